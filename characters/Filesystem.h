@@ -1,0 +1,16 @@
+#pragma once
+
+#include <boost/filesystem/path.hpp>
+#include <string>
+
+namespace characters {
+
+// Makes boost::filesystem convert wide paths to and from UTF-8 whatever the process locale is,
+// so that names with non-ASCII characters survive under LANG=C. Call once at start-up, before
+// any path is built from a wide string.
+void InitializeFilesystem();
+
+// The narrow (UTF-8) form the OS expects for a wide path.
+std::string NativePath(const std::wstring& path);
+
+} // namespace characters
