@@ -1,6 +1,6 @@
-#include "Filesystem.h"
+#include "characters/Filesystem.h"
 
-#include "Utf8.h"
+#include "characters/Utf8.h"
 
 #include <boost/nowide/filesystem.hpp>
 
@@ -14,6 +14,16 @@ void InitializeFilesystem() {
     (void)once;
 }
 
-std::string NativePath(const std::wstring& path) { return ToUtf8(path); }
+std::string NativePath(const std::wstring& path) {
+    return ToUtf8(path);
+}
+
+boost::filesystem::path ToPath(const std::wstring& path) {
+    return boost::filesystem::path(ToUtf8(path));
+}
+
+std::wstring FromPath(const boost::filesystem::path& path) {
+    return FromUtf8(path.string());
+}
 
 } // namespace characters

@@ -13,4 +13,8 @@ void InitializeFilesystem();
 // The narrow (UTF-8) form the OS expects for a wide path.
 std::string NativePath(const std::wstring& path);
 
+// Conversions that go through UTF-8 explicitly and so never depend on the imbued locale.
+boost::filesystem::path ToPath(const std::wstring& path);
+std::wstring FromPath(const boost::filesystem::path& path);
+
 } // namespace characters

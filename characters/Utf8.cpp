@@ -6,7 +6,9 @@ namespace {
 
 constexpr char32_t replacementCharacter = 0xFFFD;
 
-bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+bool IsContinuation(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
 
 void AppendUtf8(std::string& out, char32_t code) {
     if (code >= 0xD800 && code <= 0xDFFF)

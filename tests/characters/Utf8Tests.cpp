@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "characters/Utf8.h"
+
+#include <gtest/gtest.h>
 
 using characters::FromUtf8;
 using characters::ToUtf8;

@@ -1,5 +1,7 @@
 #include "support/ScratchFolder.h"
 
+#include "characters/Filesystem.h"
+
 #include <boost/filesystem/fstream.hpp>
 #include <boost/filesystem/operations.hpp>
 #include <cstdlib>
@@ -7,8 +9,6 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <vector>
-
-#include "characters/Filesystem.h"
 
 namespace fs = boost::filesystem;
 
@@ -53,7 +53,8 @@ std::wstring ScratchFolder::operator/(const std::wstring& relative) const {
     return (path_ / fs::path(relative)).wstring();
 }
 
-std::wstring ScratchFolder::WriteFile(const std::wstring& relative, const std::string& bytes) const {
+std::wstring ScratchFolder::WriteFile(const std::wstring& relative,
+                                      const std::string& bytes) const {
     const fs::path target = path_ / fs::path(relative);
     fs::create_directories(target.parent_path());
     fs::ofstream out(target, std::ios::binary | std::ios::trunc);

@@ -1,0 +1,27 @@
+#include "app/CharacterDocument.h"
+
+#include "characters/WorkingFolders.h"
+
+#include <stdexcept>
+
+CCharacterDocument::~CCharacterDocument() {
+    if (!workingFolder.empty())
+        characters::RemoveFolder(workingFolder, true);
+}
+
+void ResetCharacter(CCharacterDocument& document) {
+    CCharacterRecord fresh;
+    document.record.swap(fresh);
+}
+
+std::wstring GetWorkingFolder(CCharacterDocument& document) {
+    if (!document.workingFolder.empty())
+        return document.workingFolder;
+    const std::wstring productFolder = characters::GetProductTempFolder();
+    if (!productFolder.empty())
+        document.workingFolder =
+            characters::CreateUniqueFolder(L"CharacterWizard", L"", productFolder);
+    if (document.workingFolder.empty())
+        throw std::runtime_error("create temp folder");
+    return document.workingFolder;
+}

@@ -1,0 +1,16 @@
+#include "app/CharacterRecord.h"
+
+#include "characters/GenerateId.h"
+
+#include <utility>
+
+CCharacterRecord::CCharacterRecord() : character(L"", L"", L"", characters::GenerateId()) {}
+
+void CCharacterRecord::swap(CCharacterRecord& other) noexcept {
+    using std::swap;
+    swap(character, other.character);
+    swap(descriptionPath, other.descriptionPath);
+    swap(destinationFolder, other.destinationFolder);
+    swap(packageName, other.packageName);
+    swap(packagePath, other.packagePath);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "app/Dialogs.h"
+
+#include <cstdio>
+
+// Messages for a run without windows: texts go to standard error, and a question is asked on
+// the terminal when there is one. Without a terminal nobody can say Yes, so the answer is No.
+class CConsoleDialogs : public IDialogs {
+public:
+    CConsoleDialogs() = default;
+    // For tests: read answers from `input`, treating it as a terminal when `interactive`.
+    CConsoleDialogs(std::FILE* input, std::FILE* output, bool interactive);
+
+    void ShowError(QWidget* owner, const std::wstring& text) override;
+    bool AskYesNo(QWidget* owner, const std::wstring& text) override;
+
+private:
+    std::FILE* input_ = nullptr;  // null: standard input
+    std::FILE* output_ = nullptr; // null: standard error
+    int interactive_ = -1;        // -1: ask isatty() on the input
+};

@@ -1,0 +1,106 @@
+#include "characters/Description.h"
+
+#include "characters/Exception.h"
+#include "characters/Filesystem.h"
+#include "characters/Utf8.h"
+
+#include <algorithm>
+#include <boost/filesystem/fstream.hpp>
+#include <boost/filesystem/operations.hpp>
+#include <boost/property_tree/ini_parser.hpp>
+#include <boost/property_tree/ptree.hpp>
+#include <istream>
+#include <ostream>
+
+namespace fs = boost::filesystem;
+namespace pt = boost::property_tree;
+
+namespace characters {
+
+namespace {
+
+constexpr unsigned char byteOrderMark[] = {0xEF, 0xBB, 0xBF};
+
+void SkipByteOrderMark(std::istream& stream) {
+    for (const unsigned char expected : byteOrderMark) {
+        if (stream.peek() != expected)
+            return;
+        stream.get();
+    }
+}
+
+// Only a missing file is an expected answer here; any other failure of the check (a folder we
+// may not search, a name too long) travels up as the file system's own error.
+bool IsRegularFile(const std::wstring& path) {
+    return fs::is_regular_file(fs::status(ToPath(path)));
+}
+
+} // namespace
+
+std::wstring JoinDescriptionPath(const std::wstring& folder, const std::wstring& name) {
+    // An empty folder means the current one; it must not turn the name into a root path.
+    std::wstring joined = folder.empty() ? L"." : folder;
+    if (joined.back() != L'/')
+        joined += L'/';
+    std::wstring relative = name;
+    std::replace(relative.begin(), relative.end(), L'\\', L'/');
+    return joined + relative;
+}
+
+CCharacter ReadDescription(const std::wstring& folder, const std::wstring& fileName) {
+    // An unopenable file reads as empty and so fails below for want of a Character section.
+    fs::ifstream file(ToPath(JoinDescriptionPath(folder, fileName)), std::ios::binary);
+    SkipByteOrderMark(file);
+
+    pt::ptree tree;
+    pt::read_ini(file, tree);
+
+    const pt::ptree& section = tree.get_child("Character");
+    const auto name = section.get<std::string>("Name");
+    if (name.empty())
+        throw CException("empty character name");
+    const auto avatar = section.get<std::string>("Avatar", "");
+    const auto keywords = section.get<std::string>("Keywords", "");
+    auto id = section.get<std::string>("Id", name);
+    if (id.empty())
+        id = name;
+
+    CCharacter character(FromUtf8(name), L"", FromUtf8(keywords), FromUtf8(id));
+
+    const std::wstring avatarPath = JoinDescriptionPath(folder, FromUtf8(avatar));
+    if (IsRegularFile(avatarPath))
+        character.avatar = avatarPath;
+
+    if (const auto poses = tree.get_child_optional("Poses")) {
+        for (const auto& [picture, line] : *poses) {
+            std::wstring picturePath = JoinDescriptionPath(folder, FromUtf8(picture));
+            if (IsRegularFile(picturePath))
+                character.poses.push_back({std::move(picturePath), FromUtf8(line.data())});
+        }
+    }
+    return character;
+}
+
+void WriteDescription(const CCharacter& character, std::ostream& stream) {
+    pt::ptree tree;
+    pt::ptree& section = tree.put_child("Character", pt::ptree());
+    section.put("Name", ToUtf8(character.name));
+    section.put("Avatar", ToUtf8(character.avatar));
+    if (!character.keywords.empty())
+        section.put("Keywords", ToUtf8(character.keywords));
+    if (!character.id.empty())
+        section.put("Id", ToUtf8(character.id));
+
+    if (!character.poses.empty()) {
+        pt::ptree& poses = tree.put_child("Poses", pt::ptree());
+        for (const CPose& pose : character.poses) {
+            // A picture name is one key even when it holds dots, so no path separator applies.
+            poses.put(pt::ptree::path_type(ToUtf8(pose.picture), '\0'), ToUtf8(pose.description));
+        }
+    }
+
+    stream.write(reinterpret_cast<const char*>(byteOrderMark), sizeof byteOrderMark);
+    pt::write_ini(stream, tree, 0);
+}
+
+} // namespace characters

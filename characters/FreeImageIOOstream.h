@@ -1,0 +1,26 @@
+#pragma once
+
+#include "FreeImageIO.h"
+
+#include <ostream>
+
+namespace characters {
+
+// Lets the codec library encode straight into a byte stream (in practice a std::stringstream),
+// so pictures never pass through temporary files. Write-only: reading raises. Failures raise
+// std::runtime_error, or Boost's numeric overflow exceptions for positions out of range.
+class CFreeImageIOOstream final : public IFreeImageIO {
+public:
+    // The stream is not owned and must outlive the adapter.
+    explicit CFreeImageIOOstream(std::ostream& target) noexcept : stream(&target) {}
+
+    unsigned Read(void* buffer, unsigned size, unsigned count) override;
+    unsigned Write(const void* buffer, unsigned size, unsigned count) override;
+    int Seek(long offset, int origin) override;
+    long Tell() override;
+
+private:
+    std::ostream* stream;
+};
+
+} // namespace characters

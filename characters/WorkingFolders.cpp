@@ -1,0 +1,349 @@
+#include "WorkingFolders.h"
+
+#include "Utf8.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace characters {
+
+namespace {
+
+constexpr std::size_t kMaxSearchPattern = 260;
+constexpr int kMaxUniqueCandidates = 999;
+// Per-user product folder names tried after the shared one ("Velmora-<uid>", then -1, -2, ...).
+constexpr int kMaxProductVariants = 100;
+constexpr mode_t kPrivateMode = S_IRWXU;
+
+bool IsSeparator(wchar_t c) {
+    return c == L'\\' || c == L'/';
+}
+
+bool StartsWithTwoBackslashes(const std::wstring& path) {
+    return path.size() >= 2 && path[0] == L'\\' && path[1] == L'\\';
+}
+
+std::wstring WithoutTrailingSeparators(std::wstring path) {
+    while (path.size() > 1 && IsSeparator(path.back()))
+        path.pop_back();
+    return path;
+}
+
+// The pattern a folder listing would be made with; folders whose pattern reaches the limit are
+// never touched, so removal behaves the same on every platform we ship for.
+bool SearchPatternTooLong(const std::wstring& folder) {
+    return AddTrailingBackslash(folder).size() + 3 >= kMaxSearchPattern;
+}
+
+std::uint32_t TickCount() {
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(elapsed.count()));
+}
+
+class UniqueFd {
+public:
+    explicit UniqueFd(int fd) noexcept : fd_(fd) {}
+    ~UniqueFd() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
+        if (this != &other) {
+            if (fd_ >= 0)
+                ::close(fd_);
+            fd_ = other.Release();
+        }
+        return *this;
+    }
+
+    int Get() const noexcept { return fd_; }
+    int Release() noexcept {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_;
+};
+
+struct DirCloser {
+    void operator()(DIR* dir) const noexcept { ::closedir(dir); }
+};
+
+int OpenFolderNoFollow(int parentFd, const char* name) {
+    return ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// True when `native` is a real folder (not a symbolic link) owned by the effective user; its
+// mode is tightened to 0700 on the way. The temporary folder is shared with every other user,
+// so anything planted there by someone else must never hold our pictures.
+bool SecureOwnFolder(const std::string& native) {
+    UniqueFd fd(OpenFolderNoFollow(AT_FDCWD, native.c_str()));
+    if (fd.Get() < 0 && errno == EACCES) {
+        // Our own folder with its owner bits cleared can still be opened up again.
+        struct stat st {};
+        if (::lstat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+            return false;
+        if (::fchmodat(AT_FDCWD, native.c_str(), kPrivateMode, AT_SYMLINK_NOFOLLOW) != 0)
+            return false;
+        fd = UniqueFd(OpenFolderNoFollow(AT_FDCWD, native.c_str()));
+    }
+    if (fd.Get() < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return false;
+    if ((st.st_mode & 07777) != kPrivateMode && ::fchmod(fd.Get(), kPrivateMode) != 0)
+        return false;
+    return true;
+}
+
+// Creates the folder privately if it is missing; true when it is now safe for us to use.
+bool EnsurePrivateFolder(const std::wstring& folder) {
+    const std::string native = ToUtf8(WithoutTrailingSeparators(folder));
+    if (::mkdir(native.c_str(), kPrivateMode) != 0 && errno != EEXIST)
+        return false;
+    return SecureOwnFolder(native);
+}
+
+// What _wfullpath would give: absolute, with "." and ".." resolved lexically. Only used to
+// measure nested folders against the search pattern limit.
+std::wstring FullPath(const std::wstring& folder) {
+    std::wstring joined = folder;
+    if (joined.empty() || joined.front() != L'/') {
+        std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free);
+        if (cwd)
+            joined = FromUtf8(cwd.get()) + L"/" + joined;
+    }
+    std::vector<std::wstring> parts;
+    std::size_t start = 0;
+    while (start <= joined.size()) {
+        std::size_t end = joined.find(L'/', start);
+        if (end == std::wstring::npos)
+            end = joined.size();
+        std::wstring part = joined.substr(start, end - start);
+        if (part == L"..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != L".") {
+            parts.push_back(std::move(part));
+        }
+        start = end + 1;
+    }
+    std::wstring result;
+    for (const auto& part : parts)
+        result += L"/" + part;
+    return result.empty() ? L"/" : result;
+}
+
+// Opens the folder `name` (known by `expected`) for listing and makes it writable and
+// searchable for us: on POSIX an entry can only be deleted from a writable folder, whatever
+// the entry's own mode is.
+UniqueFd OpenFolderForRemoval(int parentFd, const char* name, const struct stat& expected) {
+    UniqueFd fd(OpenFolderNoFollow(parentFd, name));
+    if (fd.Get() < 0 && errno == EACCES) {
+        // Never follows a link: a folder swapped for one makes this fail instead.
+        if (::fchmodat(parentFd, name, (expected.st_mode & 07777) | S_IRWXU, AT_SYMLINK_NOFOLLOW) !=
+            0)
+            return UniqueFd(-1);
+        fd = UniqueFd(OpenFolderNoFollow(parentFd, name));
+    }
+    if (fd.Get() < 0)
+        return fd;
+    struct stat opened {};
+    if (::fstat(fd.Get(), &opened) != 0 || opened.st_dev != expected.st_dev ||
+        opened.st_ino != expected.st_ino)
+        return UniqueFd(-1);
+    if ((opened.st_mode & S_IRWXU) != S_IRWXU)
+        ::fchmod(fd.Get(), (opened.st_mode & 07777) | S_IRWXU);
+    return fd;
+}
+
+// Removes the folder `name` inside `parentFd` with its content. `fullPath` is its absolute wide
+// path, against which nested folders are measured.
+void RemoveFolderAt(int parentFd, const std::string& name, const struct stat& expected,
+                    const std::wstring& fullPath, bool recursive) {
+    UniqueFd fd = OpenFolderForRemoval(parentFd, name.c_str(), expected);
+    if (fd.Get() < 0)
+        return;
+    std::unique_ptr<DIR, DirCloser> listing(::fdopendir(fd.Get()));
+    if (!listing)
+        return;
+    fd.Release();
+
+    // Listed in full first: deleting while readdir walks the same folder may skip entries.
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(listing.get())) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+    }
+
+    const int folderFd = ::dirfd(listing.get());
+    for (const auto& entry : names) {
+        struct stat st {};
+        if (::fstatat(folderFd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (!S_ISDIR(st.st_mode)) {
+            // Files, and symbolic links whatever they point to: the link goes, its target stays.
+            ::unlinkat(folderFd, entry.c_str(), 0);
+            continue;
+        }
+        if (!recursive)
+            continue;
+        const std::wstring entryPath = fullPath + L"/" + FromUtf8(entry);
+        if (!SearchPatternTooLong(entryPath))
+            RemoveFolderAt(folderFd, entry, st, entryPath, true);
+    }
+    listing.reset();
+    ::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR);
+}
+
+} // namespace
+
+std::wstring GetSystemTempPath() {
+    boost::system::error_code ec;
+    const boost::filesystem::path temp = boost::filesystem::temp_directory_path(ec);
+    if (ec || temp.empty())
+        return {};
+    return AddTrailingBackslash(FromUtf8(temp.native()));
+}
+
+std::wstring AddTrailingBackslash(const std::wstring& path) {
+    if (!path.empty() && IsSeparator(path.back()))
+        return path;
+    return path + L"/";
+}
+
+std::wstring GetParentFolder(const std::wstring& path) {
+    const std::size_t last = path.find_last_of(L"\\/");
+    if (last == std::wstring::npos)
+        return {};
+    if (last == 1 && StartsWithTwoBackslashes(path))
+        return {};
+    return path.substr(0, last);
+}
+
+// Only backslashes mark a server name: on Linux a leading "//" is just the root folder.
+bool IsUncServerName(const std::wstring& path) {
+    return path.size() >= 3 && StartsWithTwoBackslashes(path) && GetParentFolder(path).empty();
+}
+
+bool IsUncShareRoot(const std::wstring& path) {
+    if (path.size() <= 2 || !StartsWithTwoBackslashes(path) || IsUncServerName(path))
+        return false;
+    const std::wstring parent = GetParentFolder(path);
+    return !parent.empty() && GetParentFolder(parent).empty();
+}
+
+bool CreateFolderPath(const std::wstring& path) {
+    if (path.empty() || IsUncShareRoot(path) || IsUncServerName(path))
+        return true;
+    if (!CreateFolderPath(GetParentFolder(path)))
+        return false;
+    const std::string native = ToUtf8(path);
+    struct stat st {};
+    if (::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return true;
+    return ::mkdir(native.c_str(), 0777) == 0;
+}
+
+void RemoveFolder(const std::wstring& path, bool recursive) noexcept {
+    try {
+        if (path.empty())
+            return;
+        if (SearchPatternTooLong(path))
+            return;
+        const std::wstring folder = WithoutTrailingSeparators(path);
+        const std::string native = ToUtf8(folder);
+        struct stat st {};
+        if (::lstat(native.c_str(), &st) != 0)
+            return;
+        if (S_ISLNK(st.st_mode)) {
+            ::unlink(native.c_str());
+            return;
+        }
+        if (S_ISDIR(st.st_mode))
+            RemoveFolderAt(AT_FDCWD, native, st, FullPath(folder), recursive);
+    } catch (...) {
+        // Removal is best effort by contract; what could not be removed simply stays.
+    }
+}
+
+std::wstring SelectProductTempFolder(const std::wstring& tempRoot) {
+    if (tempRoot.empty())
+        return {};
+    const std::wstring base = AddTrailingBackslash(tempRoot);
+    CreateFolderPath(GetParentFolder(base));
+
+    const std::wstring shared = base + L"Velmora";
+    if (EnsurePrivateFolder(shared))
+        return AddTrailingBackslash(shared);
+
+    const std::wstring perUser = shared + L"-" + std::to_wstring(::geteuid());
+    for (int variant = 0; variant < kMaxProductVariants; ++variant) {
+        const std::wstring candidate =
+            variant == 0 ? perUser : perUser + L"-" + std::to_wstring(variant);
+        if (EnsurePrivateFolder(candidate))
+            return AddTrailingBackslash(candidate);
+    }
+    return {};
+}
+
+std::wstring GetProductTempFolder() {
+    static std::mutex mutex;
+    static bool initialised = false;
+    static std::wstring tempRoot;
+    static std::wstring kept;
+
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (!initialised) {
+        tempRoot = GetSystemTempPath();
+        initialised = true;
+    }
+    // The folder may have been removed or replaced since the last call.
+    if (!kept.empty() && EnsurePrivateFolder(kept))
+        return kept;
+    kept = SelectProductTempFolder(tempRoot);
+    return kept;
+}
+
+std::wstring CreateUniqueFolder(const std::wstring& name, const std::wstring& suffix,
+                                const std::wstring& baseFolder) {
+    const std::wstring base =
+        baseFolder.empty() ? GetSystemTempPath() : AddTrailingBackslash(baseFolder);
+    if (base.empty())
+        return {};
+    CreateFolderPath(GetParentFolder(base));
+
+    std::uint32_t tick = TickCount();
+    for (int attempt = 0; attempt < kMaxUniqueCandidates; ++attempt) {
+        std::wstring candidate = base + name;
+        if (attempt > 0) {
+            candidate += std::to_wstring(tick & 0x7FFFFFFFu);
+            ++tick;
+        }
+        candidate += suffix;
+        // Only a folder made right here is ours for sure; whatever already carries the name
+        // (a folder, a file, a link planted by someone else) is passed over.
+        const std::string native = ToUtf8(candidate);
+        if (::mkdir(native.c_str(), kPrivateMode) == 0 && SecureOwnFolder(native))
+            return candidate;
+    }
+    return {};
+}
+
+} // namespace characters

@@ -1,0 +1,175 @@
+#include "characters/Description.h"
+#include "characters/Exception.h"
+#include "characters/Filesystem.h"
+#include "support/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+#include <sstream>
+
+using characters::CCharacter;
+using characters::CPose;
+using characters::ReadDescription;
+using characters::WriteDescription;
+using testing_support::ScratchFolder;
+
+namespace {
+
+std::string Written(const CCharacter& character) {
+    std::ostringstream out;
+    WriteDescription(character, out);
+    return out.str();
+}
+
+// A folder with a few pictures for descriptions to name.
+class DescriptionFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const wchar_t* name : {L"avatar.png", L"a.png", L"b.png", L"pose.1.png",
+                                    L"poses/happy.png", L"Zo\u00E9 \u65E5\u672C \U0001F600.png"})
+            folder.WriteFile(name, "picture");
+    }
+
+    std::wstring Full(const std::wstring& relative) const {
+        return folder.WidePath() + L"/" + relative;
+    }
+
+    CCharacter Read(const std::string& text) const {
+        folder.WriteFile(L"description.txt", text);
+        return ReadDescription(folder.WidePath(), L"description.txt");
+    }
+
+    ScratchFolder folder;
+};
+
+} // namespace
+
+TEST(WriteDescription, WritesTheExactLayout) {
+    CCharacter full(L"Zo\u00E9", L"avatar.png", L"brave, tall", L"{ID}");
+    full.poses.push_back({L"pose.1.png", L"waving = hello"});
+    full.poses.push_back({L"poses\\happy.png", L""});
+    EXPECT_EQ(Written(full), "\xEF\xBB\xBF[Character]\n"
+                             "Name=Zo\xC3\xA9\n"
+                             "Avatar=avatar.png\n"
+                             "Keywords=brave, tall\n"
+                             "Id={ID}\n"
+                             "[Poses]\n"
+                             "pose.1.png=waving = hello\n"
+                             "poses\\happy.png=\n");
+
+    const CCharacter bare(L"Bob", L"", L"", L"");
+    EXPECT_EQ(Written(bare), "\xEF\xBB\xBF[Character]\nName=Bob\nAvatar=\n");
+}
+
+TEST_F(DescriptionFolder, WrittenDescriptionReadsBackAsTheSameCharacter) {
+    const std::wstring unicodePose = L"Zo\u00E9 \u65E5\u672C \U0001F600.png";
+    CCharacter original(L"Zo\u00E9 \U0001F600", L"avatar.png", L"a, b  c", L"{X}");
+    original.poses.push_back({L"b.png", L"second first"});
+    original.poses.push_back({unicodePose, L"\u65E5\u672C"});
+    original.poses.push_back({L"pose.1.png", L""});
+    original.poses.push_back({L"poses/happy.png", L"happy"});
+    folder.WriteFile(L"description.txt", Written(original));
+
+    const CCharacter read = ReadDescription(folder.WidePath(), L"description.txt");
+    CCharacter expected = original;
+    expected.avatar = Full(L"avatar.png");
+    for (CPose& pose : expected.poses)
+        pose.picture = Full(pose.picture);
+    EXPECT_EQ(read, expected);
+}
+
+TEST_F(DescriptionFolder, LineEndsAndByteOrderMarkDoNotMatter) {
+    const CCharacter plain = Read("[Character]\nName=Ann\n[Poses]\na.png=one\n");
+    const CCharacter windows =
+        Read("\xEF\xBB\xBF[Character]\r\nName=Ann\r\n[Poses]\r\na.png=one\r\n");
+    EXPECT_EQ(plain, windows);
+    ASSERT_EQ(plain.poses.size(), 1u);
+    EXPECT_EQ(plain.poses[0].description, L"one");
+}
+
+TEST_F(DescriptionFolder, ResolvesPicturesAndDropsMissingOnes) {
+    const CCharacter character = Read("; hand-written\n"
+                                      "[ Character ]\n"
+                                      "  Name =  Ann  \n"
+                                      "Avatar=missing.png\n"
+                                      "Keywords= brave, tall ,x \n"
+                                      "Colour=ignored\n"
+                                      "[Other]\n"
+                                      "a.png=not a pose\n"
+                                      "[Poses]\n"
+                                      "b.png=  first  \n"
+                                      "gone.png=missing\n"
+                                      "pose.1.png=dots\n"
+                                      "poses\\happy.png=windows separator\n"
+                                      "/a.png=leading separator\n"
+                                      "a.png=\n");
+    EXPECT_EQ(character.name, L"Ann");
+    EXPECT_EQ(character.id, L"Ann");
+    EXPECT_EQ(character.avatar, L"");
+    EXPECT_EQ(character.keywords, L"brave, tall ,x");
+    const std::vector<CPose> expected{{Full(L"b.png"), L"first"},
+                                      {Full(L"pose.1.png"), L"dots"},
+                                      {Full(L"poses/happy.png"), L"windows separator"},
+                                      {folder.WidePath() + L"//a.png", L"leading separator"},
+                                      {Full(L"a.png"), L""}};
+    EXPECT_EQ(character.poses, expected);
+}
+
+TEST_F(DescriptionFolder, IdFallsBackToTheName) {
+    EXPECT_EQ(Read("[Character]\nName=Ann\nId=\n").id, L"Ann");
+    EXPECT_EQ(Read("[Character]\nName=Ann\nId={7}\nAvatar=avatar.png\n").id, L"{7}");
+    EXPECT_EQ(Read("[Character]\nName=Ann\n[Poses]\n").poses.size(), 0u);
+}
+
+TEST_F(DescriptionFolder, AnAbsolutePictureNameStaysInsideTheFolder) {
+    const ScratchFolder elsewhere;
+    const std::wstring outside = elsewhere.WriteFile(L"secret.png", "x");
+    const CCharacter character =
+        Read("[Character]\nName=Ann\nAvatar=" + characters::NativePath(outside) + "\n");
+    EXPECT_EQ(character.avatar, L"");
+}
+
+struct BadDescription {
+    const char* label;
+    std::string text;
+    const char* message; // what() must contain this
+};
+
+class DescriptionRejects : public DescriptionFolder,
+                           public ::testing::WithParamInterface<BadDescription> {};
+
+TEST_P(DescriptionRejects, WithTheLibrariesOwnTexts) {
+    try {
+        Read(GetParam().text);
+        FAIL() << "accepted";
+    } catch (const std::exception& error) {
+        EXPECT_NE(std::string(error.what()).find(GetParam().message), std::string::npos)
+            << error.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Descriptions, DescriptionRejects,
+    ::testing::Values(
+        BadDescription{"EmptyName", "[Character]\nName=\n", "empty character name"},
+        BadDescription{"NoName", "[Character]\nKeywords=x\n", "No such node (Name)"},
+        BadDescription{"LowerCaseSection", "[character]\nName=Ann\n", "No such node (Character)"},
+        BadDescription{"Empty", "", "No such node (Character)"},
+        BadDescription{"RepeatedPose", "[Character]\nName=A\n[Poses]\na.png=1\na.png=2\n",
+                       "duplicate key name"},
+        BadDescription{"UnclosedSection", "[Character\nName=A\n", "unmatched '['"},
+        BadDescription{"NoEquals", "[Character]\nName\n", "'=' character not found"},
+        BadDescription{"EqualsFirst", "[Character]\n=Ann\n", "key expected"},
+        BadDescription{"RepeatedSection", "[Character]\nName=A\n[Character]\nName=B\n",
+                       "duplicate section name"}),
+    [](const auto& testInfo) { return testInfo.param.label; });
+
+TEST(ReadDescription, AMissingFileFailsAsEmpty) {
+    const ScratchFolder folder;
+    EXPECT_THROW(ReadDescription(folder.WidePath(), L"absent.txt"), std::runtime_error);
+}
+
+TEST(ReadDescription, EmptyNameIsTheLibrarysOwnException) {
+    const ScratchFolder folder;
+    folder.WriteFile(L"d.txt", "[Character]\nName=\n");
+    EXPECT_THROW(ReadDescription(folder.WidePath(), L"d.txt"), characters::CException);
+}

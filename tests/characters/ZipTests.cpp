@@ -1,0 +1,551 @@
+#include "ZipTestSupport.h"
+#include "characters/Utf8.h"
+#include "characters/ZipOperations.h"
+#include "characters/ZipReader.h"
+#include "characters/ZipWriter.h"
+#include "support/ScratchFolder.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <cstdint>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
+#include <zlib.h>
+
+namespace fs = boost::filesystem;
+using characters::AddEntryFromFile;
+using characters::AddEntryFromStream;
+using characters::CZipReader;
+using characters::CZipWriter;
+using characters::ExtractAll;
+using characters::ToUtf8;
+using testing_support::IncompressibleBytes;
+using testing_support::ReadFileBytes;
+using testing_support::ScratchFolder;
+using zip_testing::FailureText;
+using zip_testing::Snapshot;
+
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+void WriteArchive(const std::wstring& path,
+                  const std::vector<std::pair<std::wstring, std::string>>& entries) {
+    CZipWriter writer;
+    writer.Open(path);
+    for (const auto& [name, data] : entries) {
+        std::istringstream input(data);
+        AddEntryFromStream(writer, input, name);
+    }
+    writer.Close();
+}
+
+struct ReadEntry {
+    std::wstring name;
+    bool isDirectory = false;
+    std::string data;
+};
+
+std::vector<ReadEntry> ReadArchive(const std::wstring& path) {
+    CZipReader reader;
+    reader.Open(path);
+    std::vector<ReadEntry> entries;
+    reader.GoToFirstFile();
+    do {
+        ReadEntry entry;
+        entry.name = reader.GetCurrentFilePath(entry.isDirectory);
+        reader.OpenCurrentFile();
+        char buffer[4096];
+        while (const int count = reader.ReadCurrentFile(buffer, sizeof buffer))
+            entry.data.append(buffer, static_cast<std::size_t>(count));
+        reader.CloseCurrentFile();
+        entries.push_back(entry);
+    } while (reader.GoToNextFile());
+    reader.Close();
+    return entries;
+}
+
+void Extract(const std::wstring& archive, const std::wstring& folder) {
+    CZipReader reader;
+    reader.Open(archive);
+    ExtractAll(reader, folder);
+    reader.Close();
+}
+
+// Archives our writer cannot make: stored entries with names, flags and attributes chosen byte
+// for byte, as other zip programs write them.
+struct RawEntry {
+    std::string name;
+    std::string data;
+    std::uint16_t flags = 0;
+    std::uint32_t externalAttributes = 0;
+};
+
+void Put(std::string& out, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+std::uint32_t Crc(const std::string& data) {
+    return static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+}
+
+std::string StoredArchive(const std::vector<RawEntry>& entries) {
+    std::string archive;
+    std::string directory;
+    for (const RawEntry& entry : entries) {
+        const auto offset = static_cast<std::uint32_t>(archive.size());
+        const auto size = static_cast<std::uint32_t>(entry.data.size());
+        const auto nameSize = static_cast<std::uint32_t>(entry.name.size());
+        Put(archive, 0x04034B50, 4);
+        Put(archive, 20, 2); // version needed
+        Put(archive, entry.flags, 2);
+        Put(archive, 0, 2); // stored
+        Put(archive, 0, 4); // time, date
+        Put(archive, Crc(entry.data), 4);
+        Put(archive, size, 4);
+        Put(archive, size, 4);
+        Put(archive, nameSize, 2);
+        Put(archive, 0, 2); // extra field
+        archive += entry.name;
+        archive += entry.data;
+
+        Put(directory, 0x02014B50, 4);
+        Put(directory, 20, 2); // version made by
+        Put(directory, 20, 2);
+        Put(directory, entry.flags, 2);
+        Put(directory, 0, 2);
+        Put(directory, 0, 4);
+        Put(directory, Crc(entry.data), 4);
+        Put(directory, size, 4);
+        Put(directory, size, 4);
+        Put(directory, nameSize, 2);
+        Put(directory, 0, 2); // extra field
+        Put(directory, 0, 2); // comment
+        Put(directory, 0, 2); // disk
+        Put(directory, 0, 2); // internal attributes
+        Put(directory, entry.externalAttributes, 4);
+        Put(directory, offset, 4);
+        directory += entry.name;
+    }
+    const auto count = static_cast<std::uint32_t>(entries.size());
+    const auto directoryOffset = static_cast<std::uint32_t>(archive.size());
+    archive += directory;
+    Put(archive, 0x06054B50, 4);
+    Put(archive, 0, 4); // disks
+    Put(archive, count, 2);
+    Put(archive, count, 2);
+    Put(archive, static_cast<std::uint32_t>(directory.size()), 4);
+    Put(archive, directoryOffset, 4);
+    Put(archive, 0, 2); // comment
+    return archive;
+}
+
+// Damage in place: the `occurrence`-th copy of `what` is overwritten by `with`.
+std::string Damaged(std::string bytes, const std::string& what, const std::string& with,
+                    int occurrence = 1) {
+    std::size_t at = std::string::npos;
+    for (int i = 0; i < occurrence; ++i)
+        at = bytes.find(what, at == std::string::npos ? 0 : at + 1);
+    if (at == std::string::npos)
+        throw std::logic_error("nothing to damage");
+    return bytes.replace(at, with.size(), with);
+}
+
+constexpr std::uint32_t folderAttribute = 0x10;
+
+// Names the cases of a parameter table after their labels.
+struct ByLabel {
+    template <class Case>
+    std::string operator()(const testing::TestParamInfo<Case>& tested) const {
+        return tested.param.label;
+    }
+};
+
+} // namespace
+
+// Entries of every size around the 64 KiB copy chunk come back whole, through both the file and
+// the stream route in and the extraction route out.
+TEST(ZipRoundTrip, EntriesAroundTheChunkSizeComeBackWhole) {
+    ScratchFolder scratch;
+    Files expected;
+    CZipWriter writer;
+    writer.Open(scratch / L"sizes.zip");
+    for (const std::size_t size : {0u, 1u, 65535u, 65536u, 65537u, 200000u}) {
+        const std::string name = "entry-" + std::to_string(size) + ".bin";
+        const std::string bytes = IncompressibleBytes(size, static_cast<unsigned>(size));
+        expected[name] = bytes;
+        AddEntryFromFile(writer, scratch.WriteFile(L"source.bin", bytes),
+                         characters::FromUtf8(name));
+    }
+    std::istringstream text("A text that deflate shrinks, shrinks, shrinks.");
+    AddEntryFromStream(writer, text, L"text.txt");
+    expected["text.txt"] = "A text that deflate shrinks, shrinks, shrinks.";
+    writer.Close();
+
+    Extract(scratch / L"sizes.zip", scratch / L"out");
+    EXPECT_EQ(Snapshot(scratch.Path() / "out"), expected);
+}
+
+TEST(ZipRoundTrip, WideNamesComeBackUnchangedWithForwardSlashes) {
+    ScratchFolder scratch;
+    WriteArchive(scratch / L"names.zip", {{L"description.txt", "d"},
+                                          {L"poses\\a.jpg", "a"},
+                                          {L"Zo\u00E9.png", "z"},
+                                          {L"\u65E5\u672C/\U0001F600.jpg", "e"},
+                                          {L"\u007F\u0080\u00FF", "b"}});
+
+    const std::vector<ReadEntry> entries = ReadArchive(scratch / L"names.zip");
+    std::vector<std::wstring> names;
+    for (const ReadEntry& entry : entries) {
+        EXPECT_FALSE(entry.isDirectory);
+        names.push_back(entry.name);
+    }
+    ASSERT_EQ(names,
+              (std::vector<std::wstring>{L"description.txt", L"poses/a.jpg", L"Zo\u00E9.png",
+                                         L"\u65E5\u672C/\U0001F600.jpg", L"\u007F\u0080\u00FF"}));
+    EXPECT_EQ(entries[2].data, "z");
+}
+
+struct StoredNameCase {
+    const char* label;
+    RawEntry entry;
+    std::wstring expectedName;
+    bool expectedDirectory;
+
+    friend void PrintTo(const StoredNameCase& tested, std::ostream* out) { *out << tested.label; }
+};
+
+class ZipStoredNames : public testing::TestWithParam<StoredNameCase> {};
+
+// Names from other zip programs: without the UTF-8 flag every byte is one character, with it
+// the bytes are UTF-8; folders are told by the MS-DOS directory attribute alone.
+TEST_P(ZipStoredNames, DecodeAsTheirFlagsSay) {
+    ScratchFolder scratch;
+    const std::wstring path = scratch.WriteFile(L"raw.zip", StoredArchive({GetParam().entry}));
+    bool isDirectory = !GetParam().expectedDirectory;
+    CZipReader reader;
+    reader.Open(path);
+    reader.GoToFirstFile();
+    EXPECT_EQ(reader.GetCurrentFilePath(isDirectory), GetParam().expectedName);
+    EXPECT_EQ(isDirectory, GetParam().expectedDirectory);
+    reader.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ZipNames, ZipStoredNames,
+    testing::Values(
+        StoredNameCase{"BytesWithoutFlag", {"A\xE9", "", 0, 0}, L"A\u00E9", false},
+        StoredNameCase{"Utf8BytesWithoutFlag", {"\xC3\xA9", "", 0, 0}, L"\u00C3\u00A9", false},
+        StoredNameCase{"Utf8WithFlag", {"A\xC3\xA9", "", 0x800, 0}, L"A\u00E9", false},
+        StoredNameCase{"ByteOrderMarkDropped", {"\xEF\xBB\xBFx", "", 0x800, 0}, L"x", false},
+        StoredNameCase{"FolderAttribute", {"poses/", "", 0, folderAttribute}, L"poses/", true},
+        StoredNameCase{"SlashAloneIsNoFolder", {"poses/", "", 0, 0x20}, L"poses/", false}),
+    ByLabel());
+
+class ZipLongNames : public testing::TestWithParam<std::size_t> {};
+
+// The reader's name buffer holds 1039 bytes and the terminating zero; a longer name is refused
+// rather than cut.
+TEST_P(ZipLongNames, ReadUpTo1039Bytes) {
+    ScratchFolder scratch;
+    const std::wstring name(GetParam(), L'n');
+    WriteArchive(scratch / L"long.zip", {{name, "data"}});
+    CZipReader reader;
+    reader.Open(scratch / L"long.zip");
+    reader.GoToFirstFile();
+    bool isDirectory = true;
+    if (GetParam() < 1040) {
+        EXPECT_EQ(reader.GetCurrentFilePath(isDirectory), name);
+    } else {
+        EXPECT_EQ(FailureText([&] { reader.GetCurrentFilePath(isDirectory); }),
+                  "unzip long file path");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ZipLengths, ZipLongNames, testing::Values(1039u, 1040u, 4000u));
+
+TEST(ZipPaths, NonAsciiArchiveFolderAndSourcePathsWorkUnderTheCLocale) {
+    ScratchFolder scratch;
+    const std::wstring special = L"Zo\u00E9 \u65E5\u672C \U0001F600";
+    const std::wstring source = scratch.WriteFile(special + L".png", "picture");
+    const std::wstring archive = scratch / (special + L".vmcharacter");
+
+    CZipWriter writer;
+    writer.Open(archive);
+    AddEntryFromFile(writer, source, special + L".png");
+    writer.Close();
+
+    struct stat info {};
+    EXPECT_EQ(::stat(ToUtf8(archive).c_str(), &info), 0) << "archive not at its UTF-8 path";
+    Extract(archive, scratch / special);
+    EXPECT_EQ(ReadFileBytes(fs::path(ToUtf8(scratch / (special + L"/" + special + L".png")))),
+              "picture");
+}
+
+struct DamagedArchiveCase {
+    const char* label;
+    // Writes the archive at the path, or leaves the path empty.
+    void (*make)(const std::wstring& path);
+    const char* failure;
+    Files extracted;
+
+    friend void PrintTo(const DamagedArchiveCase& tested, std::ostream* out) {
+        *out << tested.label;
+    }
+};
+
+class ZipDamagedArchives : public testing::TestWithParam<DamagedArchiveCase> {};
+
+// Every reading step reports its own fixed text, and extraction leaves exactly what had been
+// written before the fault was found. The reader goes out of scope with the failure, open entry
+// and all, which must neither raise nor release anything twice.
+TEST_P(ZipDamagedArchives, FailWithTheTextOfTheFailingStep) {
+    ScratchFolder scratch;
+    const std::wstring archive = scratch / L"damaged.zip";
+    GetParam().make(archive);
+    fs::create_directory(scratch.Path() / "out");
+
+    EXPECT_EQ(FailureText([&] {
+                  CZipReader reader;
+                  reader.Open(archive);
+                  ExtractAll(reader, scratch / L"out");
+              }),
+              GetParam().failure);
+    EXPECT_EQ(Snapshot(scratch.Path() / "out"), GetParam().extracted);
+}
+
+namespace {
+
+void WriteBytes(const std::wstring& path, const std::string& bytes) {
+    std::ofstream file(ToUtf8(path), std::ios::binary);
+    file << bytes;
+    file.close();
+    if (!file)
+        throw std::runtime_error("cannot write test archive");
+}
+
+const std::vector<RawEntry> twoEntries = {{"good.txt", "good"}, {"bad.txt", "stored data"}};
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    ZipFaults, ZipDamagedArchives,
+    testing::Values(
+        DamagedArchiveCase{"Missing", [](const std::wstring&) {}, "unzip open", {}},
+        DamagedArchiveCase{"NotAZipFile",
+                           [](const std::wstring& path) { WriteBytes(path, "just text\n"); },
+                           "unzip open",
+                           {}},
+        DamagedArchiveCase{"CentralDirectoryCutOff",
+                           [](const std::wstring& path) {
+                               const std::string bytes = StoredArchive(twoEntries);
+                               WriteBytes(path, bytes.substr(0, bytes.size() - 22));
+                           },
+                           "unzip open",
+                           {}},
+        // The library only finds an end record that something precedes, so a bare empty
+        // archive already fails to open; behind a self-extractor stub it opens and is empty.
+        DamagedArchiveCase{"NoEntries",
+                           [](const std::wstring& path) {
+                               CZipWriter writer;
+                               writer.Open(path);
+                               writer.Close();
+                           },
+                           "unzip open",
+                           {}},
+        DamagedArchiveCase{"NoEntriesAfterAStub",
+                           [](const std::wstring& path) {
+                               WriteBytes(path, "#!/bin/sh stub\n" + StoredArchive({}));
+                           },
+                           "unzip goto first file",
+                           {}},
+        DamagedArchiveCase{"SecondDirectoryRecord",
+                           [](const std::wstring& path) {
+                               WriteBytes(
+                                   path, Damaged(StoredArchive(twoEntries), "PK\x01\x02", "XX", 2));
+                           },
+                           "unzip goto next file",
+                           {{"good.txt", "good"}}},
+        DamagedArchiveCase{"SecondLocalHeader",
+                           [](const std::wstring& path) {
+                               WriteBytes(
+                                   path, Damaged(StoredArchive(twoEntries), "PK\x03\x04", "XX", 2));
+                           },
+                           "unzip open file",
+                           {{"good.txt", "good"}}},
+        // The damaged bytes are on disk by the time the CRC tells.
+        DamagedArchiveCase{"StoredDataChecksum",
+                           [](const std::wstring& path) {
+                               WriteBytes(path, Damaged(StoredArchive(twoEntries), "stored", "S"));
+                           },
+                           "unzip close file",
+                           {{"good.txt", "good"}, {"bad.txt", "Stored data"}}},
+        DamagedArchiveCase{"DeflateBlockType",
+                           [](const std::wstring& path) {
+                               WriteArchive(path, {{L"bad.bin", std::string(1000, 'x')}});
+                               std::string bytes = ReadFileBytes(fs::path(ToUtf8(path)));
+                               // The first byte after the 30-byte local header and the name:
+                               // a final block of the reserved type 3.
+                               bytes[30 + 7] = 0x07;
+                               WriteBytes(path, bytes);
+                           },
+                           "unzip read file",
+                           {{"bad.bin", ""}}}),
+    ByLabel());
+
+// Files listed before their folders, folder entries, Windows separators and "." / ".." inside
+// the folder all land where the names say; existing files are replaced.
+TEST(ZipExtract, LaysOutEntriesWhateverTheirOrderAndSeparators) {
+    ScratchFolder scratch;
+    scratch.WriteFile(L"out/top.txt", "an older and longer content");
+    const std::wstring archive =
+        scratch.WriteFile(L"layout.zip", StoredArchive({{"poses/a.png", "A"},
+                                                        {"poses/", "", 0, folderAttribute},
+                                                        {"empty/", "", 0, folderAttribute},
+                                                        {"deep/er/", "", 0, folderAttribute},
+                                                        {"sub\\b.txt", "B"},
+                                                        {"./c.txt", "C"},
+                                                        {"x/../d.txt", "D"},
+                                                        {"top.txt", "T"}}));
+
+    Extract(archive, scratch / L"out/");
+
+    EXPECT_EQ(Snapshot(scratch.Path() / "out"), (Files{{"c.txt", "C"},
+                                                       {"d.txt", "D"},
+                                                       {"deep", "dir"},
+                                                       {"deep/er", "dir"},
+                                                       {"empty", "dir"},
+                                                       {"poses", "dir"},
+                                                       {"poses/a.png", "A"},
+                                                       {"sub", "dir"},
+                                                       {"sub/b.txt", "B"},
+                                                       {"top.txt", "T"}}));
+}
+
+struct UnsafeEntryCase {
+    const char* label;
+    std::string name; // "@" stands for the scratch folder's absolute path
+    std::uint32_t attributes;
+    const char* linkAt; // a symbolic link planted in the extraction folder, or null
+    const char* linkTo;
+
+    friend void PrintTo(const UnsafeEntryCase& tested, std::ostream* out) { *out << tested.label; }
+};
+
+class ZipUnsafeEntries : public testing::TestWithParam<UnsafeEntryCase> {};
+
+// An entry that would land outside the extraction folder is refused before anything is written
+// for it; nothing anywhere in the scratch folder changes.
+TEST_P(ZipUnsafeEntries, AreRefusedWithoutWritingAnything) {
+    ScratchFolder scratch;
+    scratch.WriteFile(L"outside.txt", "original");
+    fs::create_directories(scratch.Path() / "elsewhere");
+    fs::create_directories(scratch.Path() / "out/inner");
+    const UnsafeEntryCase& param = GetParam();
+    if (param.linkAt != nullptr)
+        fs::create_symlink(param.linkTo, scratch.Path() / "out/inner" / param.linkAt);
+    std::string name = param.name;
+    if (const auto at = name.find('@'); at != std::string::npos)
+        name.replace(at, 1, scratch.Path().string());
+    const std::wstring archive =
+        scratch.WriteFile(L"unsafe.zip", StoredArchive({{name, "payload", 0, param.attributes}}));
+    const auto before = Snapshot(scratch.Path());
+
+    CZipReader reader;
+    reader.Open(archive);
+    EXPECT_EQ(FailureText([&] { ExtractAll(reader, scratch / L"out/inner"); }),
+              "unzip unsafe file path");
+    EXPECT_EQ(Snapshot(scratch.Path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ZipNames, ZipUnsafeEntries,
+    testing::Values(
+        UnsafeEntryCase{"Parent", "../x.txt", 0, nullptr, nullptr},
+        UnsafeEntryCase{"ParentBackslash", "..\\x.txt", 0, nullptr, nullptr},
+        UnsafeEntryCase{"ClimbsPastTheFolder", "a/../../x.txt", 0, nullptr, nullptr},
+        UnsafeEntryCase{"ClimbsThroughDot", "a/./../.././../outside.txt", 0, nullptr, nullptr},
+        UnsafeEntryCase{"ParentFolderEntry", "../../made/", folderAttribute, nullptr, nullptr},
+        UnsafeEntryCase{"Absolute", "@/outside.txt", 0, nullptr, nullptr},
+        UnsafeEntryCase{"AbsoluteBackslash", "\\x.txt", 0, nullptr, nullptr},
+        UnsafeEntryCase{"FileAsTheFolderItself", "a/..", 0, nullptr, nullptr},
+        UnsafeEntryCase{"LinkAsTarget", "link.txt", 0, "link.txt", "../../outside.txt"},
+        UnsafeEntryCase{"DanglingLinkAsTarget", "link.txt", 0, "link.txt", "../../new.txt"},
+        UnsafeEntryCase{"LinkAsParent", "sub/x.txt", 0, "sub", "../../elsewhere"},
+        UnsafeEntryCase{"LinkAsParentOfAFolder", "sub/made/", folderAttribute, "sub",
+                        "../../elsewhere"},
+        UnsafeEntryCase{"LinkReachedThroughDots", "a/../sub/x.txt", 0, "sub", "../../elsewhere"}),
+    ByLabel());
+
+TEST(ZipExtract, FileThatCannotBeCreatedRaisesTheStreamFailure) {
+    ScratchFolder scratch;
+    fs::create_directories(scratch.Path() / "out/taken.txt");
+    const std::wstring archive =
+        scratch.WriteFile(L"a.zip", StoredArchive({{"taken.txt", "data"}}));
+    CZipReader reader;
+    reader.Open(archive);
+    EXPECT_THROW(ExtractAll(reader, scratch / L"out"), std::ios_base::failure);
+}
+
+TEST(ZipAddEntry, MissingSourceFileRaisesTheStreamFailure) {
+    ScratchFolder scratch;
+    CZipWriter writer;
+    writer.Open(scratch / L"a.zip");
+    EXPECT_THROW(AddEntryFromFile(writer, scratch / L"missing.png", L"missing.png"),
+                 std::ios_base::failure);
+}
+
+TEST(ZipWriter, PathUnderARegularFileCannotBeOpened) {
+    ScratchFolder scratch;
+    const std::wstring file = scratch.WriteFile(L"file", "not a folder");
+    CZipWriter writer;
+    EXPECT_EQ(FailureText([&] { writer.Open(file + L"/a.zip"); }), "zip open");
+}
+
+struct FullDiskCase {
+    const char* label;
+    void (*steps)(CZipWriter& writer);
+    const char* failure;
+
+    friend void PrintTo(const FullDiskCase& tested, std::ostream* out) { *out << tested.label; }
+};
+
+class ZipFullDisk : public testing::TestWithParam<FullDiskCase> {};
+
+// /dev/full takes bytes into the stdio buffer and fails when they are flushed, so the step that
+// first flushes reports the failure. The writer is destroyed right after, with its entry still
+// open where the failure left it; a failed close must leave it closed, or the destructor would
+// release the archive a second time.
+TEST_P(ZipFullDisk, FailsAtTheStepThatFlushes) {
+    CZipWriter writer;
+    writer.Open(L"/dev/full");
+    EXPECT_EQ(FailureText([&] { GetParam().steps(writer); }), GetParam().failure);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ZipWriter, ZipFullDisk,
+    testing::Values(FullDiskCase{"DataBeyondTheBuffers",
+                                 [](CZipWriter& writer) {
+                                     writer.OpenNewFile(L"big.bin");
+                                     const std::string bytes = IncompressibleBytes(200000);
+                                     writer.Write(bytes.data(),
+                                                  static_cast<unsigned int>(bytes.size()));
+                                 },
+                                 "zip write file"},
+                    FullDiskCase{"SmallEntry",
+                                 [](CZipWriter& writer) {
+                                     writer.OpenNewFile(L"small.txt");
+                                     writer.Write("hello", 5);
+                                     writer.CloseFile();
+                                 },
+                                 "zip close file"},
+                    FullDiskCase{"NoEntries", [](CZipWriter& writer) { writer.Close(); },
+                                 "zip close"}),
+    ByLabel());
