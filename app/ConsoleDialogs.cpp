@@ -15,7 +15,7 @@ void CConsoleDialogs::ShowError(QWidget*, const std::wstring& text) {
     std::fflush(out);
 }
 
-bool CConsoleDialogs::AskYesNo(QWidget*, const std::wstring& text) {
+bool CConsoleDialogs::AskYesNo(QWidget*, const std::wstring& text, const std::wstring&) {
     std::FILE* in = input_ ? input_ : stdin;
     std::FILE* out = output_ ? output_ : stderr;
     const bool interactive = interactive_ >= 0 ? interactive_ == 1 : ::isatty(::fileno(in)) == 1;
@@ -29,11 +29,9 @@ bool CConsoleDialogs::AskYesNo(QWidget*, const std::wstring& text) {
     std::fflush(out);
 
     std::string answer;
-    for (int c = std::fgetc(in); c != EOF && c != '\n'; c = std::fgetc(in))
-        answer += static_cast<char>(c);
-    while (!answer.empty() && std::isspace(static_cast<unsigned char>(answer.back())))
-        answer.pop_back();
-    const std::size_t start = answer.find_first_not_of(" \t");
-    answer = start == std::string::npos ? std::string() : answer.substr(start);
-    return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes" || answer == "YES";
+    for (int c = std::fgetc(in); c != EOF && c != '\n'; c = std::fgetc(in)) {
+        if (!std::isspace(c))
+            answer += static_cast<char>(std::tolower(c));
+    }
+    return answer == "y" || answer == "yes";
 }

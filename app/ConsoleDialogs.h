@@ -13,7 +13,7 @@ public:
     CConsoleDialogs(std::FILE* input, std::FILE* output, bool interactive);
 
     void ShowError(QWidget* owner, const std::wstring& text) override;
-    bool AskYesNo(QWidget* owner, const std::wstring& text) override;
+    bool AskYesNo(QWidget* owner, const std::wstring& text, const std::wstring& caption) override;
 
 private:
     std::FILE* input_ = nullptr;  // null: standard input

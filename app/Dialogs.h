@@ -13,8 +13,9 @@ public:
 
     // An error message with nothing to decide. `owner` may be null.
     virtual void ShowError(QWidget* owner, const std::wstring& text) = 0;
-    // A question answered Yes (true) or No (false).
-    virtual bool AskYesNo(QWidget* owner, const std::wstring& text) = 0;
+    // A question answered Yes (true) or No (false), under its own caption.
+    virtual bool AskYesNo(QWidget* owner, const std::wstring& text,
+                          const std::wstring& caption) = 0;
 };
 
 // The dialogs in force: the last ones installed, else the terminal's.

@@ -9,11 +9,12 @@ RecordingDialogs::~RecordingDialogs() {
 }
 
 void RecordingDialogs::ShowError(QWidget* owner, const std::wstring& text) {
-    shown.push_back({Shown::Kind::Error, text, owner});
+    shown.push_back({Shown::Kind::Error, text, owner, {}});
 }
 
-bool RecordingDialogs::AskYesNo(QWidget* owner, const std::wstring& text) {
-    shown.push_back({Shown::Kind::Question, text, owner});
+bool RecordingDialogs::AskYesNo(QWidget* owner, const std::wstring& text,
+                                const std::wstring& caption) {
+    shown.push_back({Shown::Kind::Question, text, owner, caption});
     if (answers.empty())
         return false;
     const bool answer = answers.front();

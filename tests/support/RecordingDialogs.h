@@ -16,6 +16,7 @@ public:
         enum class Kind { Error, Question } kind;
         std::wstring text;
         QWidget* owner;
+        std::wstring caption; // questions only
     };
 
     RecordingDialogs();
@@ -24,7 +25,7 @@ public:
     RecordingDialogs& operator=(const RecordingDialogs&) = delete;
 
     void ShowError(QWidget* owner, const std::wstring& text) override;
-    bool AskYesNo(QWidget* owner, const std::wstring& text) override;
+    bool AskYesNo(QWidget* owner, const std::wstring& text, const std::wstring& caption) override;
 
     std::deque<bool> answers;
     std::vector<Shown> shown;

@@ -1,0 +1,122 @@
+#include "app/PackageOpen.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <stdexcept>
+#include <vector>
+
+#include "app/CharacterDocument.h"
+#include "app/Dialogs.h"
+#include "app/WaitCursor.h"
+#include "characters/Description.h"
+#include "characters/Filesystem.h"
+#include "characters/WorkingFolders.h"
+#include "characters/ZipOperations.h"
+#include "characters/ZipReader.h"
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+// True when `path`, a picture path that ReadDescription joined onto `folder`, names a file
+// inside that folder: no ".." climbing out of it and no symbolic link on the way. A package
+// is somebody else's file; its description must not make the next save copy one of ours.
+bool IsInsideFolder(const std::wstring& path, const std::wstring& folder) {
+    const std::wstring prefix = characters::JoinDescriptionPath(folder, L"");
+    if (path.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    std::vector<std::wstring> parts;
+    std::size_t begin = prefix.size();
+    while (begin <= path.size()) {
+        std::size_t end = path.find(L'/', begin);
+        if (end == std::wstring::npos)
+            end = path.size();
+        const std::wstring part = path.substr(begin, end - begin);
+        if (part == L"..") {
+            if (parts.empty())
+                return false;
+            parts.pop_back();
+        } else if (!part.empty() && part != L".") {
+            parts.push_back(part);
+        }
+        begin = end + 1;
+    }
+    std::wstring walked = folder;
+    for (const std::wstring& part : parts) {
+        walked += L"/" + part;
+        boost::system::error_code error;
+        if (fs::is_symlink(fs::symlink_status(characters::ToPath(walked), error)) || error)
+            return false;
+    }
+    return !parts.empty();
+}
+
+void KeepOnlyPicturesInside(characters::CCharacter& character, const std::wstring& folder) {
+    if (!character.avatar.empty() && !IsInsideFolder(character.avatar, folder))
+        character.avatar.clear();
+    std::erase_if(character.poses, [&](const characters::CPose& pose) {
+        return !IsInsideFolder(pose.picture, folder);
+    });
+}
+
+std::wstring LastComponent(const std::wstring& path) {
+    const std::size_t separator = path.find_last_of(L'/');
+    return separator == std::wstring::npos ? path : path.substr(separator + 1);
+}
+
+std::wstring ParentFolder(const std::wstring& path) {
+    return characters::FromPath(characters::ToPath(path).parent_path());
+}
+
+// Removes everything in the working folder but the folder the current package lives in.
+void RemoveEarlierPackages(const std::wstring& workingFolder, const std::wstring& keep) {
+    boost::system::error_code error;
+    std::vector<std::wstring> others;
+    for (fs::directory_iterator it(characters::ToPath(workingFolder), error), end;
+         !error && it != end; it.increment(error)) {
+        const std::wstring entry = characters::FromPath(it->path());
+        if (entry != keep)
+            others.push_back(entry);
+    }
+    for (const std::wstring& entry : others)
+        characters::RemoveFolder(entry, true);
+}
+
+} // namespace
+
+void LoadPackageContents(const std::wstring& packagePath, CCharacterDocument& document) {
+    CWaitCursor waitCursor;
+    characters::CZipReader reader;
+    reader.Open(packagePath);
+
+    const std::wstring workingFolder = GetWorkingFolder(document);
+    const std::wstring unpacked = characters::CreateUniqueFolder(L"package", L"", workingFolder);
+    if (unpacked.empty())
+        throw std::runtime_error("create temp folder");
+    try {
+        characters::ExtractAll(reader, unpacked);
+        reader.Close();
+
+        CCharacterRecord loaded;
+        loaded.character = characters::ReadDescription(unpacked, L"description.txt");
+        KeepOnlyPicturesInside(loaded.character, unpacked);
+        loaded.packagePath = packagePath;
+        const std::wstring fileName = LastComponent(packagePath);
+        loaded.packageName = fileName.substr(0, fileName.rfind(L'.'));
+        loaded.destinationFolder = ParentFolder(packagePath);
+        document.record.swap(loaded);
+    } catch (...) {
+        characters::RemoveFolder(unpacked, true);
+        throw;
+    }
+    RemoveEarlierPackages(workingFolder, unpacked);
+}
+
+bool OpenPackage(const std::wstring& packagePath, CCharacterDocument& document, QWidget* owner) {
+    try {
+        LoadPackageContents(packagePath, document);
+        return true;
+    } catch (...) {
+        GetDialogs().ShowError(owner, L"There is not an Velmora Character package.");
+        return false;
+    }
+}

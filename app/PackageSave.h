@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+class CCharacterDocument;
+class QWidget;
+
+// Writes the document's character as a package at `packagePath`. The archive is built in a
+// temporary file beside the target and moved over it only once it is complete, so a failure
+// leaves no new file behind and any earlier package at the path untouched. Throws on failure;
+// never changes the document.
+void WritePackage(const std::wstring& packagePath, const CCharacterDocument& document);
+
+// The same for the user: asks before replacing an existing file, shows the busy cursor, and
+// reports a failure as one fixed message. True when the package was written. A failure of the
+// existence test itself (other than a missing file) is not caught.
+bool SavePackage(QWidget* owner, const std::wstring& packagePath,
+                 const CCharacterDocument& document);

@@ -1,0 +1,624 @@
+// Measures writing and opening packages against the cost floor (decoding the pictures) and
+// against the tools a user would otherwise reach for (ImageMagick's convert, Info-ZIP's zip and
+// unzip), and prints how the ratios compare with the targets. Run it through bench/run.sh.
+//
+// Every phase runs in its own forked child, so the peak resident memory that wait4 reports
+// belongs to that phase alone. A forked or exec'd child starts with the parent's resident pages
+// counted, so the parent never holds a picture itself; the baseline line shows what is left.
+
+#include "app/CharacterDocument.h"
+#include "app/PackageOpen.h"
+#include "app/PackageSave.h"
+#include "characters/Filesystem.h"
+#include "characters/Utf8.h"
+
+#include <FreeImage.h>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Options {
+    int poses = 24;
+    int width = 4000;
+    int height = 3000;
+    int avatarSize = 1000;
+    int repeat = 3;
+    int jpegQuality = 75;
+    int maxWidth = 1000;
+    int maxHeight = 1600;
+    std::string folder; // empty: a fresh folder under the system temporary folder
+    bool keep = false;
+    std::string convert;
+};
+
+[[noreturn]] void Usage(const char* problem) {
+    std::fprintf(stderr,
+                 "%s\nusage: package-benchmark [--poses N] [--width W] [--height H] "
+                 "[--avatar SIZE] [--repeat N] [--folder DIR] [--keep] [--convert PATH]\n",
+                 problem);
+    std::exit(2);
+}
+
+Options ParseOptions(int argc, char* argv[]) {
+    Options options;
+    // The Debian package installs convert here; naming it keeps any other convert on PATH out
+    // of the measurement.
+    options.convert = ::access("/usr/bin/convert", X_OK) == 0 ? "/usr/bin/convert" : "convert";
+    for (int i = 1; i < argc; ++i) {
+        const std::string flag = argv[i];
+        if (flag == "--keep") {
+            options.keep = true;
+            continue;
+        }
+        if (i + 1 >= argc)
+            Usage(("missing value after " + flag).c_str());
+        const std::string value = argv[++i];
+        const auto number = [&] {
+            const int n = std::atoi(value.c_str());
+            if (n <= 0)
+                Usage(("not a positive number: " + flag + " " + value).c_str());
+            return n;
+        };
+        if (flag == "--poses")
+            options.poses = number();
+        else if (flag == "--width")
+            options.width = number();
+        else if (flag == "--height")
+            options.height = number();
+        else if (flag == "--avatar")
+            options.avatarSize = number();
+        else if (flag == "--repeat")
+            options.repeat = number();
+        else if (flag == "--folder")
+            options.folder = value;
+        else if (flag == "--convert")
+            options.convert = value;
+        else
+            Usage(("unknown option " + flag).c_str());
+    }
+    return options;
+}
+
+// ---- Measuring ------------------------------------------------------------------------------
+
+struct Measurement {
+    double seconds = 0;
+    double cpuSeconds = 0;
+    long peakKiB = 0;
+};
+
+double Seconds(const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
+
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Waits for the child and adds its time and peak memory; throws when it failed.
+void Reap(pid_t child, const std::string& what, Measurement& into) {
+    int status = 0;
+    rusage usage{};
+    if (::wait4(child, &status, 0, &usage) != child)
+        throw std::runtime_error("wait for " + what);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error(what + " failed");
+    into.cpuSeconds += Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+    into.peakKiB = std::max(into.peakKiB, usage.ru_maxrss);
+}
+
+// Runs `work` in a forked child; the child leaves with _exit, so nothing it leaves behind (an
+// unpacked working folder, say) is cleaned up on the clock.
+Measurement InChild(const std::string& what, const std::function<void()>& work) {
+    std::fflush(nullptr);
+    Measurement result;
+    const Clock::time_point start = Clock::now();
+    const pid_t child = ::fork();
+    if (child < 0)
+        throw std::runtime_error("fork");
+    if (child == 0) {
+        int code = 0;
+        try {
+            work();
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "%s: %s\n", what.c_str(), error.what());
+            code = 1;
+        }
+        std::fflush(nullptr);
+        ::_exit(code);
+    }
+    Reap(child, what, result);
+    result.seconds = Since(start);
+    return result;
+}
+
+// Runs a program without a shell; its standard output is discarded.
+void RunCommand(const std::vector<std::string>& arguments, Measurement& into) {
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0)
+        throw std::runtime_error("fork");
+    if (child == 0) {
+        if (std::freopen("/dev/null", "w", stdout) == nullptr)
+            ::_exit(126);
+        ::execvp(argv[0], argv.data());
+        std::fprintf(stderr, "cannot run %s\n", argv[0]);
+        ::_exit(127);
+    }
+    Reap(child, arguments[0], into);
+}
+
+Measurement Commands(const std::vector<std::vector<std::string>>& commands) {
+    Measurement result;
+    const Clock::time_point start = Clock::now();
+    for (const auto& command : commands)
+        RunCommand(command, result);
+    result.seconds = Since(start);
+    return result;
+}
+
+// The best time of several runs, and the highest peak of them all.
+struct Phase {
+    explicit Phase(std::string name) : label(std::move(name)) {}
+
+    std::string label;
+    Measurement best;
+    bool measured = false;
+
+    void Add(const Measurement& m) {
+        const long peak = std::max(best.peakKiB, m.peakKiB);
+        if (!measured || m.seconds < best.seconds)
+            best = m;
+        best.peakKiB = peak;
+        measured = true;
+    }
+};
+
+// ---- Pictures -------------------------------------------------------------------------------
+
+struct BitmapDeleter {
+    void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
+};
+using Bitmap = std::unique_ptr<FIBITMAP, BitmapDeleter>;
+
+class Random {
+public:
+    explicit Random(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 1) {}
+    std::uint32_t Next() {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 7;
+        state_ ^= state_ << 17;
+        return static_cast<std::uint32_t>(state_ >> 16);
+    }
+    float Uniform() { return static_cast<float>(Next() & 0xFFFFFF) / 16777216.0f; }
+
+private:
+    std::uint64_t state_;
+};
+
+// Smooth random values on a coarse grid, interpolated: the texture of surfaces and foliage.
+class ValueNoise {
+public:
+    ValueNoise(int width, int height, int cell, float amplitude, Random& random)
+        : cell_(cell), columns_(width / cell + 2) {
+        values_.resize(static_cast<size_t>(columns_) * (height / cell + 2));
+        for (float& v : values_)
+            v = (random.Uniform() * 2 - 1) * amplitude;
+    }
+    float At(int x, int y) const {
+        const int cx = x / cell_;
+        const int cy = y / cell_;
+        const float fx = static_cast<float>(x % cell_) / static_cast<float>(cell_);
+        const float fy = static_cast<float>(y % cell_) / static_cast<float>(cell_);
+        const float* row0 = &values_[static_cast<size_t>(cy) * columns_ + cx];
+        const float* row1 = row0 + columns_;
+        const float top = row0[0] + (row0[1] - row0[0]) * fx;
+        const float bottom = row1[0] + (row1[1] - row1[0]) * fx;
+        return top + (bottom - top) * fy;
+    }
+
+private:
+    int cell_;
+    int columns_;
+    std::vector<float> values_;
+};
+
+// A picture with what makes photos hard to compress: smooth gradients of light and colour,
+// surface texture, and sensor noise in every pixel. With `alpha`, a soft-edged cut-out.
+Bitmap MakePhoto(int width, int height, bool alpha, unsigned seed) {
+    Random random(seed);
+    Bitmap bitmap(FreeImage_Allocate(width, height, alpha ? 32 : 24));
+    if (!bitmap)
+        throw std::runtime_error("allocate picture");
+    // Gradients as sums of separable waves: tables per row and per column keep this fast.
+    constexpr int waves = 3;
+    std::vector<float> columnWave(static_cast<size_t>(width) * waves * 3);
+    std::vector<float> rowWave(static_cast<size_t>(height) * waves * 3);
+    for (int channel = 0; channel < 3; ++channel) {
+        for (int k = 0; k < waves; ++k) {
+            const float fx = (0.5f + random.Uniform() * 3) * 6.2831853f / static_cast<float>(width);
+            const float fy =
+                (0.5f + random.Uniform() * 3) * 6.2831853f / static_cast<float>(height);
+            const float px = random.Uniform() * 6.2831853f;
+            const float py = random.Uniform() * 6.2831853f;
+            const float amplitude = 18 + random.Uniform() * 30;
+            for (int x = 0; x < width; ++x)
+                columnWave[(static_cast<size_t>(x) * waves + k) * 3 + channel] =
+                    std::sin(fx * static_cast<float>(x) + px) * amplitude;
+            for (int y = 0; y < height; ++y)
+                rowWave[(static_cast<size_t>(y) * waves + k) * 3 + channel] =
+                    std::cos(fy * static_cast<float>(y) + py);
+        }
+    }
+    const float base[3] = {90 + random.Uniform() * 70, 90 + random.Uniform() * 70,
+                           90 + random.Uniform() * 70};
+    const ValueNoise coarse(width, height, 97, 22, random);
+    const ValueNoise fine(width, height, 13, 9, random);
+    const ValueNoise detail(width, height, 4, 10, random);
+    const float cx = static_cast<float>(width) / 2;
+    const float cy = static_cast<float>(height) / 2;
+    const unsigned step = alpha ? 4 : 3;
+    for (int y = 0; y < height; ++y) {
+        BYTE* row = FreeImage_GetScanLine(bitmap.get(), y);
+        const float* rowW = &rowWave[static_cast<size_t>(y) * waves * 3];
+        for (int x = 0; x < width; ++x) {
+            const float* colW = &columnWave[static_cast<size_t>(x) * waves * 3];
+            const float texture = coarse.At(x, y) + fine.At(x, y) + detail.At(x, y);
+            BYTE* pixel = row + static_cast<unsigned>(x) * step;
+            const int channels[3] = {FI_RGBA_RED, FI_RGBA_GREEN, FI_RGBA_BLUE};
+            for (int c = 0; c < 3; ++c) {
+                float v = base[c] + texture;
+                for (int k = 0; k < waves; ++k)
+                    v += colW[k * 3 + c] * rowW[k * 3 + c];
+                // Sensor noise: roughly normal, a few levels wide.
+                const std::uint32_t r = random.Next();
+                v += (static_cast<float>(r & 0xFF) + static_cast<float>((r >> 8) & 0xFF) - 255) /
+                     32.0f;
+                pixel[channels[c]] = static_cast<BYTE>(std::clamp(v, 0.0f, 255.0f));
+            }
+            if (alpha) {
+                const float dx = (static_cast<float>(x) - cx) / cx;
+                const float dy = (static_cast<float>(y) - cy) / cy;
+                const float edge = 1 - (dx * dx + dy * dy);
+                pixel[FI_RGBA_ALPHA] = static_cast<BYTE>(std::clamp(edge * 4, 0.0f, 1.0f) * 255);
+            }
+        }
+    }
+    return bitmap;
+}
+
+struct Pictures {
+    std::string avatar;
+    std::vector<std::string> poses;
+
+    std::vector<std::string> All() const {
+        std::vector<std::string> all{avatar};
+        all.insert(all.end(), poses.begin(), poses.end());
+        return all;
+    }
+};
+
+// Half the poses are camera JPEGs, a quarter plain PNGs, a quarter PNGs with transparency.
+Pictures PlanPictures(const Options& options, const fs::path& folder) {
+    Pictures pictures;
+    pictures.avatar = (folder / "avatar.jpg").string();
+    for (int i = 0; i < options.poses; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "pose-%02d.%s", i + 1, i % 2 == 0 ? "jpg" : "png");
+        pictures.poses.push_back((folder / name).string());
+    }
+    return pictures;
+}
+
+void WritePhoto(const std::string& path, int width, int height, unsigned seed) {
+    const bool png = path.ends_with(".png");
+    const bool alpha = png && seed % 4 == 0;
+    const Bitmap photo = MakePhoto(width, height, alpha, seed);
+    if (!FreeImage_Save(png ? FIF_PNG : FIF_JPEG, photo.get(), path.c_str(),
+                        png ? PNG_DEFAULT : 92))
+        throw std::runtime_error("save " + path);
+}
+
+// Both cores draw and encode: this part is set-up, not measured.
+void GeneratePictures(const Options& options, const Pictures& pictures) {
+    const std::vector<std::string> all = pictures.All();
+    std::vector<pid_t> workers;
+    for (unsigned worker = 0; worker < 2; ++worker) {
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            try {
+                for (size_t i = worker; i < all.size(); i += 2) {
+                    if (i == 0)
+                        WritePhoto(all[i], options.avatarSize, options.avatarSize, 0);
+                    else
+                        WritePhoto(all[i], options.width, options.height, static_cast<unsigned>(i));
+                }
+            } catch (const std::exception& error) {
+                std::fprintf(stderr, "%s\n", error.what());
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        workers.push_back(child);
+    }
+    Measurement ignored;
+    for (const pid_t child : workers)
+        Reap(child, "generating pictures", ignored);
+}
+
+// ---- The phases -----------------------------------------------------------------------------
+
+std::wstring Wide(const std::string& path) {
+    return characters::FromUtf8(path);
+}
+
+void Write(const Pictures& pictures, const std::string& package, bool keepOriginal,
+           const Options& options) {
+    CCharacterDocument document;
+    characters::CCharacter& character = document.record.character;
+    character.name = L"Benchmark";
+    character.avatar = Wide(pictures.avatar);
+    for (size_t i = 0; i < pictures.poses.size(); ++i)
+        character.poses.push_back({Wide(pictures.poses[i]), L"Pose " + std::to_wstring(i + 1)});
+    document.exportSettings = {keepOriginal, true, options.maxWidth, options.maxHeight,
+                               options.jpegQuality};
+    WritePackage(Wide(package), document);
+}
+
+void Open(const std::string& package, const std::string& workingFolder) {
+    fs::create_directories(workingFolder);
+    // The document unpacks here rather than in a folder of its own choosing, so the unpacked
+    // files can be removed after the clock has stopped.
+    auto* document = new CCharacterDocument; // never destroyed: the child ends with _exit
+    document->workingFolder = Wide(workingFolder);
+    LoadPackageContents(Wide(package), *document);
+}
+
+void DecodeAll(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+        const FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path.c_str(), 0);
+        const Bitmap bitmap(FreeImage_Load(format, path.c_str(), 0));
+        if (!bitmap)
+            throw std::runtime_error("decode " + path);
+    }
+}
+
+std::vector<std::string> ConvertCommand(const Options& options, const std::string& from,
+                                        const std::string& to, int maxWidth, int maxHeight) {
+    return {options.convert,
+            from,
+            "-filter",
+            "box",
+            "-resize",
+            std::to_string(maxWidth) + "x" + std::to_string(maxHeight) + ">",
+            "-quality",
+            std::to_string(options.jpegQuality),
+            to};
+}
+
+std::vector<std::string> ZipCommand(const std::string& archive,
+                                    const std::vector<std::string>& files) {
+    std::vector<std::string> command{"zip", "-9", "-q", "-j", archive};
+    command.insert(command.end(), files.begin(), files.end());
+    return command;
+}
+
+// ---- Report ---------------------------------------------------------------------------------
+
+double MiB(long kib) {
+    return static_cast<double>(kib) / 1024.0;
+}
+
+void PrintPhase(const Phase& phase) {
+    std::printf("  %-48s %9.2f %9.2f %10.1f\n", phase.label.c_str(), phase.best.seconds,
+                phase.best.cpuSeconds, MiB(phase.best.peakKiB));
+}
+
+struct Target {
+    std::string label;
+    double value;
+    double limit;
+    bool strict; // value must stay below the limit, not merely reach it
+    const char* unit;
+};
+
+void PrintTarget(const Target& t) {
+    const bool met = t.strict ? t.value < t.limit : t.value <= t.limit;
+    std::printf("  %-48s %9.3f %2s %7.2f %-4s %s\n", t.label.c_str(), t.value,
+                t.strict ? "<" : "<=", t.limit, t.unit, met ? "met" : "MISSED");
+}
+
+std::uintmax_t TotalSize(const std::vector<std::string>& files) {
+    std::uintmax_t total = 0;
+    for (const std::string& file : files)
+        total += fs::file_size(file);
+    return total;
+}
+
+int Run(const Options& options) {
+    fs::path root = options.folder;
+    const bool ownRoot = root.empty();
+    if (ownRoot) {
+        std::string pattern = (fs::temp_directory_path() / "velmora-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("create a temporary folder");
+        root = pattern;
+    }
+    const fs::path source = root / "pictures";
+    fs::create_directories(source);
+    const Pictures pictures = PlanPictures(options, source);
+    const std::vector<std::string> all = pictures.All();
+
+    std::printf("Generating %d poses of %d x %d and a %d x %d avatar in %s ...\n", options.poses,
+                options.width, options.height, options.avatarSize, options.avatarSize,
+                root.string().c_str());
+    const Clock::time_point generation = Clock::now();
+    GeneratePictures(options, pictures);
+    std::printf("  done in %.1f s; %.1f MiB of picture files\n", Since(generation),
+                static_cast<double>(TotalSize(all)) / 1048576.0);
+
+    const std::string optimised = (root / "optimised.vmcharacter").string();
+    const std::string kept = (root / "kept.vmcharacter").string();
+    const fs::path scratch = root / "scratch";
+    const auto fresh = [&] {
+        fs::remove_all(scratch);
+        fs::create_directories(scratch);
+    };
+
+    Phase baseline{"baseline: a forked child doing nothing"};
+    Phase writeOptimised{"write, optimised (1000 x 1600, q75)"};
+    Phase writeKept{"write, keep original"};
+    Phase openKept{"open the keep-original package"};
+    Phase openOptimised{"open the optimised package"};
+    Phase decode{"floor: decode every picture (FreeImage)"};
+    Phase convertZip{"reference: convert each picture + zip -9"};
+    Phase zipOriginals{"reference: zip -9 of the original files"};
+    Phase unzipKept{"reference: unzip the keep-original package"};
+    Phase unzipOptimised{"reference: unzip the optimised package"};
+    Phase convertOne{"ImageMagick: convert one largest picture"};
+
+    // ImageMagick's own peak is taken on the picture with the most pixels, the largest file
+    // among those.
+    const auto pixels = [&](const std::string& path) {
+        return path == pictures.avatar
+                   ? static_cast<double>(options.avatarSize) * options.avatarSize
+                   : static_cast<double>(options.width) * options.height;
+    };
+    std::string largest = pictures.avatar;
+    for (const std::string& pose : pictures.poses)
+        if (pixels(pose) > pixels(largest) ||
+            (pixels(pose) == pixels(largest) && fs::file_size(pose) > fs::file_size(largest)))
+            largest = pose;
+
+    // Rounds rather than one phase at a time, so a slow spell of the shared machine does not
+    // land on a single phase.
+    for (int round = 1; round <= options.repeat; ++round) {
+        std::printf("Round %d of %d ...\n", round, options.repeat);
+        baseline.Add(InChild("baseline", [] {}));
+
+        fs::remove(optimised);
+        writeOptimised.Add(
+            InChild("write optimised", [&] { Write(pictures, optimised, false, options); }));
+        fs::remove(kept);
+        writeKept.Add(InChild("write kept", [&] { Write(pictures, kept, true, options); }));
+
+        fresh();
+        openKept.Add(InChild("open kept", [&] { Open(kept, (scratch / "open").string()); }));
+        fresh();
+        openOptimised.Add(
+            InChild("open optimised", [&] { Open(optimised, (scratch / "open").string()); }));
+
+        decode.Add(InChild("decode", [&] { DecodeAll(all); }));
+
+        fresh();
+        std::vector<std::vector<std::string>> commands;
+        std::vector<std::string> converted;
+        for (size_t i = 0; i < all.size(); ++i) {
+            const std::string to = (scratch / (fs::path(all[i]).stem().string() + ".jpg")).string();
+            const int box = i == 0 ? 192 : 0; // the avatar always goes into the avatar box
+            commands.push_back(ConvertCommand(options, all[i], to, box ? box : options.maxWidth,
+                                              box ? box : options.maxHeight));
+            converted.push_back(to);
+        }
+        commands.push_back(ZipCommand((scratch / "converted.zip").string(), converted));
+        convertZip.Add(Commands(commands));
+
+        fresh();
+        zipOriginals.Add(Commands({ZipCommand((scratch / "originals.zip").string(), all)}));
+
+        fresh();
+        unzipKept.Add(Commands({{"unzip", "-q", kept, "-d", (scratch / "unzip").string()}}));
+        fresh();
+        unzipOptimised.Add(
+            Commands({{"unzip", "-q", optimised, "-d", (scratch / "unzip").string()}}));
+
+        fresh();
+        convertOne.Add(Commands({ConvertCommand(options, largest, (scratch / "one.jpg").string(),
+                                                options.maxWidth, options.maxHeight)}));
+    }
+    fs::remove_all(scratch);
+
+    std::printf("\nPackages: optimised %.1f MiB, keep original %.1f MiB\n",
+                static_cast<double>(fs::file_size(optimised)) / 1048576.0,
+                static_cast<double>(fs::file_size(kept)) / 1048576.0);
+    std::printf("\nBest of %d (time), highest of %d (peak resident memory):\n", options.repeat,
+                options.repeat);
+    std::printf("  %-48s %9s %9s %10s\n", "phase", "wall s", "cpu s", "peak MiB");
+    for (const Phase* phase :
+         {&baseline, &writeOptimised, &writeKept, &openKept, &openOptimised, &decode, &convertZip,
+          &zipOriginals, &unzipKept, &unzipOptimised, &convertOne})
+        PrintPhase(*phase);
+
+    const double decodedPicture = 4 * pixels(largest) / 1048576.0; // 32 bits a pixel, in MiB
+    const double writePeak = MiB(std::max(writeOptimised.best.peakKiB, writeKept.best.peakKiB));
+    std::printf("\nTargets:\n");
+    for (const Target& target : {
+             Target{"optimised write / decode floor",
+                    writeOptimised.best.seconds / decode.best.seconds, 1.3, false, "x"},
+             Target{"optimised write / (convert + zip -9)",
+                    writeOptimised.best.seconds / convertZip.best.seconds, 0.6, false, "x"},
+             Target{"keep-original write / zip -9",
+                    writeKept.best.seconds / zipOriginals.best.seconds, 1.05, false, "x"},
+             Target{"open / unzip (keep-original package)",
+                    openKept.best.seconds / unzipKept.best.seconds, 1.2, false, "x"},
+             Target{"peak while writing / 4 decoded 32-bit pictures", writePeak, 4 * decodedPicture,
+                    true, "MiB"},
+             Target{"peak while writing / ImageMagick, one picture", writePeak,
+                    MiB(convertOne.best.peakKiB), true, "MiB"},
+         })
+        PrintTarget(target);
+    std::printf("  (for information: open / unzip, optimised package %.2f x)\n",
+                openOptimised.best.seconds / unzipOptimised.best.seconds);
+
+    if (options.keep) {
+        std::printf("\nKept %s\n", root.string().c_str());
+    } else {
+        fs::remove_all(source);
+        fs::remove(optimised);
+        fs::remove(kept);
+        if (ownRoot)
+            fs::remove(root);
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    const Options options = ParseOptions(argc, argv);
+    characters::InitializeFilesystem();
+    FreeImage_Initialise(TRUE);
+    int status = 1;
+    try {
+        status = Run(options);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "package-benchmark: %s\n", error.what());
+    }
+    FreeImage_DeInitialise();
+    return status;
+}

@@ -1,0 +1,143 @@
+#include "characters/FreeImageBitmap.h"
+
+#include "characters/FreeImageIOBridge.h"
+#include "characters/Utf8.h"
+
+#include <stdexcept>
+#include <utility>
+
+namespace characters {
+
+namespace {
+
+// Takes over a picture the library has just made, or raises `failure` when it made none.
+CFreeImageBitmap Adopt(FIBITMAP* made, const char* failure) {
+    if (made == nullptr)
+        throw std::runtime_error(failure);
+    CFreeImageBitmap result;
+    result.Attach(made);
+    return result;
+}
+
+} // namespace
+
+CFreeImageBitmap::CFreeImageBitmap(const std::wstring& path) {
+    // The library's wide-character calls are Windows-only; elsewhere they report every file as
+    // unknown. The narrow calls hand the UTF-8 bytes straight to the OS, whatever the locale.
+    const std::string native = ToUtf8(path);
+    const FREE_IMAGE_FORMAT format = FreeImage_GetFileType(native.c_str(), 0);
+    if (format == FIF_UNKNOWN)
+        throw std::runtime_error("get file type");
+    // Cameras store photos sideways and note the turn in Exif; a re-encoded JPEG carries no
+    // metadata, so the turn has to be made on the pixels or the picture would end up on its side.
+    const int flags = format == FIF_JPEG ? JPEG_EXIFROTATE : 0;
+    bitmap = FreeImage_Load(format, native.c_str(), flags);
+    if (bitmap == nullptr)
+        throw std::runtime_error("load");
+}
+
+CFreeImageBitmap::~CFreeImageBitmap() {
+    if (bitmap != nullptr)
+        FreeImage_Unload(bitmap);
+}
+
+CFreeImageBitmap::CFreeImageBitmap(CFreeImageBitmap&& other) noexcept
+    : bitmap(std::exchange(other.bitmap, nullptr)) {}
+
+CFreeImageBitmap& CFreeImageBitmap::operator=(CFreeImageBitmap&& other) noexcept {
+    if (this != &other) {
+        // Released at once rather than at the end of the caller's scope: pictures are big.
+        CFreeImageBitmap released(std::move(*this));
+        bitmap = std::exchange(other.bitmap, nullptr);
+    }
+    return *this;
+}
+
+FREE_IMAGE_TYPE CFreeImageBitmap::GetImageType() const noexcept {
+    return bitmap != nullptr ? FreeImage_GetImageType(bitmap) : FIT_UNKNOWN;
+}
+
+unsigned CFreeImageBitmap::GetBPP() const noexcept {
+    return bitmap != nullptr ? FreeImage_GetBPP(bitmap) : 0;
+}
+
+unsigned CFreeImageBitmap::GetWidth() const noexcept {
+    return bitmap != nullptr ? FreeImage_GetWidth(bitmap) : 0;
+}
+
+unsigned CFreeImageBitmap::GetHeight() const noexcept {
+    return bitmap != nullptr ? FreeImage_GetHeight(bitmap) : 0;
+}
+
+FREE_IMAGE_COLOR_TYPE CFreeImageBitmap::GetColorType() const noexcept {
+    return bitmap != nullptr ? FreeImage_GetColorType(bitmap) : FIC_MINISBLACK;
+}
+
+unsigned CFreeImageBitmap::GetTransparencyCount() const noexcept {
+    return bitmap != nullptr ? FreeImage_GetTransparencyCount(bitmap) : 0;
+}
+
+CFreeImageBitmap CFreeImageBitmap::Clone() const {
+    return Adopt(FreeImage_Clone(bitmap), "clone");
+}
+
+CFreeImageBitmap CFreeImageBitmap::ConvertTo32Bits() const {
+    return Adopt(FreeImage_ConvertTo32Bits(bitmap), "convert to 32 bits");
+}
+
+CFreeImageBitmap CFreeImageBitmap::ConvertTo24Bits() const {
+    return Adopt(FreeImage_ConvertTo24Bits(bitmap), "convert to 24 bits");
+}
+
+CFreeImageBitmap CFreeImageBitmap::ConvertToType(FREE_IMAGE_TYPE type) const {
+    return Adopt(FreeImage_ConvertToType(bitmap, type, TRUE), "convert to type");
+}
+
+CFreeImageBitmap CFreeImageBitmap::GetChannel(FREE_IMAGE_COLOR_CHANNEL channel) const {
+    return Adopt(FreeImage_GetChannel(bitmap, channel), "get channel");
+}
+
+CFreeImageBitmap CFreeImageBitmap::Rescale(int width, int height, FREE_IMAGE_FILTER filter) const {
+    return Adopt(FreeImage_Rescale(bitmap, width, height, filter), "rescale");
+}
+
+void CFreeImageBitmap::SetChannel(const CFreeImageBitmap& source,
+                                  FREE_IMAGE_COLOR_CHANNEL channel) {
+    if (!FreeImage_SetChannel(bitmap, source.bitmap, channel))
+        throw std::runtime_error("set channel");
+}
+
+unsigned char* CFreeImageBitmap::GetScanLine(int line) const {
+    // The library does not check the line number and would hand out a pointer outside the
+    // pixels.
+    if (line < 0 || static_cast<unsigned>(line) >= GetHeight())
+        throw std::runtime_error("get scan line");
+    BYTE* row = FreeImage_GetScanLine(bitmap, line);
+    if (row == nullptr)
+        throw std::runtime_error("get scan line");
+    return row;
+}
+
+void CFreeImageBitmap::SaveToHandle(FREE_IMAGE_FORMAT format, IFreeImageIO& io, int flags) const {
+    CFreeImageIOBridge bridge(io);
+    if (!FreeImage_SaveToHandle(format, bitmap, bridge.Io(), bridge.Handle(), flags))
+        throw std::runtime_error("save to handle");
+    // The encoder does not check every write; one it let pass must still fail the save.
+    bridge.RaisePendingError();
+}
+
+void CFreeImageBitmap::Swap(CFreeImageBitmap& other) noexcept {
+    std::swap(bitmap, other.bitmap);
+}
+
+void CFreeImageBitmap::Attach(FIBITMAP*& source) noexcept {
+    if (source == bitmap) {
+        source = nullptr;
+        return;
+    }
+    if (bitmap != nullptr)
+        FreeImage_Unload(bitmap);
+    bitmap = std::exchange(source, nullptr);
+}
+
+} // namespace characters

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "characters/FreeImageIO.h"
+
+#include <FreeImage.h>
+#include <string>
+
+namespace characters {
+
+// Owns one decoded picture of the codec library. Every operation that makes a new picture
+// returns a new object and leaves this one untouched; every failure of the library raises
+// std::runtime_error with a short text naming the step. Rows are kept bottom-up: scan line 0 is
+// the bottom row.
+class CFreeImageBitmap {
+public:
+    CFreeImageBitmap() noexcept = default;
+    // Decodes a file, recognising its format by its content alone, never by its name. A JPEG
+    // whose Exif data says it was taken rotated is turned upright while it is decoded.
+    explicit CFreeImageBitmap(const std::wstring& path);
+    ~CFreeImageBitmap();
+
+    // Pictures can be large: copies are made only on purpose, with Clone.
+    CFreeImageBitmap(const CFreeImageBitmap&) = delete;
+    CFreeImageBitmap& operator=(const CFreeImageBitmap&) = delete;
+    CFreeImageBitmap(CFreeImageBitmap&& other) noexcept;
+    CFreeImageBitmap& operator=(CFreeImageBitmap&& other) noexcept;
+
+    bool IsEmpty() const noexcept { return bitmap == nullptr; }
+    // The raw picture, still owned by this object, for codec calls that have no wrapper here.
+    FIBITMAP* Get() const noexcept { return bitmap; }
+
+    // An empty object answers like a picture without pixels: type FIT_UNKNOWN, every size 0.
+    FREE_IMAGE_TYPE GetImageType() const noexcept;
+    unsigned GetBPP() const noexcept;
+    unsigned GetWidth() const noexcept;
+    unsigned GetHeight() const noexcept;
+    FREE_IMAGE_COLOR_TYPE GetColorType() const noexcept;
+    unsigned GetTransparencyCount() const noexcept;
+
+    CFreeImageBitmap Clone() const;
+    CFreeImageBitmap ConvertTo32Bits() const;
+    CFreeImageBitmap ConvertTo24Bits() const;
+    // Values of wider types are scaled linearly into the range of the target type.
+    CFreeImageBitmap ConvertToType(FREE_IMAGE_TYPE type) const;
+    // An 8-bit picture of one channel, with a linear grey palette.
+    CFreeImageBitmap GetChannel(FREE_IMAGE_COLOR_CHANNEL channel) const;
+    CFreeImageBitmap Rescale(int width, int height, FREE_IMAGE_FILTER filter) const;
+
+    // Replaces one channel of this picture with the 8-bit `source` of the same size.
+    void SetChannel(const CFreeImageBitmap& source, FREE_IMAGE_COLOR_CHANNEL channel);
+    unsigned char* GetScanLine(int line) const;
+    // Encodes the picture into `io`; a failure of `io` itself reaches the caller unchanged.
+    void SaveToHandle(FREE_IMAGE_FORMAT format, IFreeImageIO& io, int flags) const;
+
+    void Swap(CFreeImageBitmap& other) noexcept;
+    // Takes ownership of `source` and sets it to null; the picture held before is released.
+    void Attach(FIBITMAP*& source) noexcept;
+
+private:
+    FIBITMAP* bitmap = nullptr;
+};
+
+inline void swap(CFreeImageBitmap& a, CFreeImageBitmap& b) noexcept {
+    a.Swap(b);
+}
+
+} // namespace characters

@@ -1,0 +1,71 @@
+#include "characters/Masks.h"
+
+#include "characters/FreeImageIOOstream.h"
+#include "characters/ImageConversions.h"
+
+#include <stdexcept>
+
+namespace characters {
+
+std::wstring ReplaceExtension(const std::wstring& path, const std::wstring& extension) {
+    const std::size_t separator = path.find_last_of(L"/\\");
+    const std::size_t nameStart = separator == std::wstring::npos ? 0 : separator + 1;
+    const std::wstring_view name = std::wstring_view(path).substr(nameStart);
+    const std::size_t dot = path.rfind(L'.');
+    if (name == L"." || name == L".." || dot == std::wstring::npos || dot < nameStart)
+        return path + extension;
+    return path.substr(0, dot) + extension;
+}
+
+std::wstring GetMaskPath(const std::wstring& picturePath) {
+    return ReplaceExtension(picturePath, L".mask");
+}
+
+bool HasTransparency(const CFreeImageBitmap& picture) {
+    switch (picture.GetColorType()) {
+    case FIC_RGBALPHA:
+        return true;
+    case FIC_PALETTE:
+        return picture.GetTransparencyCount() != 0;
+    default:
+        return false;
+    }
+}
+
+ColourAndMask SplitAlpha(const CFreeImageBitmap& picture) {
+    // Both parts are new pictures anyway: a 32-bit source is read as it stands, not copied first.
+    if (picture.GetImageType() == FIT_BITMAP && picture.GetBPP() == 32)
+        return ColourAndMask{picture.ConvertTo24Bits(), picture.GetChannel(FICC_ALPHA)};
+    const CFreeImageBitmap withAlpha = To32Bits(picture);
+    return ColourAndMask{withAlpha.ConvertTo24Bits(), withAlpha.GetChannel(FICC_ALPHA)};
+}
+
+void SaveJpegWithMask(const CFreeImageBitmap& picture, std::ostream& jpegOutput,
+                      std::ostream& maskOutput, int quality) {
+    ColourAndMask parts = SplitAlpha(picture);
+    CFreeImageIOOstream jpegAdapter(jpegOutput);
+    parts.colour.SaveToHandle(FIF_JPEG, jpegAdapter, JpegFlags(quality));
+    parts.colour = CFreeImageBitmap();
+    CFreeImageIOOstream maskAdapter(maskOutput);
+    parts.mask.SaveToHandle(FIF_PNG, maskAdapter, PNG_Z_DEFAULT_COMPRESSION);
+}
+
+CFreeImageBitmap ApplyMask(const CFreeImageBitmap& picture, const CFreeImageBitmap& mask) {
+    if (picture.GetWidth() != mask.GetWidth() || picture.GetHeight() != mask.GetHeight())
+        throw std::runtime_error("images size must be equal");
+    // Any other 8-bit picture would be read as palette indices, not as alpha values.
+    if (mask.GetImageType() != FIT_BITMAP || mask.GetBPP() != 8 ||
+        mask.GetColorType() != FIC_MINISBLACK)
+        throw std::runtime_error("invalid mask");
+    CFreeImageBitmap result = To32Bits(picture);
+    result.SetChannel(mask, FICC_ALPHA);
+    return result;
+}
+
+CFreeImageBitmap LoadImageWithMask(const std::wstring& picturePath, const std::wstring& maskPath) {
+    const CFreeImageBitmap picture(picturePath);
+    const CFreeImageBitmap mask(maskPath);
+    return ApplyMask(picture, mask);
+}
+
+} // namespace characters

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "characters/FreeImageBitmap.h"
+
+#include <ostream>
+#include <string>
+
+namespace characters {
+
+// A picture's transparency kept beside it: an 8-bit grey PNG of the same size whose values are
+// the picture's alpha (0 transparent, 255 opaque), named like the picture with the extension
+// ".mask". JPEG has no alpha, so every re-encoded picture that had transparency gets one.
+
+// `path` with its file name's extension (from the name's last '.' on) replaced by `extension`,
+// or with `extension` appended when the name has none. Either '/' or '\' ends a folder part;
+// the names "." and ".." have no extension.
+std::wstring ReplaceExtension(const std::wstring& path, const std::wstring& extension);
+
+// The mask that belongs to a picture: the same path with the extension ".mask".
+std::wstring GetMaskPath(const std::wstring& picturePath);
+
+// True for pictures with an alpha channel in use and for palettized pictures with transparent
+// entries. A 32-bit picture that is opaque everywhere, or a grey one with a transparency table,
+// counts as opaque.
+bool HasTransparency(const CFreeImageBitmap& picture);
+
+struct ColourAndMask {
+    CFreeImageBitmap colour; // 24 bits, colours as they were, alpha dropped
+    CFreeImageBitmap mask;   // 8-bit alpha with a linear grey palette
+};
+
+ColourAndMask SplitAlpha(const CFreeImageBitmap& picture);
+
+// Encodes the colour as JPEG (the flags of SaveJpeg) and the alpha as the mask PNG.
+void SaveJpegWithMask(const CFreeImageBitmap& picture, std::ostream& jpegOutput,
+                      std::ostream& maskOutput, int quality);
+
+// A 32-bit copy of `picture` whose alpha is `mask`, replacing any alpha of its own. Raises
+// "images size must be equal" or "invalid mask" (not an 8-bit grey picture).
+CFreeImageBitmap ApplyMask(const CFreeImageBitmap& picture, const CFreeImageBitmap& mask);
+
+CFreeImageBitmap LoadImageWithMask(const std::wstring& picturePath, const std::wstring& maskPath);
+
+} // namespace characters

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "characters/ExportSettings.h"
+#include "characters/FreeImageBitmap.h"
+#include "characters/ZipWriter.h"
+
+#include <set>
+#include <string>
+
+namespace characters {
+
+// Puts one picture of a character into the package being written: its file's own bytes, or a
+// JPEG (shrunk to the box of `settings` when it exceeds it) with a ".mask" entry for its
+// transparency; a ".mask" file already beside the picture travels with it. The entry gets a
+// bare file name that no earlier entry of the package has taken, and `picturePath` becomes that
+// name. `usedNames` holds the keys (UsedNameKey) of the names taken so far and gains the new one.
+// Failures of decoding, encoding, file access and the archive propagate unchanged; the entries
+// added before a failure stay in the archive.
+void ExportPicture(std::set<std::wstring>& usedNames, std::wstring& picturePath, CZipWriter& writer,
+                   const ExportSettings& settings);
+
+// The key an entry name occupies in the used-name set: its stem (the name without the part
+// from its last '.' on), with A-Z lower-cased. Keying on the stem keeps a picture's mask entry
+// free too. The package writer seeds the set with UsedNameKey(L"description.txt").
+std::wstring UsedNameKey(const std::wstring& entryName);
+
+// Leaves `name` as it is when its key is free, otherwise appends " (2)", " (3)", ... to its stem
+// until the key is free; either way the key is added to `usedNames`. Letter case is kept.
+void MakeUniqueEntryName(std::wstring& name, std::set<std::wstring>& usedNames);
+
+struct FittedSize {
+    int width;
+    int height;
+    bool operator==(const FittedSize&) const = default;
+};
+
+// The size that fits a picture exceeding the box into it, aspect ratio kept, at least one pixel
+// each way.
+FittedSize FitSize(const CFreeImageBitmap& picture, int maxWidth, int maxHeight);
+
+} // namespace characters

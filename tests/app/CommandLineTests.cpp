@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <boost/filesystem/operations.hpp>
+
+#include "characters/Filesystem.h"
+#include "characters/Utf8.h"
+#include "support/Command.h"
+#include "support/Pictures.h"
+#include "support/PythonZip.h"
+#include "support/ScratchFolder.h"
+
+namespace fs = boost::filesystem;
+using testing_support::CommandResult;
+using testing_support::Quoted;
+using testing_support::ScratchFolder;
+
+namespace {
+
+const std::string descriptionError = "An error occurred with this Character description file.\n";
+const std::string unableToSave = "Unable to save file.\n";
+
+// The program as a user starts it from a terminal-less shell in `folder`: nobody can answer a
+// question there, and everything it says goes to standard error.
+CommandResult RunProgram(const ScratchFolder& folder, const std::string& arguments) {
+    return testing_support::RunCommand("cd " + Quoted(folder.Path().string()) + " && " +
+                                       Quoted(VELMORA_PROGRAM) + " " + arguments + " </dev/null");
+}
+
+class CommandLine : public ::testing::Test {
+protected:
+    CommandLine() {
+        testing_support::WritePicture(folder, L"art/avatar.png", 300, 300);
+        testing_support::WritePicture(folder, L"art/poses/happy.png", 30, 20);
+        folder.WriteFile(L"art/ann.txt", "[Character]\r\nName=Ann\r\nAvatar=avatar.png\r\n"
+                                         "[Poses]\r\nposes\\happy.png=Happy\r\n");
+    }
+
+    bool Exists(const std::string& relative) const { return fs::exists(folder.Path() / relative); }
+
+    ScratchFolder folder;
+};
+
+} // namespace
+
+TEST_F(CommandLine, BuildsAPackageFromRelativePaths) {
+    const CommandResult result = RunProgram(folder, "art/ann.txt ann.vmcharacter");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(testing_support::ListEntries(folder / L"ann.vmcharacter"),
+              (std::vector<std::string>{"avatar.jpg", "happy.png", "description.txt"}));
+}
+
+struct Refusal {
+    const char* label;
+    std::string arguments;
+    std::string message;
+};
+
+class CommandLineRefuses : public CommandLine, public ::testing::WithParamInterface<Refusal> {};
+
+// Every refusal exits with 1, says why on standard error and leaves no package behind.
+TEST_P(CommandLineRefuses, WithExitCodeOneAndItsMessage) {
+    const CommandResult result = RunProgram(folder, GetParam().arguments);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.output, GetParam().message);
+    EXPECT_FALSE(Exists("out.vmcharacter"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, CommandLineRefuses,
+    ::testing::Values(
+        Refusal{"ThreeArguments", "art/ann.txt out.vmcharacter extra", "invalid argument count\n"},
+        Refusal{"EmptyDescription", "'' out.vmcharacter", "empty description path\n"},
+        Refusal{"EmptyPackage", "missing.txt ''", "empty package path\n"},
+        Refusal{"EmptyOnlyArgument", "''", "empty package path\n"},
+        Refusal{"MissingDescription", "missing.txt out.vmcharacter", descriptionError},
+        Refusal{"BrokenDescription", "art/avatar.png out.vmcharacter", descriptionError},
+        Refusal{"MissingFolder", "art/ann.txt nowhere/out.vmcharacter", unableToSave},
+        Refusal{"NotAPackage", "art/ann.txt", "There is not an Velmora Character package.\n"}),
+    [](const auto& testInfo) { return std::string(testInfo.param.label); });
+
+TEST_F(CommandLine, AMissingAvatarFailsTheSave) {
+    folder.WriteFile(L"art/noavatar.txt", "[Character]\nName=Ann\nAvatar=gone.png\n");
+    const CommandResult result = RunProgram(folder, "art/noavatar.txt out.vmcharacter");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.output, unableToSave);
+    EXPECT_FALSE(Exists("out.vmcharacter"));
+}
+
+TEST_F(CommandLine, WithoutATerminalAnExistingPackageIsKept) {
+    folder.WriteFile(L"out.vmcharacter", "old package");
+    const CommandResult result = RunProgram(folder, "art/ann.txt out.vmcharacter");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.output, "File \"out.vmcharacter\" already exists.\nDo you want to replace "
+                             "it? [y/N] n (no terminal to answer on)\n");
+    EXPECT_EQ(testing_support::ReadFileBytes(folder.Path() / "out.vmcharacter"), "old package");
+}
+
+// On a terminal the question waits for an answer; `script` gives the program one.
+TEST_F(CommandLine, OnATerminalYesReplacesTheExistingPackage) {
+    folder.WriteFile(L"out.vmcharacter", "old package");
+    const std::string program = Quoted(VELMORA_PROGRAM) + " art/ann.txt out.vmcharacter";
+    const CommandResult result = testing_support::RunCommand(
+        "cd " + Quoted(folder.Path().string()) + " && printf 'y\\n' | script -qec " +
+        Quoted(program) + " /dev/null");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("Do you want to replace it? [y/N]"), std::string::npos);
+    EXPECT_EQ(testing_support::ListEntries(folder / L"out.vmcharacter").back(), "description.txt");
+}
+
+TEST_F(CommandLine, SaysPlainlyThatTheWizardIsNotThereYet) {
+    const CommandResult result = RunProgram(folder, "");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.output.find("wizard is not available"), std::string::npos) << result.output;
+}

@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "app/ConsoleDialogs.h"
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const noexcept { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+struct Answer {
+    const char* typed;
+    bool interactive;
+    bool yes;
+};
+
+class ConsoleQuestion : public ::testing::TestWithParam<Answer> {};
+
+} // namespace
+
+TEST_P(ConsoleQuestion, OnlyAnExplicitYesFromATerminalReplaces) {
+    std::string typed = GetParam().typed;
+    File input(fmemopen(typed.data(), typed.size() + 1, "r"));
+    char* written = nullptr;
+    std::size_t size = 0;
+    File output(open_memstream(&written, &size));
+    ASSERT_TRUE(input && output);
+
+    CConsoleDialogs dialogs(input.get(), output.get(), GetParam().interactive);
+    EXPECT_EQ(dialogs.AskYesNo(nullptr, L"Replace \u00E9?", L"Confirm Save As"), GetParam().yes);
+    output.reset();
+    const std::string shown(written, size);
+    std::free(written);
+    EXPECT_EQ(shown.rfind("Replace \xC3\xA9? [y/N] ", 0), 0u) << shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ConsoleQuestion,
+                         ::testing::Values(Answer{"y\n", true, true}, Answer{" Yes \n", true, true},
+                                           Answer{"\n", true, false}, Answer{"n\n", true, false},
+                                           Answer{"yep\n", true, false}, Answer{"", true, false},
+                                           Answer{"y\n", false, false}));

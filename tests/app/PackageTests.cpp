@@ -1,0 +1,338 @@
+#include "app/CharacterDocument.h"
+#include "app/PackageOpen.h"
+#include "app/PackageSave.h"
+#include "characters/Filesystem.h"
+#include "characters/Utf8.h"
+#include "characters/ZipOperations.h"
+#include "characters/ZipWriter.h"
+#include "support/Pictures.h"
+#include "support/PythonZip.h"
+#include "support/RecordingDialogs.h"
+#include "support/ScratchFolder.h"
+
+#include <boost/filesystem/fstream.hpp>
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace fs = boost::filesystem;
+using testing_support::ListEntries;
+using testing_support::ReadEntry;
+using testing_support::ReadFileBytes;
+using testing_support::RecordingDialogs;
+using testing_support::ScratchFolder;
+using testing_support::WritePicture;
+using Strings = std::vector<std::string>;
+
+namespace {
+
+const std::wstring unableToSave = L"Unable to save file.";
+const std::wstring notAPackage = L"There is not an Velmora Character package.";
+
+// Everything below a folder, so a test can tell that a failure left nothing behind.
+std::map<std::string, std::string> Contents(const fs::path& root) {
+    std::map<std::string, std::string> entries;
+    for (fs::recursive_directory_iterator it(root), end; it != end; ++it)
+        entries[it->path().lexically_relative(root).string()] =
+            fs::is_directory(it->status()) ? "dir" : ReadFileBytes(it->path());
+    return entries;
+}
+
+std::wstring WriteArchive(const std::wstring& path,
+                          const std::vector<std::pair<std::wstring, std::string>>& entries) {
+    characters::CZipWriter writer;
+    writer.Open(path);
+    for (const auto& [name, bytes] : entries) {
+        writer.OpenNewFile(name);
+        writer.Write(bytes.data(), static_cast<unsigned>(bytes.size()));
+        writer.CloseFile();
+    }
+    writer.Close();
+    return path;
+}
+
+class Package : public ::testing::Test {
+protected:
+    Package() {
+        auto& character = document.record.character;
+        character.name = L"Ann";
+        character.keywords = L"brave, tall";
+        character.avatar = WritePicture(art, L"avatar.png", 300, 400);
+        character.poses = {{WritePicture(art, L"a.png", 40, 30), L"one"},
+                           {WritePicture(art, L"b.gif", 20, 20, "gif", true), L"two"},
+                           {WritePicture(art, L"sub/a.png", 10, 10), L"three"}};
+    }
+
+    std::wstring Output(const std::wstring& name) const { return output / name; }
+
+    ScratchFolder art;
+    ScratchFolder output;
+    CCharacterDocument document;
+    RecordingDialogs dialogs;
+};
+
+} // namespace
+
+TEST_F(Package, HoldsThePicturesInOrderAndTheDescriptionLast) {
+    const CCharacterRecord before = document.record;
+    const std::wstring path = Output(L"Ann.vmcharacter");
+    ASSERT_TRUE(SavePackage(nullptr, path, document));
+
+    EXPECT_EQ(ListEntries(path),
+              (Strings{"avatar.jpg", "a.png", "b.gif", "a (2).png", "description.txt"}));
+    EXPECT_EQ(ReadEntry(path, "description.txt"),
+              "\xEF\xBB\xBF[Character]\r\nName=Ann\r\nAvatar=avatar.jpg\r\nKeywords=brave, "
+              "tall\r\nId=" +
+                  characters::ToUtf8(before.character.id) +
+                  "\r\n[Poses]\r\na.png=one\r\nb.gif=two\r\na (2).png=three\r\n");
+    EXPECT_EQ(ReadEntry(path, "b.gif"), ReadFileBytes(characters::ToPath(art / L"b.gif")));
+    EXPECT_EQ(ReadEntry(path, "a (2).png"), ReadFileBytes(characters::ToPath(art / L"sub/a.png")));
+
+    // The avatar is always shrunk into 192 x 192.
+    const ScratchFolder unpacked;
+    unpacked.WriteFile(L"avatar.jpg", ReadEntry(path, "avatar.jpg"));
+    EXPECT_EQ(testing_support::ReadPictureSize(unpacked / L"avatar.jpg"),
+              (testing_support::PictureSize{144, 192}));
+
+    EXPECT_EQ(document.record.character, before.character) << "saving never changes the document";
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(Contents(output.Path()).size(), 1u) << "no temporary file is left beside it";
+}
+
+TEST_F(Package, OpensAgainAsTheSameCharacterAndResavesItsPicturesUnchanged) {
+    const std::wstring path = Output(L"My.Friend.vmcharacter");
+    ASSERT_TRUE(SavePackage(nullptr, path, document));
+
+    CCharacterDocument opened;
+    ASSERT_TRUE(OpenPackage(path, opened, nullptr));
+    const CCharacterRecord& record = opened.record;
+    EXPECT_EQ(record.packagePath, path);
+    EXPECT_EQ(record.packageName, L"My.Friend");
+    EXPECT_EQ(record.destinationFolder, output.WidePath());
+    EXPECT_TRUE(record.descriptionPath.empty());
+    const auto& character = record.character;
+    EXPECT_EQ(character.name, L"Ann");
+    EXPECT_EQ(character.keywords, L"brave, tall");
+    EXPECT_EQ(character.id, document.record.character.id);
+    ASSERT_EQ(character.poses.size(), 3u);
+    EXPECT_EQ(character.poses[2].description, L"three");
+    for (const auto& pose : character.poses)
+        EXPECT_EQ(pose.picture.rfind(opened.workingFolder + L"/", 0), 0u);
+
+    // Saved under its own name, the package asks first and is rebuilt from the unpacked files.
+    dialogs.answers = {true};
+    ASSERT_TRUE(SavePackage(nullptr, path, opened));
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(ListEntries(path),
+              (Strings{"avatar.jpg", "a.png", "b.gif", "a (2).png", "description.txt"}));
+    EXPECT_EQ(ReadEntry(path, "a (2).png"),
+              ReadFileBytes(characters::ToPath(character.poses[2].picture)));
+    EXPECT_TRUE(fs::exists(characters::ToPath(character.poses[0].picture)));
+}
+
+TEST_F(Package, AsksBeforeReplacingAndNoKeepsTheFile) {
+    const std::wstring path = output.WriteFile(L"A&B \"x\".vmcharacter", "old package");
+
+    EXPECT_FALSE(SavePackage(nullptr, path, document));
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, RecordingDialogs::Shown::Kind::Question);
+    EXPECT_EQ(dialogs.shown[0].text,
+              L"File \"A&&B &\"x&\".vmcharacter\" already exists.\nDo you want to replace it?");
+    EXPECT_EQ(dialogs.shown[0].caption, L"Confirm Save As");
+    EXPECT_EQ(ReadFileBytes(characters::ToPath(path)), "old package");
+
+    dialogs.answers = {true};
+    EXPECT_TRUE(SavePackage(nullptr, path, document));
+    EXPECT_EQ(ListEntries(path).back(), "description.txt");
+}
+
+// Whatever goes wrong, the user hears one message and finds the folder exactly as before: no
+// half-written package, no temporary file, and an earlier package at the path untouched.
+struct SaveFault {
+    const char* label;
+    void (*inject)(CCharacterDocument&, const ScratchFolder& art);
+    bool targetExists;
+};
+
+class PackageSaveFails : public Package, public ::testing::WithParamInterface<SaveFault> {};
+
+TEST_P(PackageSaveFails, LeavesTheFolderAsItWas) {
+    const std::wstring path = Output(L"Ann.vmcharacter");
+    if (GetParam().targetExists)
+        output.WriteFile(L"Ann.vmcharacter", "old package");
+    GetParam().inject(document, art);
+    const auto before = Contents(output.Path());
+    dialogs.answers = {true};
+
+    EXPECT_FALSE(SavePackage(nullptr, path, document));
+
+    EXPECT_EQ(dialogs.Texts().back(), unableToSave);
+    EXPECT_EQ(Contents(output.Path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, PackageSaveFails,
+    ::testing::Values(SaveFault{"NoAvatar",
+                                [](CCharacterDocument& d, const ScratchFolder&) {
+                                    d.record.character.avatar.clear();
+                                },
+                                false},
+                      SaveFault{"AvatarNotAPicture",
+                                [](CCharacterDocument& d, const ScratchFolder& art) {
+                                    d.record.character.avatar =
+                                        art.WriteFile(L"avatar.txt", "not a picture");
+                                },
+                                true},
+                      SaveFault{"PoseVanished",
+                                [](CCharacterDocument&, const ScratchFolder& art) {
+                                    fs::remove(characters::ToPath(art / L"sub/a.png"));
+                                },
+                                true},
+                      SaveFault{"PoseVanishedWhileOptimizing",
+                                [](CCharacterDocument& d, const ScratchFolder& art) {
+                                    d.exportSettings.keepOriginal = false;
+                                    fs::remove(characters::ToPath(art / L"b.gif"));
+                                },
+                                true}),
+    [](const auto& testInfo) { return std::string(testInfo.param.label); });
+
+TEST_F(Package, SaveIntoAMissingFolderOrOverAFolderFails) {
+    EXPECT_FALSE(SavePackage(nullptr, Output(L"missing/Ann.vmcharacter"), document));
+    EXPECT_FALSE(fs::exists(characters::ToPath(Output(L"missing"))));
+
+    fs::create_directory(characters::ToPath(Output(L"Ann.vmcharacter")));
+    EXPECT_FALSE(SavePackage(nullptr, Output(L"Ann.vmcharacter"), document));
+    EXPECT_EQ(dialogs.Texts(), (std::vector<std::wstring>{unableToSave, unableToSave}));
+    EXPECT_EQ(Contents(output.Path()).size(), 1u);
+}
+
+TEST_F(Package, PackageNameIsTheFileNameWithoutItsLastExtension) {
+    for (const auto& [file, name] : std::vector<std::pair<std::wstring, std::wstring>>{
+             {L".vmcharacter", L""}, {L"Bob", L"Bob"}, {L"Bob.zip.vmcharacter", L"Bob.zip"}}) {
+        ASSERT_TRUE(SavePackage(nullptr, Output(file), document));
+        CCharacterDocument opened;
+        ASSERT_TRUE(OpenPackage(Output(file), opened, nullptr));
+        EXPECT_EQ(opened.record.packageName, name);
+    }
+}
+
+class PackageOpen : public ::testing::Test {
+protected:
+    PackageOpen() {
+        document.record.character.name = L"Previous";
+        previous = document.record;
+    }
+
+    // The document still holds the character it had, with the files that character uses.
+    void ExpectUnchanged() const {
+        EXPECT_EQ(document.record.character, previous.character);
+        EXPECT_EQ(document.record.packagePath, previous.packagePath);
+    }
+
+    ScratchFolder scratch;
+    CCharacterDocument document;
+    CCharacterRecord previous;
+    RecordingDialogs dialogs;
+};
+
+TEST_F(PackageOpen, RefusesWhatIsNotAPackageWithoutTouchingTheDocument) {
+    const std::wstring notZip = scratch.WriteFile(L"Bob.vmcharacter", "just text");
+    EXPECT_FALSE(OpenPackage(notZip, document, nullptr));
+    EXPECT_FALSE(OpenPackage(scratch / L"missing.vmcharacter", document, nullptr));
+    EXPECT_TRUE(document.workingFolder.empty()) << "nothing unpacked, no working folder";
+
+    const std::wstring noDescription =
+        WriteArchive(scratch / L"NoDescription.vmcharacter", {{L"a.png", "a"}});
+    const std::wstring badDescription = WriteArchive(
+        scratch / L"Bad.vmcharacter", {{L"a.png", "a"}, {L"description.txt", "[Character]\r\n"}});
+    EXPECT_FALSE(OpenPackage(noDescription, document, nullptr));
+    EXPECT_FALSE(OpenPackage(badDescription, document, nullptr));
+
+    ExpectUnchanged();
+    EXPECT_EQ(dialogs.Texts(), std::vector<std::wstring>(4, notAPackage));
+    EXPECT_TRUE(Contents(characters::ToPath(document.workingFolder)).empty())
+        << "a failed open leaves nothing of its package behind";
+}
+
+TEST_F(PackageOpen, LeavesOutPicturesTheArchiveDoesNotHold) {
+    const std::wstring path =
+        WriteArchive(scratch / L"Ann.vmcharacter",
+                     {{L"a.png", "a"},
+                      {L"description.txt", "[Character]\r\nName=Ann\r\nAvatar=avatar.jpg\r\n[Poses]"
+                                           "\r\nmissing.png=x\r\na.png=y\r\n"}});
+    ASSERT_TRUE(OpenPackage(path, document, nullptr));
+    const auto& character = document.record.character;
+    EXPECT_TRUE(character.avatar.empty());
+    ASSERT_EQ(character.poses.size(), 1u);
+    EXPECT_EQ(character.poses[0].description, L"y");
+}
+
+// A package is somebody else's file: its description may only name files it holds itself, or
+// the next save would copy one of the user's own files into a package they share.
+TEST_F(PackageOpen, NamesOutsideThePackageCountAsMissing) {
+    const std::wstring workingFolder = GetWorkingFolder(document);
+    const ScratchFolder home;
+    const std::wstring secret = home.WriteFile(L"secret.png", "private key");
+    fs::ofstream(characters::ToPath(workingFolder + L"/outside.png")) << "outside";
+    const std::string climb = "../../../../../../../../../../../.." + characters::ToUtf8(secret);
+    const std::wstring path = WriteArchive(
+        scratch / L"Hostile.vmcharacter",
+        {{L"in/a.png", "a"},
+         {L"description.txt", "[Character]\r\nName=Eve\r\nAvatar=" + climb +
+                                  "\r\n[Poses]\r\n../outside.png=1\r\nin/../../outside.png=2\r\n" +
+                                  characters::ToUtf8(secret) + "=3\r\nin/../in/a.png=4\r\n"}});
+
+    ASSERT_TRUE(OpenPackage(path, document, nullptr));
+    const auto& character = document.record.character;
+    EXPECT_TRUE(character.avatar.empty());
+    ASSERT_EQ(character.poses.size(), 1u);
+    EXPECT_EQ(character.poses[0].description, L"4");
+}
+
+TEST_F(PackageOpen, ASecondPackageSeesNoFileOfTheFirst) {
+    const std::wstring first = WriteArchive(
+        scratch / L"First.vmcharacter",
+        {{L"wave.png", "first"},
+         {L"wave.mask", "first mask"},
+         {L"description.txt", "[Character]\r\nName=First\r\n[Poses]\r\nwave.png=\r\n"}});
+    const std::wstring second = WriteArchive(
+        scratch / L"Second.vmcharacter",
+        {{L"wave.png", "second"},
+         {L"description.txt", "[Character]\r\nName=Second\r\n[Poses]\r\nwave.png=\r\n"}});
+    const std::wstring damaged = scratch.WriteFile(L"Damaged.vmcharacter", "PK\x03\x04 broken");
+
+    ASSERT_TRUE(OpenPackage(first, document, nullptr));
+    const std::wstring workingFolder = document.workingFolder;
+    ASSERT_TRUE(OpenPackage(second, document, nullptr));
+    EXPECT_EQ(document.workingFolder, workingFolder);
+    const std::wstring picture = document.record.character.poses.at(0).picture;
+    EXPECT_EQ(ReadFileBytes(characters::ToPath(picture)), "second");
+    EXPECT_FALSE(fs::exists(characters::ToPath(picture.substr(0, picture.size() - 4) + L".mask")))
+        << "a mask of the first package would be taken for the second's";
+
+    previous = document.record;
+    EXPECT_FALSE(OpenPackage(damaged, document, nullptr));
+    ExpectUnchanged();
+    EXPECT_EQ(ReadFileBytes(characters::ToPath(picture)), "second");
+}
+
+// Entry names become keys of the package's description; names that the description cannot
+// carry as they are must still come back as poses when the package is opened.
+TEST_F(Package, PictureNamesTheDescriptionCannotCarryComeBackAsPoses) {
+    auto& poses = document.record.character.poses;
+    poses.clear();
+    for (const wchar_t* name : {L"a=b.png", L";comment.png", L"#hash.png", L"[section].png",
+                                L" spaced .png", L"line\nbreak.png"})
+        poses.push_back({WritePicture(art, name, 8, 8), L"pose " + std::to_wstring(poses.size())});
+    const std::wstring path = Output(L"Names.vmcharacter");
+    ASSERT_TRUE(SavePackage(nullptr, path, document));
+
+    CCharacterDocument opened;
+    ASSERT_TRUE(OpenPackage(path, opened, nullptr));
+    ASSERT_EQ(opened.record.character.poses.size(), poses.size());
+    for (std::size_t i = 0; i < poses.size(); ++i) {
+        EXPECT_EQ(opened.record.character.poses[i].description, poses[i].description);
+        EXPECT_EQ(ReadFileBytes(characters::ToPath(opened.record.character.poses[i].picture)),
+                  ReadFileBytes(characters::ToPath(poses[i].picture)));
+    }
+}

@@ -1,0 +1,473 @@
+#include "support/PictureMaking.h"
+#include "ZipTestSupport.h"
+#include "characters/Filesystem.h"
+#include "characters/ImageConversions.h"
+#include "characters/Masks.h"
+#include "characters/PictureExport.h"
+#include "characters/ZipOperations.h"
+#include "characters/ZipReader.h"
+#include "characters/ZipWriter.h"
+#include "support/ScratchFolder.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <ios>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using characters::CFreeImageBitmap;
+using characters::ExportSettings;
+using characters::FittedSize;
+using namespace picture_making;
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+using testing_support::ReadFileBytes;
+using testing_support::ScratchFolder;
+using zip_testing::FailureText;
+
+namespace {
+
+ExportSettings Optimise() {
+    ExportSettings settings;
+    settings.keepOriginal = false;
+    return settings;
+}
+
+// The fixed record the package writer uses for avatars.
+ExportSettings Avatar() {
+    ExportSettings settings{false, true, 192, 192, 75};
+    return settings;
+}
+
+ExportSettings Box(int width, int height) {
+    ExportSettings settings{false, true, width, height, 75};
+    return settings;
+}
+
+CFreeImageBitmap MakeHalves(unsigned width, unsigned height) {
+    return MakePicture(width, height, 32, [width](unsigned x, unsigned) {
+        return Rgba{200, 60, 20, std::uint8_t(x < width / 2 ? 0 : 255)};
+    });
+}
+
+CFreeImageBitmap MaskOf(const CFreeImageBitmap& picture) {
+    return characters::SplitAlpha(picture).mask;
+}
+
+// Pictures are written to `pictures`, the package to `package`, and unpacked into `unpacked`.
+class PictureExport : public testing::Test {
+protected:
+    std::wstring Write(const std::wstring& name, const CFreeImageBitmap& picture,
+                       FREE_IMAGE_FORMAT format = FIF_PNG) {
+        const std::wstring path = pictures / name;
+        boost::filesystem::create_directories(characters::ToPath(path).parent_path());
+        Save(picture, format, path);
+        return path;
+    }
+
+    // Exports the pictures in order into one package; the paths become the entry names.
+    void Export(std::vector<std::wstring>& paths, const ExportSettings& settings) {
+        characters::CZipWriter writer;
+        writer.Open(archive);
+        for (std::wstring& path : paths)
+            characters::ExportPicture(usedNames, path, writer, settings);
+        writer.Close();
+    }
+
+    std::wstring ExportOne(const std::wstring& path, const ExportSettings& settings) {
+        std::vector<std::wstring> paths{path};
+        Export(paths, settings);
+        return paths.front();
+    }
+
+    // The entry names in archive order; the entries are unpacked on the way.
+    std::vector<std::wstring> Entries() {
+        characters::CZipReader reader;
+        reader.Open(archive);
+        std::vector<std::wstring> names;
+        reader.GoToFirstFile();
+        do {
+            bool isDirectory = false;
+            names.push_back(reader.GetCurrentFilePath(isDirectory));
+        } while (reader.GoToNextFile());
+        characters::ExtractAll(reader, unpacked.WidePath());
+        reader.Close();
+        return names;
+    }
+
+    std::string Bytes(const std::wstring& entry) const {
+        return ReadFileBytes(characters::ToPath(unpacked / entry));
+    }
+
+    CFreeImageBitmap Picture(const std::wstring& entry) const {
+        return CFreeImageBitmap(unpacked / entry);
+    }
+
+    static std::string FileBytes(const std::wstring& path) {
+        return ReadFileBytes(characters::ToPath(path));
+    }
+
+    ScratchFolder pictures;
+    ScratchFolder package;
+    ScratchFolder unpacked;
+    const std::wstring archive = package / L"character.vmcharacter";
+    std::set<std::wstring> usedNames{characters::UsedNameKey(L"description.txt")};
+};
+
+// ---------------------------------------------------------------------------------------------
+// Names and sizes
+
+TEST(PictureExportNames, CollidingStemsGetNumbers) {
+    std::set<std::wstring> used{characters::UsedNameKey(L"description.txt")};
+    EXPECT_THAT(used, ElementsAre(L"description"));
+    const auto unique = [&used](std::wstring name) {
+        characters::MakeUniqueEntryName(name, used);
+        return name;
+    };
+    EXPECT_EQ(unique(L"wave.png"), L"wave.png");
+    EXPECT_EQ(unique(L"Wave.gif"), L"Wave (2).gif");
+    EXPECT_EQ(unique(L"WAVE.jpg"), L"WAVE (3).jpg");
+    // Its stem is now taken by the second picture.
+    EXPECT_EQ(unique(L"wave (2).png"), L"wave (2) (2).png");
+    EXPECT_EQ(unique(L"wave"), L"wave (4)");
+    EXPECT_EQ(unique(L"Description.png"), L"Description (2).png");
+    EXPECT_EQ(unique(L"a.b.png"), L"a.b.png");
+    EXPECT_EQ(unique(L"A.B.jpg"), L"A.B (2).jpg");
+    // Only A to Z are folded.
+    EXPECT_EQ(unique(L"été.png"), L"été.png");
+    EXPECT_EQ(unique(L"Été.png"), L"Été.png");
+    EXPECT_EQ(unique(L"été.gif"), L"été (2).gif");
+
+    EXPECT_EQ(characters::UsedNameKey(L"Photo.Final.JPG"), L"photo.final");
+    EXPECT_EQ(characters::UsedNameKey(L"NOEXT"), L"noext");
+}
+
+struct FitCase {
+    unsigned width;
+    unsigned height;
+    int maxWidth;
+    int maxHeight;
+    FittedSize expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const FitCase& c) {
+    return out << c.width << 'x' << c.height << " into " << c.maxWidth << 'x' << c.maxHeight;
+}
+
+class PictureExportFit : public testing::TestWithParam<FitCase> {};
+
+TEST_P(PictureExportFit, KeepsTheAspectRatioAndAtLeastOnePixel) {
+    const FitCase& c = GetParam();
+    CFreeImageBitmap picture;
+    FIBITMAP* raw = FreeImage_Allocate(int(c.width), int(c.height), 8);
+    picture.Attach(raw);
+    EXPECT_EQ(characters::FitSize(picture, c.maxWidth, c.maxHeight), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PictureExportFit,
+                         testing::Values(FitCase{2000, 1000, 1000, 1600, {1000, 500}},
+                                         FitCase{300, 400, 192, 192, {144, 192}},
+                                         FitCase{1, 5000, 192, 192, {1, 192}},
+                                         FitCase{5000, 1, 192, 192, {192, 1}},
+                                         FitCase{4000, 3000, 1000, 1600, {1000, 750}},
+                                         FitCase{3000, 4000, 1000, 1600, {1000, 1333}},
+                                         FitCase{500, 500, 192, 192, {192, 192}},
+                                         // Rounded to the nearest pixel: 999 * 0.5 = 499.5.
+                                         FitCase{999, 2000, 1000, 1000, {500, 1000}}));
+
+// ---------------------------------------------------------------------------------------------
+// Files kept as they are
+
+TEST_F(PictureExport, KeepOriginalCopiesFilesAndMasksByteForByte) {
+    const std::wstring plain = Write(L"wave.png", MakeNoise(30, 20, 24));
+    const std::wstring masked = Write(L"masked/wave.jpg", MakeNoise(30, 20, 24), FIF_JPEG);
+    const std::wstring mask = Write(L"masked/wave.mask", MaskOf(MakeHalves(30, 20)));
+    const std::wstring exifJpeg =
+        pictures.WriteFile(L"turned.jpg", WithExifOrientation(FileBytes(masked), 6));
+
+    std::vector<std::wstring> paths{plain, masked, exifJpeg};
+    Export(paths, ExportSettings{});
+
+    EXPECT_THAT(paths, ElementsAre(L"wave.png", L"wave (2).jpg", L"turned.jpg"));
+    EXPECT_THAT(Entries(),
+                ElementsAre(L"wave.png", L"wave (2).jpg", L"wave (2).mask", L"turned.jpg"));
+    EXPECT_EQ(Bytes(L"wave.png"), FileBytes(plain));
+    EXPECT_EQ(Bytes(L"wave (2).jpg"), FileBytes(masked));
+    EXPECT_EQ(Bytes(L"wave (2).mask"), FileBytes(mask));
+    EXPECT_EQ(Bytes(L"turned.jpg"), FileBytes(exifJpeg)) << "Exif data and all";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Re-encoding: the 98% rule and shrinking
+
+struct ReencodeCase {
+    const char* name;
+    const wchar_t* file;
+    std::function<CFreeImageBitmap()> make;
+    ExportSettings settings;
+    const wchar_t* entry;
+    unsigned width; // of the entry as decoded
+    unsigned height;
+};
+
+std::ostream& operator<<(std::ostream& out, const ReencodeCase& c) {
+    return out << c.name;
+}
+
+class PictureExportReencode : public PictureExport,
+                              public testing::WithParamInterface<ReencodeCase> {};
+
+TEST_P(PictureExportReencode, StoresTheSmallerOrTheShrunkPicture) {
+    const ReencodeCase& c = GetParam();
+    const CFreeImageBitmap source = c.make();
+    const std::wstring path = Write(c.file, source);
+
+    EXPECT_EQ(ExportOne(path, c.settings), c.entry);
+    ASSERT_THAT(Entries(), ElementsAre(c.entry));
+    const std::string bytes = Bytes(c.entry);
+    const std::string fileBytes = FileBytes(path);
+    if (std::wstring(c.entry).ends_with(L".png")) {
+        EXPECT_EQ(bytes, fileBytes);
+        return;
+    }
+    const CFreeImageBitmap stored = Decode(bytes);
+    ASSERT_FALSE(stored.IsEmpty());
+    EXPECT_EQ(stored.GetWidth(), c.width);
+    EXPECT_EQ(stored.GetHeight(), c.height);
+    if (stored.GetWidth() == source.GetWidth() && stored.GetHeight() == source.GetHeight()) {
+        // Not shrunk: used only because it saves more than 2%.
+        EXPECT_LT(bytes.size() * 50, fileBytes.size() * 49);
+        std::stringstream expected;
+        characters::SaveJpeg(source, expected, c.settings.jpegQuality);
+        EXPECT_EQ(bytes, expected.str());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, PictureExportReencode,
+    testing::Values(
+        ReencodeCase{"PhotoBecomesJpeg", L"wave.png", [] { return MakeNoise(400, 300, 24); },
+                     Optimise(), L"wave.jpg", 400, 300},
+        ReencodeCase{"FlatPictureStaysPng", L"wave.png", [] { return MakeFlat(400, 300, 24); },
+                     Optimise(), L"wave.png", 0, 0},
+        ReencodeCase{"QualityIsTheSettings", L"été.png", [] { return MakeNoise(100, 80, 24); },
+                     ExportSettings{false, true, 1000, 1600, 30}, L"été.jpg", 100, 80},
+        ReencodeCase{"FittingOffNeverShrinks", L"wide.png", [] { return MakeNoise(300, 100, 24); },
+                     ExportSettings{false, false, 100, 100, 75}, L"wide.jpg", 300, 100},
+        // Shrunk pictures are used whatever their size.
+        ReencodeCase{"WideFlatPicture", L"wide.png", [] { return MakeFlat(2000, 1000, 24); },
+                     Optimise(), L"wide.jpg", 1000, 500},
+        ReencodeCase{"Avatar", L"avatar.png", [] { return MakeFlat(300, 400, 24); }, Avatar(),
+                     L"avatar.jpg", 144, 192},
+        ReencodeCase{"ThinAvatar", L"thin.png", [] { return MakeFlat(1, 5000, 24); }, Avatar(),
+                     L"thin.jpg", 1, 192},
+        ReencodeCase{"SmallFlatAvatarStaysPng", L"avatar.png",
+                     [] { return MakeFlat(100, 100, 24); }, Avatar(), L"avatar.png", 0, 0},
+        ReencodeCase{"SmallPhotoAvatar", L"avatar.png", [] { return MakeNoise(100, 100, 24); },
+                     Avatar(), L"avatar.jpg", 100, 100}),
+    [](const testing::TestParamInfo<ReencodeCase>& test) { return std::string(test.param.name); });
+
+struct LimitCase {
+    const char* name;
+    bool transparent;
+    bool maskFile;
+    std::uint64_t limitAboveEncoded; // how far 98% of the file lies above the encoded bytes
+    std::vector<std::wstring> entries;
+};
+
+std::ostream& operator<<(std::ostream& out, const LimitCase& c) {
+    return out << c.name;
+}
+
+class PictureExportLimit : public PictureExport, public testing::WithParamInterface<LimitCase> {};
+
+// The PNG file is padded after its end marker, which decoders ignore, until 98% of its size
+// (rounded down) lies exactly at, or one byte above, the size of what re-encoding produces.
+TEST_P(PictureExportLimit, ReencodedPictureMustSaveMoreThanTwoPercent) {
+    const LimitCase& c = GetParam();
+    const CFreeImageBitmap picture = c.transparent ? MakeHalves(100, 100) : MakeFlat(100, 100, 24);
+    std::stringstream jpeg;
+    std::stringstream mask;
+    if (c.transparent)
+        characters::SaveJpegWithMask(picture, jpeg, mask, 75);
+    else
+        characters::SaveJpeg(picture, jpeg, 75);
+    const std::uint64_t encoded = jpeg.str().size() + mask.str().size() + c.limitAboveEncoded;
+    const std::uint64_t fileSize = (encoded * 50 + 48) / 49;
+    ASSERT_EQ(fileSize * 49 / 50, encoded);
+    const std::string png = Encode(picture, FIF_PNG, 0);
+    ASSERT_LT(png.size(), fileSize);
+    const std::wstring path =
+        pictures.WriteFile(L"wave.png", png + std::string(fileSize - png.size(), '\0'));
+    if (c.maskFile)
+        Write(L"wave.mask", MaskOf(MakeHalves(100, 100)));
+
+    EXPECT_EQ(ExportOne(path, Optimise()), c.entries.front());
+    EXPECT_EQ(Entries(), c.entries);
+    EXPECT_EQ(Bytes(c.entries.front()),
+              c.entries.front() == L"wave.png" ? FileBytes(path) : jpeg.str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, PictureExportLimit,
+    testing::Values(LimitCase{"OpaqueAtLimit", false, false, 0, {L"wave.png"}},
+                    LimitCase{"OpaqueBelowLimit", false, false, 1, {L"wave.jpg"}},
+                    LimitCase{"TransparentAtLimit", true, false, 0, {L"wave.png"}},
+                    LimitCase{"TransparentBelowLimit", true, false, 1, {L"wave.jpg", L"wave.mask"}},
+                    LimitCase{"MaskFileAtLimit", false, true, 0, {L"wave.png", L"wave.mask"}},
+                    LimitCase{"MaskFileBelowLimit", false, true, 1, {L"wave.jpg", L"wave.mask"}}),
+    [](const testing::TestParamInfo<LimitCase>& test) { return std::string(test.param.name); });
+
+TEST_F(PictureExport, JpegTakenRotatedIsStoredUpright) {
+    const Rgba left{220, 30, 30, 255};
+    const Rgba right{30, 40, 210, 255};
+    const CFreeImageBitmap stored =
+        MakePicture(256, 128, 24, [&](unsigned x, unsigned) { return x < 128 ? left : right; });
+    // 6: turned 90 degrees clockwise to be seen upright, so the left half becomes the top.
+    const std::wstring path = pictures.WriteFile(
+        L"turned.jpg", WithExifOrientation(Encode(stored, FIF_JPEG, JPEG_QUALITYSUPERB), 6));
+
+    EXPECT_EQ(ExportOne(path, Box(64, 64)), L"turned.jpg");
+    const CFreeImageBitmap upright = Picture(Entries().front());
+    ASSERT_EQ(upright.GetWidth(), 32u);
+    ASSERT_EQ(upright.GetHeight(), 64u);
+    EXPECT_NEAR(PixelAt(upright, 16, 10).r, left.r, 12);
+    EXPECT_NEAR(PixelAt(upright, 16, 54).b, right.b, 12);
+    EXPECT_EQ(Bytes(L"turned.jpg").find("Exif"), std::string::npos) << "no metadata left";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Transparency
+
+TEST_F(PictureExport, TransparentPictureGetsAMask) {
+    const CFreeImageBitmap source = MakePicture(120, 90, 32, [](unsigned x, unsigned y) {
+        return Rgba{std::uint8_t(x * 37 ^ y * 11), std::uint8_t(x * y), std::uint8_t(y * 53),
+                    std::uint8_t((x + y) * 2)};
+    });
+    const std::wstring path = Write(L"wave.png", source);
+
+    EXPECT_EQ(ExportOne(path, Optimise()), L"wave.jpg");
+    ASSERT_THAT(Entries(), ElementsAre(L"wave.jpg", L"wave.mask"));
+    EXPECT_EQ(Bytes(L"wave.mask").substr(0, 4), "\x89PNG");
+    const CFreeImageBitmap mask = Picture(L"wave.mask");
+    ASSERT_EQ(mask.GetBPP(), 8u);
+    EXPECT_EQ(mask.GetColorType(), FIC_MINISBLACK);
+    for (unsigned y = 0; y < 90; y += 7)
+        for (unsigned x = 0; x < 120; x += 11)
+            ASSERT_EQ(PixelAt(mask, x, y).r, PixelAt(source, x, y).a) << x << ',' << y;
+    EXPECT_EQ(Picture(L"wave.jpg").GetBPP(), 24u);
+}
+
+TEST_F(PictureExport, TransparentPictureThatDoesNotShrinkStaysWithoutMask) {
+    const std::wstring path = Write(L"wave.png", MakeHalves(200, 100));
+    EXPECT_EQ(ExportOne(path, Optimise()), L"wave.png");
+    ASSERT_THAT(Entries(), ElementsAre(L"wave.png"));
+    EXPECT_EQ(Bytes(L"wave.png"), FileBytes(path));
+}
+
+TEST_F(PictureExport, ShrunkTransparentPicturesKeepTheirNamesApart) {
+    const std::wstring png = Write(L"wave.png", MakeHalves(300, 300));
+    const std::wstring gif =
+        Write(L"Wave.gif",
+              MakePalettized(
+                  300, 300, [](unsigned x, unsigned) { return std::uint8_t(x < 150 ? 0 : 1); }, 1),
+              FIF_GIF);
+
+    std::vector<std::wstring> paths{png, gif};
+    Export(paths, Avatar());
+    EXPECT_THAT(paths, ElementsAre(L"wave.jpg", L"Wave (2).jpg"));
+    ASSERT_THAT(Entries(),
+                ElementsAre(L"wave.jpg", L"wave.mask", L"Wave (2).jpg", L"Wave (2).mask"));
+    const CFreeImageBitmap mask = Picture(L"Wave (2).mask");
+    ASSERT_EQ(mask.GetWidth(), 192u);
+    EXPECT_EQ(PixelAt(mask, 10, 100).r, 255);
+    EXPECT_EQ(PixelAt(mask, 180, 100).r, 0);
+}
+
+TEST_F(PictureExport, NameCollisionsOfKeptPictures) {
+    const std::wstring png = Write(L"wave.png", MakeFlat(4, 4, 24));
+    const std::wstring gif = Write(L"wave.gif",
+                                   MakePalettized(
+                                       4, 4, [](unsigned, unsigned) { return 0; }, -1),
+                                   FIF_GIF);
+    const std::wstring description = Write(L"Description.png", MakeFlat(4, 4, 24));
+
+    std::vector<std::wstring> paths{png, gif, description, png};
+    Export(paths, ExportSettings{});
+    EXPECT_THAT(paths,
+                ElementsAre(L"wave.png", L"wave (2).gif", L"Description (2).png", L"wave (3).png"));
+    EXPECT_THAT(Entries(), ElementsAreArray(paths));
+    EXPECT_EQ(Bytes(L"wave (3).png"), FileBytes(png));
+}
+
+TEST_F(PictureExport, PictureNamedLikeAMaskIsNotItsOwnMask) {
+    const std::wstring path = Write(L"odd.mask", MakeFlat(4, 4, 24));
+    EXPECT_EQ(ExportOne(path, ExportSettings{}), L"odd.mask");
+    EXPECT_THAT(Entries(), ElementsAre(L"odd.mask"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pictures with a mask file beside them
+
+TEST_F(PictureExport, MaskFileIsAppliedWhenThePictureShrinks) {
+    const std::wstring path = Write(L"wave.png", MakeFlat(400, 200, 24, {200, 60, 20, 255}));
+    Write(L"wave.mask", MaskOf(MakeHalves(400, 200)));
+
+    EXPECT_EQ(ExportOne(path, Avatar()), L"wave.jpg");
+    ASSERT_THAT(Entries(), ElementsAre(L"wave.jpg", L"wave.mask"));
+    const CFreeImageBitmap restored =
+        characters::LoadImageWithMask(unpacked / L"wave.jpg", unpacked / L"wave.mask");
+    ASSERT_EQ(restored.GetWidth(), 192u);
+    ASSERT_EQ(restored.GetHeight(), 96u);
+    EXPECT_EQ(PixelAt(restored, 20, 50).a, 0);
+    EXPECT_EQ(PixelAt(restored, 170, 50).a, 255);
+    EXPECT_NEAR(PixelAt(restored, 170, 50).r, 200, 8);
+}
+
+TEST_F(PictureExport, MaskFileTravelsUnchangedWhenThePictureFits) {
+    const std::wstring photo = Write(L"photo.png", MakeNoise(200, 100, 24));
+    const std::wstring photoMask = Write(L"photo.mask", MaskOf(MakeHalves(200, 100)));
+    const std::wstring flat = Write(L"flat.png", MakeFlat(200, 100, 24));
+    const std::wstring flatMask = Write(L"flat.mask", MaskOf(MakeHalves(200, 100)));
+
+    std::vector<std::wstring> paths{photo, flat};
+    Export(paths, Optimise());
+    // The photo's JPEG is much smaller than its PNG; the flat picture's is not.
+    EXPECT_THAT(paths, ElementsAre(L"photo.jpg", L"flat.png"));
+    ASSERT_THAT(Entries(), ElementsAre(L"photo.jpg", L"photo.mask", L"flat.png", L"flat.mask"));
+    std::stringstream jpeg;
+    characters::SaveJpeg(CFreeImageBitmap(photo), jpeg, 75);
+    EXPECT_EQ(Bytes(L"photo.jpg"), jpeg.str());
+    EXPECT_EQ(Bytes(L"photo.mask"), FileBytes(photoMask));
+    EXPECT_EQ(Bytes(L"flat.png"), FileBytes(flat));
+    EXPECT_EQ(Bytes(L"flat.mask"), FileBytes(flatMask));
+}
+
+TEST_F(PictureExport, BrokenMaskFilesFailTheExport) {
+    const std::wstring picture = Write(L"wave.png", MakeNoise(300, 300, 24));
+    Write(L"wave.mask", MaskOf(MakeHalves(300, 299)));
+    EXPECT_EQ(FailureText([&] { ExportOne(picture, Avatar()); }), "images size must be equal");
+
+    // The mask must decode even where only its bytes would be stored.
+    pictures.WriteFile(L"wave.mask", "not a picture");
+    EXPECT_EQ(FailureText([&] { ExportOne(picture, Optimise()); }), "get file type");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pictures that vanished since they were chosen
+
+TEST_F(PictureExport, VanishedPictureFailsTheExport) {
+    const std::wstring missing = pictures / L"gone.png";
+    EXPECT_EQ(FailureText([&] { ExportOne(missing, Optimise()); }), "get file type");
+    EXPECT_THROW(ExportOne(missing, ExportSettings{}), std::ios_base::failure);
+
+    // Its mask is still there.
+    Write(L"gone.mask", MaskOf(MakeHalves(4, 4)));
+    EXPECT_THROW(ExportOne(missing, ExportSettings{}), std::ios_base::failure);
+    EXPECT_EQ(FailureText([&] { ExportOne(missing, Optimise()); }), "get file type");
+}
+
+} // namespace

@@ -1,0 +1,38 @@
+#include "support/PythonZip.h"
+
+#include "characters/Utf8.h"
+#include "support/Command.h"
+
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace testing_support {
+
+namespace {
+
+std::string Script(const std::wstring& archive) {
+    return "python3 " + Quoted(VELMORA_ZIP_ENTRIES_SCRIPT) + " " +
+           Quoted(characters::ToUtf8(archive));
+}
+
+} // namespace
+
+std::vector<std::string> ListEntries(const std::wstring& archive) {
+    const CommandResult result = RunCommand(Script(archive));
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    std::vector<std::string> names;
+    if (result.exitCode != 0)
+        return names;
+    std::istringstream lines(result.output);
+    for (std::string line; std::getline(lines, line);)
+        names.push_back(line);
+    return names;
+}
+
+std::string ReadEntry(const std::wstring& archive, const std::string& entryName) {
+    const CommandResult result = RunCommand(Script(archive) + " " + Quoted(entryName));
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    return result.exitCode == 0 ? result.output : std::string();
+}
+
+} // namespace testing_support

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// An archive as Python's zipfile reads it, independently of our own reader. Both fail the
+// current test (and return nothing) when the archive does not read.
+std::vector<std::string> ListEntries(const std::wstring& archive);
+std::string ReadEntry(const std::wstring& archive, const std::string& entryName);
+
+} // namespace testing_support

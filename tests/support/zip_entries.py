@@ -1,0 +1,24 @@
+#!/usr/bin/env python3
+"""Reads a package with Python's zipfile, independently of the reader under test.
+
+zip_entries.py ARCHIVE        prints the entry names in archive order, one per line (UTF-8)
+zip_entries.py ARCHIVE NAME   writes the bytes of entry NAME to standard output
+"""
+
+import sys
+import zipfile
+
+
+def main():
+    with zipfile.ZipFile(sys.argv[1]) as archive:
+        if archive.testzip() is not None:
+            sys.exit("damaged entry: " + archive.testzip())
+        if len(sys.argv) > 2:
+            sys.stdout.buffer.write(archive.read(sys.argv[2]))
+        else:
+            for info in archive.infolist():
+                sys.stdout.buffer.write(info.filename.encode("utf-8") + b"\n")
+
+
+if __name__ == "__main__":
+    main()
