@@ -1,13 +1,12 @@
-#include <gtest/gtest.h>
-
-#include <boost/filesystem/operations.hpp>
-
 #include "characters/Filesystem.h"
 #include "characters/Utf8.h"
 #include "support/Command.h"
 #include "support/Pictures.h"
 #include "support/PythonZip.h"
 #include "support/ScratchFolder.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
 
 namespace fs = boost::filesystem;
 using testing_support::CommandResult;
@@ -112,4 +111,20 @@ TEST_F(CommandLine, SaysPlainlyThatTheWizardIsNotThereYet) {
     const CommandResult result = RunProgram(folder, "");
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.output.find("wizard is not available"), std::string::npos) << result.output;
+}
+
+// Whatever no operation turned into a message of its own reaches the top-level handler, which
+// shows the library's text and exits with 1.
+TEST_F(CommandLine, UnexpectedFailuresEndWithTheirOwnText) {
+    const std::string tooLong(300, 'x');
+    CommandResult result = RunProgram(folder, "art/ann.txt " + tooLong + "/out.vmcharacter");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.output.find("File name too long"), std::string::npos) << result.output;
+
+    // A relative path cannot be made absolute once the current folder is gone.
+    result = testing_support::RunCommand(
+        "cd " + Quoted(folder.Path().string()) + " && mkdir gone && cd gone && rmdir ../gone && " +
+        Quoted(VELMORA_PROGRAM) + " ann.txt out.vmcharacter </dev/null");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.output.find("current_path"), std::string::npos) << result.output;
 }

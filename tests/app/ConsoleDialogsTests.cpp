@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
+#include "app/ConsoleDialogs.h"
 
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <memory>
-
-#include "app/ConsoleDialogs.h"
 
 namespace {
 

@@ -336,3 +336,16 @@ TEST_F(Package, PictureNamesTheDescriptionCannotCarryComeBackAsPoses) {
                   ReadFileBytes(characters::ToPath(poses[i].picture)));
     }
 }
+
+TEST_F(Package, AnOptimizedTransparentPoseIsFollowedByItsMask) {
+    document.exportSettings.keepOriginal = false;
+    document.record.character.poses = {
+        {WritePicture(art, L"ghost.png", 1600, 1200, "png", true), L"see-through"},
+        {WritePicture(art, L"solid.png", 1200, 900), L"opaque"}};
+    const std::wstring path = Output(L"Ghost.vmcharacter");
+    ASSERT_TRUE(SavePackage(nullptr, path, document));
+    EXPECT_EQ(ListEntries(path),
+              (Strings{"avatar.jpg", "ghost.jpg", "ghost.mask", "solid.jpg", "description.txt"}));
+    EXPECT_NE(ReadEntry(path, "description.txt").find("\r\nghost.jpg=see-through\r\n"),
+              std::string::npos);
+}
