@@ -35,3 +35,15 @@ bool CConsoleDialogs::AskYesNo(QWidget*, const std::wstring& text, const std::ws
     }
     return answer == "y" || answer == "yes";
 }
+
+std::wstring CConsoleDialogs::BrowseForFile(QWidget*, const FileFilter&) {
+    return {};
+}
+
+std::vector<std::wstring> CConsoleDialogs::BrowseForPictures(QWidget*) {
+    return {};
+}
+
+std::wstring CConsoleDialogs::BrowseForFolder(QWidget*, const std::wstring&, const std::wstring&) {
+    return {};
+}

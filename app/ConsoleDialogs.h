@@ -6,6 +6,7 @@
 
 // Messages for a run without windows: texts go to standard error, and a question is asked on
 // the terminal when there is one. Without a terminal nobody can say Yes, so the answer is No.
+// Nothing is chosen from a terminal: every browse comes back empty, as if cancelled.
 class CConsoleDialogs : public IDialogs {
 public:
     CConsoleDialogs() = default;
@@ -14,6 +15,10 @@ public:
 
     void ShowError(QWidget* owner, const std::wstring& text) override;
     bool AskYesNo(QWidget* owner, const std::wstring& text, const std::wstring& caption) override;
+    std::wstring BrowseForFile(QWidget* owner, const FileFilter& filter) override;
+    std::vector<std::wstring> BrowseForPictures(QWidget* owner) override;
+    std::wstring BrowseForFolder(QWidget* owner, const std::wstring& title,
+                                 const std::wstring& start) override;
 
 private:
     std::FILE* input_ = nullptr;  // null: standard input

@@ -8,6 +8,14 @@ IDialogs* installed = nullptr;
 
 } // namespace
 
+const FileFilter& PictureFilter() {
+    static const FileFilter filter{
+        {L"All Picture Files (*.jpg;*.png;*.bmp;*.gif)", L"*.jpg;*.png;*.bmp;*.gif"},
+        {L"All Files (*.*)", L"*.*"},
+    };
+    return filter;
+}
+
 IDialogs& GetDialogs() {
     static CConsoleDialogs console;
     return installed ? *installed : console;

@@ -1,12 +1,28 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class QWidget;
 
+// One entry of a file dialog's type list: what the user reads, and the patterns it stands for,
+// separated by ';' ("*.jpg;*.png").
+struct FileType {
+    std::wstring description;
+    std::wstring pattern;
+
+    bool operator==(const FileType&) const = default;
+};
+using FileFilter = std::vector<FileType>;
+
+// The pictures the wizard accepts for avatars and poses, then every file; the first entry is
+// the one selected when the dialog opens.
+const FileFilter& PictureFilter();
+
 // The one way the application talks to the user outside its pages: the wizard answers with
-// message boxes, build mode with the terminal, tests with a recorder. The character library
-// never shows anything; only the operations that own a user-facing message come here.
+// message boxes and file dialogs, build mode with the terminal, tests with a recorder. The
+// character library never shows anything; only the operations that own a user-facing message
+// come here.
 class IDialogs {
 public:
     virtual ~IDialogs() = default;
@@ -16,6 +32,15 @@ public:
     // A question answered Yes (true) or No (false), under its own caption.
     virtual bool AskYesNo(QWidget* owner, const std::wstring& text,
                           const std::wstring& caption) = 0;
+
+    // One existing file chosen with `filter`; empty when the user cancels.
+    virtual std::wstring BrowseForFile(QWidget* owner, const FileFilter& filter) = 0;
+    // Any number of existing files chosen with the picture filter, full paths in the order the
+    // dialog gives them; empty when the user cancels.
+    virtual std::vector<std::wstring> BrowseForPictures(QWidget* owner) = 0;
+    // An existing folder, starting at `start` (may be empty); empty when the user cancels.
+    virtual std::wstring BrowseForFolder(QWidget* owner, const std::wstring& title,
+                                         const std::wstring& start) = 0;
 };
 
 // The dialogs in force: the last ones installed, else the terminal's.

@@ -1,10 +1,3 @@
-#include <FreeImage.h>
-#include <boost/filesystem/operations.hpp>
-#include <exception>
-#include <stdexcept>
-#include <string>
-#include <vector>
-
 #include "app/CharacterDocument.h"
 #include "app/DescriptionLoad.h"
 #include "app/Dialogs.h"
@@ -12,6 +5,18 @@
 #include "app/PackageSave.h"
 #include "characters/Filesystem.h"
 #include "characters/Utf8.h"
+#include "resources/ResourcePaths.h"
+#include "wizard/QtDialogs.h"
+#include "wizard/Wizard.h"
+
+#include <FreeImage.h>
+#include <QApplication>
+#include <boost/filesystem/operations.hpp>
+#include <cstdlib>
+#include <exception>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -43,27 +48,76 @@ int BuildPackage(const std::wstring& description, const std::wstring& package) {
     return SavePackage(nullptr, packagePath, document) ? 0 : 1;
 }
 
-int RunWizard(const std::wstring* package) {
-    CCharacterDocument document;
+// Whether a window can be shown at all. On an X11 or Wayland system without a display Qt would
+// abort the process, so the user hears it from us instead.
+bool HasDisplay() {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN) && !defined(Q_OS_ANDROID)
+    for (const char* variable : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"}) {
+        const char* value = std::getenv(variable);
+        if (value && *value)
+            return true;
+    }
+    return false;
+#else
+    return true; // the desktop is always there
+#endif
+}
+
+// Keeps the message boxes and file dialogs of the windows in force while the wizard runs.
+class CDialogsInstalled {
+public:
+    explicit CDialogsInstalled(IDialogs& dialogs) : previous_(SetDialogs(&dialogs)) {}
+    ~CDialogsInstalled() { SetDialogs(previous_); }
+    CDialogsInstalled(const CDialogsInstalled&) = delete;
+    CDialogsInstalled& operator=(const CDialogsInstalled&) = delete;
+
+private:
+    IDialogs* previous_;
+};
+
+int RunWizard(int& argc, char** argv, const std::wstring* package) {
+    std::wstring packagePath;
     if (package) {
         if (package->empty())
             throw std::runtime_error("empty package path");
-        if (!OpenPackage(MakeAbsolute(*package), document, nullptr))
-            return 1;
+        packagePath = MakeAbsolute(*package);
     }
-    GetDialogs().ShowError(nullptr, L"The wizard is not available in this build yet; only "
-                                    L"building a package from a description file works:\n"
-                                    L"  velmora-character-wizard DESCRIPTION PACKAGE");
-    return 1;
+    if (!HasDisplay()) {
+        // Nothing can be shown, but a package that does not open is still worth saying so.
+        if (package) {
+            CCharacterDocument document;
+            if (!OpenPackage(packagePath, document, nullptr))
+                return 1;
+        }
+        throw std::runtime_error("no display to show the wizard on");
+    }
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("velmora-character-wizard"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Velmora Character Wizard"));
+    QApplication::setWindowIcon(ApplicationIcon());
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(desktopFileId));
+    CQtDialogs qtDialogs;
+    CDialogsInstalled dialogs(qtDialogs);
+
+    CCharacterDocument document;
+    CWizard wizard(document);
+    if (package) {
+        if (!OpenPackage(packagePath, document, nullptr))
+            return 1;
+        wizard.StartOnDetailsPage();
+    }
+    wizard.exec();
+    return 0;
 }
 
-int Run(const std::vector<std::wstring>& arguments) {
+int Run(int& argc, char** argv, const std::vector<std::wstring>& arguments) {
     if (arguments.size() > 3)
         throw std::runtime_error("invalid argument count");
     CFreeImageSession freeImage;
     if (arguments.size() == 3)
         return BuildPackage(arguments[1], arguments[2]);
-    return RunWizard(arguments.size() == 2 ? &arguments[1] : nullptr);
+    return RunWizard(argc, argv, arguments.size() == 2 ? &arguments[1] : nullptr);
 }
 
 } // namespace
@@ -74,7 +128,7 @@ int main(int argc, char* argv[]) {
         std::vector<std::wstring> arguments;
         for (int i = 0; i < argc; ++i)
             arguments.push_back(characters::FromUtf8(argv[i]));
-        return Run(arguments);
+        return Run(argc, argv, arguments);
     } catch (const std::exception& error) {
         GetDialogs().ShowError(nullptr, characters::FromUtf8(error.what()));
     } catch (...) {

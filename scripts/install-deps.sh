@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the tests and the benchmarks need; does nothing
-# when they are all present already.
+# Installs the Debian 12 packages the build and the tests need, plus any package named on the
+# command line (the benchmarks name their reference tools); does nothing when all are present.
 set -euo pipefail
 
 packages=(
@@ -9,6 +9,8 @@ packages=(
     libboost-dev libboost-filesystem-dev libboost-nowide-dev
     qt6-base-dev libgtest-dev
     python3 zip unzip
+    desktop-file-utils libxml2-utils shared-mime-info
+    "$@"
 )
 
 missing=()

@@ -18,10 +18,11 @@ namespace {
 const std::string descriptionError = "An error occurred with this Character description file.\n";
 const std::string unableToSave = "Unable to save file.\n";
 
-// The program as a user starts it from a terminal-less shell in `folder`: nobody can answer a
-// question there, and everything it says goes to standard error.
+// The program as a user starts it from a terminal-less shell in `folder`, with no display:
+// nobody can answer a question there, and everything it says goes to standard error.
 CommandResult RunProgram(const ScratchFolder& folder, const std::string& arguments) {
-    return testing_support::RunCommand("cd " + Quoted(folder.Path().string()) + " && " +
+    return testing_support::RunCommand("cd " + Quoted(folder.Path().string()) +
+                                       " && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
                                        Quoted(VELMORA_PROGRAM) + " " + arguments + " </dev/null");
 }
 
@@ -107,10 +108,21 @@ TEST_F(CommandLine, OnATerminalYesReplacesTheExistingPackage) {
     EXPECT_EQ(testing_support::ListEntries(folder / L"out.vmcharacter").back(), "description.txt");
 }
 
-TEST_F(CommandLine, SaysPlainlyThatTheWizardIsNotThereYet) {
-    const CommandResult result = RunProgram(folder, "");
+// Only the wizard needs a display. Without one it says so instead of failing somewhere in the
+// window system, while building a package works as before.
+TEST_F(CommandLine, WithoutADisplayOnlyTheWizardIsRefused) {
+    CommandResult result = RunProgram(folder, "");
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.output.find("wizard is not available"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output, "no display to show the wizard on\n");
+
+    result = RunProgram(folder, "art/ann.txt ann.vmcharacter");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.output, "");
+
+    // A package that opens would have been shown.
+    result = RunProgram(folder, "ann.vmcharacter");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.output, "no display to show the wizard on\n");
 }
 
 // Whatever no operation turned into a message of its own reaches the top-level handler, which

@@ -1,5 +1,7 @@
 #include "support/RecordingDialogs.h"
 
+#include <utility>
+
 namespace testing_support {
 
 RecordingDialogs::RecordingDialogs() : previous_(SetDialogs(this)) {}
@@ -20,6 +22,35 @@ bool RecordingDialogs::AskYesNo(QWidget* owner, const std::wstring& text,
     const bool answer = answers.front();
     answers.pop_front();
     return answer;
+}
+
+namespace {
+
+template <typename T>
+T TakeFront(std::deque<T>& queue) {
+    if (queue.empty())
+        return {};
+    T front = std::move(queue.front());
+    queue.pop_front();
+    return front;
+}
+
+} // namespace
+
+std::wstring RecordingDialogs::BrowseForFile(QWidget* owner, const FileFilter& filter) {
+    browsed.push_back({Browsed::Kind::File, owner, filter, {}});
+    return TakeFront(files);
+}
+
+std::vector<std::wstring> RecordingDialogs::BrowseForPictures(QWidget* owner) {
+    browsed.push_back({Browsed::Kind::Pictures, owner, PictureFilter(), {}});
+    return TakeFront(pictures);
+}
+
+std::wstring RecordingDialogs::BrowseForFolder(QWidget* owner, const std::wstring&,
+                                               const std::wstring& start) {
+    browsed.push_back({Browsed::Kind::Folder, owner, {}, start});
+    return TakeFront(folders);
 }
 
 std::vector<std::wstring> RecordingDialogs::Texts() const {

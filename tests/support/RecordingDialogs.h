@@ -8,8 +8,9 @@
 
 namespace testing_support {
 
-// Stands in for the user while it lives: records every message and answers questions from a
-// queue (No once the queue is empty), so no test ever waits on a dialog.
+// Stands in for the user while it lives: records every message and every file or folder dialog,
+// and answers from queues (No, or cancel, once a queue is empty), so no test ever waits on a
+// dialog.
 class RecordingDialogs : public IDialogs {
 public:
     struct Shown {
@@ -27,8 +28,26 @@ public:
     void ShowError(QWidget* owner, const std::wstring& text) override;
     bool AskYesNo(QWidget* owner, const std::wstring& text, const std::wstring& caption) override;
 
+    struct Browsed {
+        enum class Kind { File, Pictures, Folder } kind;
+        QWidget* owner;
+        FileFilter filter;  // files and pictures
+        std::wstring start; // folders only
+    };
+
+    std::wstring BrowseForFile(QWidget* owner, const FileFilter& filter) override;
+    std::vector<std::wstring> BrowseForPictures(QWidget* owner) override;
+    std::wstring BrowseForFolder(QWidget* owner, const std::wstring& title,
+                                 const std::wstring& start) override;
+
     std::deque<bool> answers;
     std::vector<Shown> shown;
+
+    // What the file and folder dialogs answer, in order; an empty answer is a cancel.
+    std::deque<std::wstring> files;
+    std::deque<std::vector<std::wstring>> pictures;
+    std::deque<std::wstring> folders;
+    std::vector<Browsed> browsed;
 
     // The texts shown, in order, whatever their kind.
     std::vector<std::wstring> Texts() const;

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+// Shows one picture shrunk to fit (never enlarged) and centred inside a 1-pixel grey frame on a
+// white ground. It neither loads nor owns the picture: the page that sets one keeps it alive
+// until it sets another or the control goes away.
+class CAvatarControl : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit CAvatarControl(QWidget* parent = nullptr);
+
+    // Null shows the empty frame.
+    void SetImage(const QImage* picture);
+    const QImage* Image() const { return picture_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // The picture at the size it was last drawn, made again when the picture, the size or the
+    // screen's pixel ratio changes.
+    const QImage& Scaled(const QSize& deviceSize);
+
+    const QImage* picture_ = nullptr;
+    QImage scaled_;
+    qint64 scaledFrom_ = 0;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QImage>
+#include <string>
+
+namespace characters {
+class CFreeImageBitmap;
+}
+
+// A picture ready to be drawn scaled. A picture with a ".mask" beside it is decoded with the
+// picture codec and shown with the mask as its alpha; any other picture is decoded by Qt. Raises
+// std::runtime_error when a masked picture or its mask cannot be used; an unmasked file that Qt
+// cannot decode gives a null image instead, for the caller to judge. Either way the format is
+// told by the file's content, not its name, and a photo noted as taken sideways is shown upright,
+// as it will be in a package.
+QImage LoadPictureForDisplay(const std::wstring& path);
+
+// The picture as a 32-bit ARGB image (not premultiplied), rows top to bottom.
+QImage CreateDisplayImage(const characters::CFreeImageBitmap& picture);

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QIcon>
+
+// Where the program's own pictures live among the compiled-in resources.
+inline constexpr char headerPicturePath[] = ":/pictures/header.png";                 // 49 x 49
+inline constexpr char watermarkPicturePath[] = ":/pictures/watermark.png";           // 164 x 314
+inline constexpr char avatarPlaceholderPath[] = ":/pictures/avatar-placeholder.png"; // 96 x 96
+inline constexpr char selectedRowPicturePath[] = ":/pictures/selected-row.png";      // 120 x 156
+
+// The sizes the application icon is drawn at, each under ":/icons/<N>x<N>/".
+inline constexpr int applicationIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
+
+// The application icon with every drawn size, so the window system never has to shrink a
+// large one into a blur.
+QIcon ApplicationIcon();
+
+// The installed launcher's name without ".desktop". Given to
+// QGuiApplication::setDesktopFileName, it lets the desktop match the wizard's window to its
+// launcher and icon (on Wayland nothing else does).
+inline constexpr char desktopFileId[] = "org.velmora.CharacterWizard";

@@ -1,0 +1,525 @@
+// The rules inside the pages: character details, image quality, save, the exterior pages'
+// title, and the windowed dialogs.
+#include "WizardFixture.h"
+#include "app/PackageOpen.h"
+#include "characters/Filesystem.h"
+#include "controls/AvatarControl.h"
+#include "support/Pictures.h"
+#include "support/PythonZip.h"
+#include "wizard/ExteriorPage.h"
+#include "wizard/PageIds.h"
+#include "wizard/QtDialogs.h"
+#include "wizard/SavePage.h"
+
+#include <FreeImage.h>
+#include <QCheckBox>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QtTest>
+#include <boost/filesystem/operations.hpp>
+
+namespace {
+
+// A character ready to pass the details page: a name, an avatar and one pose.
+void GiveCharacter(WizardFixture& f) {
+    characters::CCharacter& character = f.document.record.character;
+    character.name = L"Robo";
+    character.avatar = f.Picture(L"art/robo.png");
+    character.poses = {{f.Picture(L"art/walk.png"), L"Walking"}};
+}
+
+// The wizard started on the details page, then moved on to `page`.
+void StartAndGoTo(WizardFixture& f, int page) {
+    f.wizard.StartOnDetailsPage();
+    f.Start();
+    while (f.Current() != page)
+        QVERIFY(f.Next());
+}
+
+void LeaveField(QWidget* field) {
+    QFocusEvent leaving(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(field, &leaving);
+}
+
+const CAvatarControl* Avatar(const WizardFixture& f) {
+    return f.Control<CAvatarControl>("1010");
+}
+
+} // namespace
+
+class PagesTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { FreeImage_Initialise(TRUE); }
+    void cleanupTestCase() { FreeImage_DeInitialise(); }
+
+    void detailsNeedANameAndAnAvatar();
+    void detailsRefuseAnInvalidPictureByItsQuotedName_data();
+    void detailsRefuseAnInvalidPictureByItsQuotedName();
+    void detailsDropAStoredAvatarThatCannotBeShown();
+    void detailsStoreNameAndKeywordsOnlyOnNext();
+
+    void qualityEnablesWhatTheChoicesUse_data();
+    void qualityEnablesWhatTheChoicesUse();
+    void qualityFieldsComeBackIntoRangeWhenLeft_data();
+    void qualityFieldsComeBackIntoRangeWhenLeft();
+    void qualityStoresOnNextOnly();
+
+    void savePackagePathIsFolderAndNamePlusExtension_data();
+    void savePackagePathIsFolderAndNamePlusExtension();
+    void saveNeedsANameAndAFolder();
+    void saveAsksBeforeReplacing_data();
+    void saveAsksBeforeReplacing();
+    void saveWritesAPackageThatOpensAgain();
+
+    void exteriorTitleIsThreeHalvesOfThePageFont_data();
+    void exteriorTitleIsThreeHalvesOfThePageFont();
+    void fileFiltersMatchExtensionsInAnyCase_data();
+    void fileFiltersMatchExtensionsInAnyCase();
+    void messageBoxesSpeakForTheWindowThatAsks_data();
+    void messageBoxesSpeakForTheWindowThatAsks();
+};
+
+void PagesTests::detailsNeedANameAndAnAvatar() {
+    WizardFixture f;
+    f.Start();
+    QVERIFY(f.Next());
+    QVERIFY(f.Next()); // a new character
+    QCOMPARE(f.Current(), page_id::details);
+    auto* name = f.Control<QLineEdit>("1006");
+
+    // The placeholder stands in for the missing avatar.
+    QVERIFY(Avatar(f)->Image() && !Avatar(f)->Image()->isNull());
+    QCOMPARE(Avatar(f)->Image()->size(), QSize(96, 96));
+    QCOMPARE(Avatar(f)->width(), Avatar(f)->height());
+    QCOMPARE(f.Control<QLineEdit>("1003")->placeholderText(),
+             QString("Enter comma-separated keywords"));
+    QVERIFY(!f.CanGoNext());
+    QTest::keyClicks(name, "R");
+    QVERIFY(!f.CanGoNext());
+
+    // Cancelling the picture dialog changes nothing.
+    f.Click("1004");
+    QVERIFY(!f.CanGoNext());
+    QCOMPARE(f.dialogs.browsed.at(0).filter, PictureFilter());
+
+    const std::wstring picture = testing_support::WritePicture(f.folder, L"big.png", 300, 200);
+    f.dialogs.files.push_back(picture);
+    f.Click("1004");
+    QCOMPARE(f.document.record.character.avatar, picture); // stored at once
+    QCOMPARE(Avatar(f)->Image()->size(), QSize(300, 200));
+    QVERIFY(f.CanGoNext());
+
+    name->clear();
+    QVERIFY(!f.CanGoNext());
+    QTest::keyClicks(name, " "); // blanks are a name as typed
+    QVERIFY(f.CanGoNext());
+}
+
+void PagesTests::detailsRefuseAnInvalidPictureByItsQuotedName_data() {
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("quoted");
+    QTest::newRow("plain") << "notes.png"
+                           << "\"notes.png\"";
+    QTest::newRow("quote and ampersand") << "a&b \"c\".jpg"
+                                         << "\"a&&b &\"c&\".jpg\"";
+}
+
+void PagesTests::detailsRefuseAnInvalidPictureByItsQuotedName() {
+    QFETCH(QString, fileName);
+    QFETCH(QString, quoted);
+    WizardFixture f;
+    GiveCharacter(f);
+    StartAndGoTo(f, page_id::details);
+    const std::wstring before = f.document.record.character.avatar;
+    const QImage* shown = Avatar(f)->Image();
+
+    f.dialogs.files.push_back(f.folder.WriteFile(L"sub/" + fileName.toStdWString(), "text"));
+    f.Click("1004");
+    QCOMPARE(f.dialogs.shown.size(), std::size_t{1});
+    QCOMPARE(QString::fromStdWString(f.dialogs.shown[0].text),
+             "The " + quoted +
+                 " is not a valid image file, or its format not currently supported.");
+    QCOMPARE(f.dialogs.shown[0].owner, static_cast<QWidget*>(f.wizard.currentPage()));
+    QCOMPARE(f.document.record.character.avatar, before);
+    QCOMPARE(Avatar(f)->Image(), shown);
+    QVERIFY(!shown->isNull());
+    QVERIFY(f.CanGoNext());
+}
+
+void PagesTests::detailsDropAStoredAvatarThatCannotBeShown() {
+    WizardFixture f;
+    GiveCharacter(f);
+    // A mask of another size beside the avatar makes it unusable.
+    testing_support::WritePicture(f.folder, L"art/robo.mask", 5, 5);
+    StartAndGoTo(f, page_id::details);
+
+    QVERIFY(f.document.record.character.avatar.empty());
+    QCOMPARE(Avatar(f)->Image()->size(), QSize(96, 96));
+    QVERIFY(!f.CanGoNext());
+    QVERIFY(f.dialogs.shown.empty());
+}
+
+void PagesTests::detailsStoreNameAndKeywordsOnlyOnNext() {
+    WizardFixture f;
+    f.Start();
+    QVERIFY(f.Next());
+    QVERIFY(f.Next());
+    QTest::keyClicks(f.Control<QLineEdit>("1006"), "Zed");
+    QTest::keyClicks(f.Control<QLineEdit>("1003"), "quick");
+    QVERIFY(f.Back());
+    QVERIFY(f.document.record.character.name.empty());
+    QVERIFY(f.document.record.character.keywords.empty());
+
+    QVERIFY(f.Next());
+    QVERIFY(f.Control<QLineEdit>("1003")->text().isEmpty());
+    f.dialogs.files.push_back(f.Picture(L"art/a.png"));
+    f.Click("1004");
+    QTest::keyClicks(f.Control<QLineEdit>("1006"), "Zed");
+    QTest::keyClicks(f.Control<QLineEdit>("1003"), "quick, sly");
+    QVERIFY(f.Next());
+    QCOMPARE(f.document.record.character.name, std::wstring(L"Zed"));
+    QCOMPARE(f.document.record.character.keywords, std::wstring(L"quick, sly"));
+}
+
+void PagesTests::qualityEnablesWhatTheChoicesUse_data() {
+    QTest::addColumn<bool>("optimise");
+    QTest::addColumn<bool>("fit");
+    QTest::addColumn<bool>("optimiseGroup");
+    QTest::addColumn<bool>("dimensionGroup");
+    QTest::newRow("keep original") << false << true << false << false;
+    QTest::newRow("optimise and fit") << true << true << true << true;
+    QTest::newRow("optimise without fitting") << true << false << true << false;
+}
+
+void PagesTests::qualityEnablesWhatTheChoicesUse() {
+    QFETCH(bool, optimise);
+    QFETCH(bool, fit);
+    QFETCH(bool, optimiseGroup);
+    QFETCH(bool, dimensionGroup);
+    WizardFixture f;
+    GiveCharacter(f);
+    StartAndGoTo(f, page_id::quality);
+    // The defaults first.
+    QVERIFY(f.Control<QRadioButton>("1013")->isChecked());
+    QVERIFY(f.Control<QCheckBox>("1015")->isChecked());
+    QCOMPARE(f.Control<QLineEdit>("1016")->text(), QString("1000"));
+    QCOMPARE(f.Control<QLineEdit>("1017")->text(), QString("1600"));
+    QCOMPARE(f.Control<QLineEdit>("1021")->text(), QString("75"));
+
+    f.Control<QRadioButton>(optimise ? "1014" : "1013")->click();
+    if (f.Control<QCheckBox>("1015")->isChecked() != fit)
+        f.Control<QCheckBox>("1015")->click();
+
+    for (const char* id : {"1015", "1025", "1021", "1018", "1026"})
+        QVERIFY2(f.Control<QWidget>(id)->isEnabled() == optimiseGroup, id);
+    for (const char* id : {"1016", "1023", "1017", "1024"})
+        QVERIFY2(f.Control<QWidget>(id)->isEnabled() == dimensionGroup, id);
+    QVERIFY(f.CanGoBack());
+    QVERIFY(f.CanGoNext());
+}
+
+void PagesTests::qualityFieldsComeBackIntoRangeWhenLeft_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("nextWhileTyping");
+    QTest::addColumn<QString>("afterLeaving");
+    QTest::newRow("quality emptied") << "1021"
+                                     << "" << false << "1";
+    QTest::newRow("quality too high") << "1021"
+                                      << "250" << false << "100";
+    QTest::newRow("quality in range") << "1021"
+                                      << "100" << true << "100";
+    QTest::newRow("width too large for 32 bits") << "1016"
+                                                 << "99999999999" << false << "1";
+    QTest::newRow("width zero") << "1016"
+                                << "0" << false << "1";
+    QTest::newRow("height largest") << "1017"
+                                    << "2147483647" << true << "2147483647";
+}
+
+void PagesTests::qualityFieldsComeBackIntoRangeWhenLeft() {
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(bool, nextWhileTyping);
+    QFETCH(QString, afterLeaving);
+    WizardFixture f;
+    GiveCharacter(f);
+    StartAndGoTo(f, page_id::quality);
+    f.Control<QRadioButton>("1014")->click();
+    auto* edit = f.Control<QLineEdit>(field.toLatin1().constData());
+
+    edit->clear();
+    QTest::keyClicks(edit, typed);
+    QCOMPARE(edit->text(), typed);
+    QCOMPARE(f.CanGoNext(), nextWhileTyping);
+    LeaveField(edit);
+    QCOMPARE(edit->text(), afterLeaving);
+    QVERIFY(f.CanGoNext());
+}
+
+void PagesTests::qualityStoresOnNextOnly() {
+    WizardFixture f;
+    GiveCharacter(f);
+    StartAndGoTo(f, page_id::quality);
+    const characters::ExportSettings defaults;
+    f.Control<QRadioButton>("1014")->click();
+    f.Control<QLineEdit>("1021")->setText("40");
+    f.Control<QLineEdit>("1017")->setText("700");
+
+    // Back keeps what was typed in the fields, but stores nothing.
+    QVERIFY(f.Back());
+    QVERIFY(f.Next());
+    QCOMPARE(f.Control<QLineEdit>("1021")->text(), QString("40"));
+    QVERIFY(f.Control<QRadioButton>("1014")->isChecked());
+    QVERIFY(f.document.exportSettings == defaults);
+
+    // A disabled field that reads as nothing is stored as -1.
+    f.Control<QCheckBox>("1015")->click();
+    f.Control<QLineEdit>("1016")->clear();
+    QVERIFY(f.CanGoNext());
+    QVERIFY(f.Next());
+    const characters::ExportSettings& stored = f.document.exportSettings;
+    QVERIFY(!stored.keepOriginal);
+    QVERIFY(!stored.fitIntoDimensions);
+    QCOMPARE(stored.maxWidth, -1);
+    QCOMPARE(stored.maxHeight, 700);
+    QCOMPARE(stored.jpegQuality, 40);
+}
+
+void PagesTests::savePackagePathIsFolderAndNamePlusExtension_data() {
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("plain") << "/out"
+                           << "Robo"
+                           << "/out/Robo.vmcharacter";
+    QTest::newRow("root") << "/"
+                          << "Robo"
+                          << "/Robo.vmcharacter";
+    QTest::newRow("folder ending in a separator") << "/out/"
+                                                  << "Robo"
+                                                  << "/out/Robo.vmcharacter";
+    QTest::newRow("extension typed") << "/out"
+                                     << "Robo.vmcharacter"
+                                     << "/out/Robo.vmcharacter.vmcharacter";
+}
+
+void PagesTests::savePackagePathIsFolderAndNamePlusExtension() {
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    QFETCH(QString, path);
+    QCOMPARE(QString::fromStdWString(
+                 CSavePage::BuildPackagePath(folder.toStdWString(), name.toStdWString())),
+             path);
+}
+
+void PagesTests::saveNeedsANameAndAFolder() {
+    WizardFixture f;
+    GiveCharacter(f);
+    StartAndGoTo(f, page_id::save);
+    auto* name = f.Control<QLineEdit>("1006");
+    auto* folder = f.Control<QLineEdit>("1002");
+    QCOMPARE(name->text(), QString("Robo")); // the character's name stands in
+    QVERIFY(folder->text().isEmpty());
+    QVERIFY(folder->isReadOnly());
+    QVERIFY(f.CanGoBack());
+    QVERIFY(!f.CanGoNext());
+    QCOMPARE(f.wizard.button(QWizard::CommitButton)->text(),
+             f.wizard.buttonText(QWizard::NextButton));
+
+    f.Click("1004"); // cancelled
+    QVERIFY(folder->text().isEmpty());
+    f.dialogs.folders.push_back(f.folder.WidePath());
+    f.Click("1004");
+    QCOMPARE(folder->text(), QString::fromStdWString(f.folder.WidePath()));
+    QVERIFY(f.CanGoNext());
+
+    name->clear();
+    QVERIFY(!f.CanGoNext());
+    // The folder dialog starts where the field points.
+    f.Click("1004");
+    QCOMPARE(f.dialogs.browsed.back().start, f.folder.WidePath());
+    QVERIFY(!f.CanGoNext());
+}
+
+void PagesTests::saveAsksBeforeReplacing_data() {
+    QTest::addColumn<bool>("replace");
+    QTest::newRow("Yes") << true;
+    QTest::newRow("No") << false;
+}
+
+void PagesTests::saveAsksBeforeReplacing() {
+    QFETCH(bool, replace);
+    WizardFixture f;
+    GiveCharacter(f);
+    f.document.record.destinationFolder = f.folder.WidePath();
+    const std::wstring existing = f.folder.WriteFile(L"Robo.vmcharacter", "old");
+    StartAndGoTo(f, page_id::save);
+
+    f.dialogs.answers.push_back(replace);
+    QCOMPARE(f.Next(), replace);
+    QCOMPARE(f.dialogs.shown.size(), std::size_t{1});
+    QCOMPARE(f.dialogs.shown[0].kind, testing_support::RecordingDialogs::Shown::Kind::Question);
+    QCOMPARE(
+        f.dialogs.shown[0].text,
+        std::wstring(L"File \"Robo.vmcharacter\" already exists.\nDo you want to replace it?"));
+    QCOMPARE(f.dialogs.shown[0].caption, std::wstring(L"Confirm Save As"));
+    QCOMPARE(f.dialogs.shown[0].owner, static_cast<QWidget*>(&f.wizard));
+    if (replace) {
+        QCOMPARE(f.Current(), page_id::finish);
+        QCOMPARE(testing_support::ListEntries(existing).back(), std::string("description.txt"));
+    } else {
+        QCOMPARE(f.Current(), page_id::save);
+        QCOMPARE(testing_support::ReadFileBytes(characters::ToPath(existing)), std::string("old"));
+    }
+}
+
+void PagesTests::saveWritesAPackageThatOpensAgain() {
+    WizardFixture f;
+    GiveCharacter(f);
+    f.document.record.character.keywords = L"metal, shiny";
+    f.document.record.character.poses.push_back({f.Picture(L"art/sit.png"), L"Sitting"});
+    StartAndGoTo(f, page_id::quality);
+    // Poses wider than the box are shrunk and re-encoded.
+    f.Control<QRadioButton>("1014")->click();
+    f.Control<QLineEdit>("1016")->setText("32");
+    QVERIFY(f.Next());
+    f.Control<QLineEdit>("1006")->setText("Robo ünd Co");
+    f.dialogs.folders.push_back(f.folder / L"out");
+    boost::filesystem::create_directories(f.folder.Path() / "out");
+    f.Click("1004");
+    QVERIFY(f.Next());
+    QCOMPARE(f.Current(), page_id::finish);
+    QVERIFY(f.dialogs.shown.empty());
+
+    const std::wstring package = f.folder / L"out/Robo ünd Co.vmcharacter";
+    QCOMPARE(testing_support::ListEntries(package),
+             (std::vector<std::string>{"robo.png", "walk.jpg", "sit.jpg", "description.txt"}));
+    CCharacterDocument reopened;
+    QVERIFY(OpenPackage(package, reopened, nullptr));
+    const characters::CCharacter& character = reopened.record.character;
+    QCOMPARE(character.name, std::wstring(L"Robo"));
+    QCOMPARE(character.keywords, std::wstring(L"metal, shiny"));
+    QCOMPARE(character.poses.size(), std::size_t{2});
+    QCOMPARE(character.poses[1].description, std::wstring(L"Sitting"));
+    QCOMPARE(character.id, f.document.record.character.id);
+}
+
+void PagesTests::exteriorTitleIsThreeHalvesOfThePageFont_data() {
+    QTest::addColumn<int>("pixels");
+    QTest::addColumn<double>("points");
+    QTest::addColumn<int>("titlePixels");
+    QTest::addColumn<double>("titlePoints");
+    QTest::newRow("11 pixels") << 11 << 0.0 << 16 << 0.0;
+    QTest::newRow("13 pixels") << 13 << 0.0 << 19 << 0.0;
+    QTest::newRow("9 points") << 0 << 9.0 << 0 << 13.5;
+}
+
+void PagesTests::exteriorTitleIsThreeHalvesOfThePageFont() {
+    QFETCH(int, pixels);
+    QFETCH(double, points);
+    QFETCH(int, titlePixels);
+    QFETCH(double, titlePoints);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setWeight(QFont::DemiBold);
+    if (pixels)
+        font.setPixelSize(pixels);
+    else
+        font.setPointSizeF(points);
+    const QFont title = CExteriorPage::TitleFont(font);
+    if (pixels)
+        QCOMPARE(title.pixelSize(), titlePixels);
+    else
+        QCOMPARE(title.pointSizeF(), titlePoints);
+    QCOMPARE(title.family(), font.family());
+    QCOMPARE(title.weight(), font.weight());
+
+    // And so the welcome page's title is drawn.
+    WizardFixture f;
+    f.Start();
+    QCOMPARE(f.Control<QLabel>("1009")->font(),
+             CExteriorPage::TitleFont(f.wizard.currentPage()->font()));
+}
+
+void PagesTests::fileFiltersMatchExtensionsInAnyCase_data() {
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<int>("nameFilter");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("lower case") << "photo.jpg" << 0 << true;
+    QTest::newRow("upper case") << "photo.JPG" << 0 << true;
+    QTest::newRow("mixed case") << "Photo.Gif" << 0 << true;
+    QTest::newRow("not a picture") << "notes.txt" << 0 << false;
+    QTest::newRow("all files, no extension") << "README" << 1 << true;
+}
+
+void PagesTests::fileFiltersMatchExtensionsInAnyCase() {
+    QFETCH(QString, fileName);
+    QFETCH(int, nameFilter);
+    QFETCH(bool, shown);
+    const QStringList nameFilters = CQtDialogs::NameFilters(PictureFilter());
+    QCOMPARE(nameFilters.size(), 2);
+    QVERIFY(nameFilters[0].startsWith("All Picture Files (*.jpg;*.png;*.bmp;*.gif) ("));
+    QVERIFY(nameFilters[1].startsWith("All Files (*.*) ("));
+
+    const QString& chosen = nameFilters[nameFilter];
+    const qsizetype open = chosen.lastIndexOf('(');
+    const QStringList patterns = chosen.mid(open + 1, chosen.size() - open - 2).split(' ');
+    bool matched = false;
+    for (const QString& pattern : patterns)
+        matched =
+            matched || QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern))
+                           .match(fileName)
+                           .hasMatch();
+    QCOMPARE(matched, shown);
+}
+
+void PagesTests::messageBoxesSpeakForTheWindowThatAsks_data() {
+    QTest::addColumn<bool>("question");
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("error") << false << false;
+    QTest::newRow("question answered Yes") << true << true;
+    QTest::newRow("question answered No") << true << false;
+}
+
+// The one test that drives real modal boxes: the recorder stands in for them everywhere else.
+void PagesTests::messageBoxesSpeakForTheWindowThatAsks() {
+    QFETCH(bool, question);
+    QFETCH(bool, answer);
+    QApplication::setApplicationDisplayName("Velmora Character Wizard");
+    QWidget owner;
+    owner.show();
+    QString caption;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QWidget* parent = nullptr;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        caption = box->windowTitle();
+        icon = box->icon();
+        parent = box->parentWidget();
+        box->button(question ? (answer ? QMessageBox::Yes : QMessageBox::No) : QMessageBox::Ok)
+            ->click();
+    });
+    CQtDialogs dialogs;
+    if (question) {
+        QCOMPARE(dialogs.AskYesNo(&owner, L"Replace?", L"Confirm Save As"), answer);
+        QCOMPARE(caption, QString("Confirm Save As"));
+        QCOMPARE(icon, QMessageBox::Question);
+    } else {
+        dialogs.ShowError(&owner, L"Unable to save file.");
+        QCOMPARE(caption, QString("Velmora Character Wizard"));
+        QCOMPARE(icon, QMessageBox::Critical);
+    }
+    QCOMPARE(parent, &owner);
+}
+
+QTEST_MAIN(PagesTests)
+#include "PagesTests.moc"

@@ -1,0 +1,74 @@
+#include "WizardFixture.h"
+
+#include "app/PackageSave.h"
+#include "characters/Filesystem.h"
+#include "support/Pictures.h"
+
+#include <QPushButton>
+#include <boost/filesystem/operations.hpp>
+
+WizardFixture::WizardFixture() = default;
+
+WizardFixture::~WizardFixture() {
+    wizard.hide();
+}
+
+void WizardFixture::Start() {
+    wizard.show();
+}
+
+bool WizardFixture::Usable(QWizard::WizardButton which) const {
+    const QAbstractButton* button = wizard.button(which);
+    return button && button->isVisible() && button->isEnabled();
+}
+
+bool WizardFixture::Next() {
+    const int before = Current();
+    for (QWizard::WizardButton which : {QWizard::NextButton, QWizard::CommitButton}) {
+        if (Usable(which)) {
+            wizard.button(which)->click();
+            break;
+        }
+    }
+    return Current() != before;
+}
+
+bool WizardFixture::Back() {
+    const int before = Current();
+    if (Usable(QWizard::BackButton))
+        wizard.button(QWizard::BackButton)->click();
+    return Current() != before;
+}
+
+void WizardFixture::Click(const char* id) const {
+    Control<QPushButton>(id)->click();
+}
+
+std::wstring WizardFixture::Picture(const std::wstring& relative) const {
+    return testing_support::WritePicture(folder, relative, 64, 48);
+}
+
+std::wstring WizardFixture::Package(const std::wstring& relative) const {
+    CCharacterDocument source;
+    characters::CCharacter& character = source.record.character;
+    character.name = L"Ann";
+    character.keywords = L"brave, tall";
+    character.avatar = Picture(L"package-art/avatar.png");
+    character.poses = {{Picture(L"package-art/wave.png"), L"Waving"},
+                       {Picture(L"package-art/sit.png"), L"Sitting"}};
+    const std::wstring path = folder / relative;
+    boost::filesystem::create_directories(characters::ToPath(path).parent_path());
+    WritePackage(path, source);
+    return path;
+}
+
+std::wstring WizardFixture::Description(const std::wstring& relative) const {
+    const std::wstring path = folder.WriteFile(
+        relative,
+        "[Character]\nName=Bea\nAvatar=bea.png\nKeywords=calm\n[Poses]\nrun.png=Running\n");
+    const boost::filesystem::path parent = characters::ToPath(path).parent_path();
+    const auto relativeParent = parent.lexically_relative(folder.Path()).wstring();
+    Picture(relativeParent + L"/bea.png");
+    Picture(relativeParent + L"/run.png");
+    return path;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "app/CharacterDocument.h"
+#include "support/RecordingDialogs.h"
+#include "support/ScratchFolder.h"
+#include "wizard/Wizard.h"
+
+#include <QAbstractButton>
+#include <QWizardPage>
+#include <string>
+
+// A wizard on its own document, shown off screen, with a recorder answering every dialog and a
+// scratch folder for the files it opens and writes.
+class WizardFixture {
+public:
+    WizardFixture();
+    ~WizardFixture();
+    WizardFixture(const WizardFixture&) = delete;
+    WizardFixture& operator=(const WizardFixture&) = delete;
+
+    // Shows the wizard at its start page.
+    void Start();
+
+    int Current() const { return wizard.currentId(); }
+    bool CanGoBack() const { return Usable(QWizard::BackButton); }
+    // Next, or the button that takes its place on the save page.
+    bool CanGoNext() const { return Usable(QWizard::NextButton) || Usable(QWizard::CommitButton); }
+    bool CanFinish() const { return Usable(QWizard::FinishButton); }
+    // Presses the button, if it can be pressed; true when another page became current.
+    bool Next();
+    bool Back();
+
+    // A control of the current page by its id.
+    template <typename T>
+    T* Control(const char* id) const {
+        return wizard.currentPage()->findChild<T*>(QString::fromLatin1(id));
+    }
+    void Click(const char* id) const;
+
+    // Test material in the scratch folder, returned as full paths.
+    std::wstring Picture(const std::wstring& relative) const;
+    // A package of "Ann" with an avatar and two poses.
+    std::wstring Package(const std::wstring& relative) const;
+    // A description of "Bea" with one pose, beside its pictures.
+    std::wstring Description(const std::wstring& relative) const;
+
+    testing_support::ScratchFolder folder;
+    CCharacterDocument document;
+    testing_support::RecordingDialogs dialogs;
+    CWizard wizard{document};
+
+private:
+    bool Usable(QWizard::WizardButton which) const;
+};

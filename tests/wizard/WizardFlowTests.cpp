@@ -1,0 +1,330 @@
+// The ways through the wizard: which pages each way in visits, where Back leads from every
+// page, and when Back, Next and Finish can be pressed.
+#include "WizardFixture.h"
+#include "app/PackageOpen.h"
+#include "characters/Filesystem.h"
+#include "support/PythonZip.h"
+#include "wizard/PageIds.h"
+
+#include <FreeImage.h>
+#include <QLineEdit>
+#include <QMap>
+#include <QRadioButton>
+#include <QtTest>
+#include <boost/filesystem/operations.hpp>
+
+namespace {
+
+const std::wstring notAPackage = L"There is not an Velmora Character package.";
+const std::wstring badDescription = L"An error occurred with this Character description file.";
+
+const QMap<int, QString> headerTitles{
+    {page_id::action, "Create a New Character or Edit Existing Package"},
+    {page_id::openPackage, "Open Existing Character Package"},
+    {page_id::openDescription, "Open Character Description File"},
+    {page_id::details, "Enter Character Details"},
+    {page_id::poses, "Add Description to Character Poses"},
+    {page_id::quality, "Image Quality"},
+    {page_id::save, "Enter Character Package Name"},
+};
+
+const char* ChoiceOf(const QString& way) {
+    if (way == "package")
+        return "1002";
+    return way == "description" ? "1003" : "1001";
+}
+
+// From the action page on to the details page by the way named, opening what that way opens.
+void WalkToDetails(WizardFixture& f, const QString& way) {
+    QVERIFY(f.Next());
+    f.Control<QRadioButton>(ChoiceOf(way))->setChecked(true);
+    QVERIFY(f.Next());
+    if (way == "package") {
+        f.dialogs.files.push_back(f.Package(L"in/ann.vmcharacter"));
+        f.Click("1004");
+        QVERIFY(f.Next());
+    } else if (way == "description") {
+        f.dialogs.files.push_back(f.Description(L"desc/bea.txt"));
+        f.Click("1004");
+        QVERIFY(f.Next());
+    }
+    QCOMPARE(f.Current(), page_id::details);
+}
+
+} // namespace
+
+class WizardFlowTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { FreeImage_Initialise(TRUE); }
+    void cleanupTestCase() { FreeImage_DeInitialise(); }
+
+    void eachWayInVisitsItsPagesAndWritesThePackage_data();
+    void eachWayInVisitsItsPagesAndWritesThePackage();
+    void backFromDetailsReturnsToThePageThatLedThere_data();
+    void backFromDetailsReturnsToThePageThatLedThere();
+    void startedOnAPackageThereIsNoWayBackFromDetails();
+    void goingBackToTheActionPageAndOnStartsAfresh_data();
+    void goingBackToTheActionPageAndOnStartsAfresh();
+    void openPagesAcceptOnlyWhatOpens_data();
+    void openPagesAcceptOnlyWhatOpens();
+};
+
+void WizardFlowTests::eachWayInVisitsItsPagesAndWritesThePackage_data() {
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QList<int>>("pages");
+    using namespace page_id;
+    QTest::newRow("new character")
+        << "new" << QList<int>{welcome, action, details, poses, quality, save, finish};
+    QTest::newRow("edit a package")
+        << "package"
+        << QList<int>{welcome, action, openPackage, details, poses, quality, save, finish};
+    QTest::newRow("from a description")
+        << "description"
+        << QList<int>{welcome, action, openDescription, details, poses, quality, save, finish};
+    QTest::newRow("package on the command line")
+        << "command line" << QList<int>{details, poses, quality, save, finish};
+}
+
+void WizardFlowTests::eachWayInVisitsItsPagesAndWritesThePackage() {
+    QFETCH(QString, way);
+    QFETCH(QList<int>, pages);
+    WizardFixture f;
+    const std::wstring package = f.Package(L"in/ann.vmcharacter");
+    const std::wstring description = f.Description(L"desc/bea.txt");
+    const std::wstring out = f.folder / L"out";
+    boost::filesystem::create_directories(out);
+    if (way == "command line") {
+        QVERIFY(OpenPackage(package, f.document, nullptr));
+        f.wizard.StartOnDetailsPage();
+    }
+    std::wstring written;
+
+    f.Start();
+    QList<int> visited{f.Current()};
+    while (f.Current() != page_id::finish && visited.size() <= pages.size()) {
+        const int page = f.Current();
+        if (headerTitles.contains(page))
+            QCOMPARE(f.wizard.currentPage()->title(), headerTitles[page]);
+        switch (page) {
+        case page_id::welcome:
+            QVERIFY(!f.CanGoBack());
+            QVERIFY(f.CanGoNext());
+            break;
+        case page_id::action:
+            QVERIFY(f.CanGoBack());
+            QVERIFY(f.CanGoNext());
+            f.Control<QRadioButton>(ChoiceOf(way))->setChecked(true);
+            break;
+        case page_id::openPackage:
+        case page_id::openDescription:
+            QVERIFY(f.CanGoBack());
+            QVERIFY(!f.CanGoNext());
+            f.dialogs.files.push_back(page == page_id::openPackage ? package : description);
+            f.Click("1004");
+            QVERIFY(f.CanGoNext());
+            break;
+        case page_id::details:
+            QCOMPARE(f.CanGoBack(), way != "command line");
+            if (way == "new") {
+                QVERIFY(!f.CanGoNext());
+                QTest::keyClicks(f.Control<QLineEdit>("1006"), "Cy");
+                QVERIFY(!f.CanGoNext());
+                f.dialogs.files.push_back(f.Picture(L"new/cy.png"));
+                f.Click("1004");
+                // Poses are added on the poses page; until it can, the test adds one.
+                f.wizard.InsertPose(0, f.Picture(L"new/jump.png"));
+            }
+            QVERIFY(f.CanGoNext());
+            break;
+        case page_id::poses:
+        case page_id::quality:
+            QVERIFY(f.CanGoBack());
+            QVERIFY(f.CanGoNext());
+            break;
+        case page_id::save:
+            QVERIFY(f.CanGoBack());
+            if (way == "new") {
+                QVERIFY(!f.CanGoNext());
+                f.dialogs.folders.push_back(out);
+                f.Click("1004");
+                written = out + L"/Cy.vmcharacter";
+            } else if (way == "description") {
+                written = characters::FromPath(characters::ToPath(description).parent_path()) +
+                          L"/Bea.vmcharacter";
+            } else {
+                f.dialogs.answers.push_back(true); // replace the package that was opened
+                written = package;
+            }
+            QVERIFY(f.CanGoNext());
+            break;
+        default:
+            QFAIL("a page off every way");
+        }
+        QVERIFY(f.Next());
+        visited.append(f.Current());
+    }
+    QCOMPARE(visited, pages);
+
+    // Written, and there is no way back from it.
+    QVERIFY(!f.CanGoBack());
+    QVERIFY(!f.CanGoNext());
+    QVERIFY(f.CanFinish());
+    const std::vector<std::string> entries = testing_support::ListEntries(written);
+    QVERIFY(!entries.empty());
+    QCOMPARE(entries.back(), std::string("description.txt"));
+    // Cancel on the finish page ends the wizard, and the package stays.
+    f.wizard.reject();
+    QVERIFY(boost::filesystem::exists(characters::ToPath(written)));
+}
+
+void WizardFlowTests::backFromDetailsReturnsToThePageThatLedThere_data() {
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<int>("backTo");
+    QTest::newRow("new character") << "new" << page_id::action;
+    QTest::newRow("edit a package") << "package" << page_id::openPackage;
+    QTest::newRow("from a description") << "description" << page_id::openDescription;
+}
+
+void WizardFlowTests::backFromDetailsReturnsToThePageThatLedThere() {
+    QFETCH(QString, way);
+    QFETCH(int, backTo);
+    WizardFixture f;
+    f.Start();
+    WalkToDetails(f, way);
+    QVERIFY(f.wizard.HasBackPage());
+
+    QVERIFY(f.Back());
+    QCOMPARE(f.Current(), backTo);
+    QVERIFY(!f.wizard.HasBackPage());
+    if (backTo != page_id::action) {
+        // The open page still holds what was opened, and both open pages lead back to Action.
+        QVERIFY(!f.Control<QLineEdit>("1007")->text().isEmpty());
+        QVERIFY(f.CanGoNext());
+        QVERIFY(f.Back());
+        QCOMPARE(f.Current(), page_id::action);
+    }
+    QVERIFY(f.Back());
+    QCOMPARE(f.Current(), page_id::welcome);
+    QVERIFY(!f.CanGoBack());
+}
+
+void WizardFlowTests::startedOnAPackageThereIsNoWayBackFromDetails() {
+    WizardFixture f;
+    QVERIFY(OpenPackage(f.Package(L"in/ann.vmcharacter"), f.document, nullptr));
+    f.wizard.StartOnDetailsPage();
+    f.Start();
+
+    QCOMPARE(f.Current(), page_id::details);
+    QCOMPARE(f.Control<QLineEdit>("1006")->text(), QString("Ann"));
+    QCOMPARE(f.Control<QLineEdit>("1003")->text(), QString("brave, tall"));
+    QVERIFY(!f.CanGoBack());
+    QVERIFY(f.CanGoNext());
+
+    QVERIFY(f.Next());
+    QCOMPARE(f.Current(), page_id::poses);
+    QVERIFY(f.Back());
+    QCOMPARE(f.Current(), page_id::details);
+    QVERIFY(!f.CanGoBack());
+    QVERIFY(!f.wizard.HasBackPage());
+}
+
+void WizardFlowTests::goingBackToTheActionPageAndOnStartsAfresh_data() {
+    QTest::addColumn<QString>("way");
+    QTest::newRow("new character") << "new";
+    QTest::newRow("edit a package") << "package";
+}
+
+void WizardFlowTests::goingBackToTheActionPageAndOnStartsAfresh() {
+    QFETCH(QString, way);
+    WizardFixture f;
+    f.Start();
+    WalkToDetails(f, way);
+    QTest::keyClicks(f.Control<QLineEdit>("1006"), "x");
+    if (way == "new") {
+        f.dialogs.files.push_back(f.Picture(L"new/x.png"));
+        f.Click("1004");
+    }
+    QVERIFY(f.Next()); // stores the name
+    const std::wstring firstId = f.document.record.character.id;
+    QVERIFY(f.Back());
+    QVERIFY(f.Back());
+    if (way == "package")
+        QVERIFY(f.Back());
+    QCOMPARE(f.Current(), page_id::action);
+    // Going back alone discards nothing.
+    QVERIFY(!f.document.record.character.name.empty());
+
+    QVERIFY(f.Next());
+    QVERIFY(f.document.record.character.name.empty());
+    QVERIFY(f.document.record.character.id != firstId);
+    if (way == "package") {
+        QCOMPARE(f.Current(), page_id::openPackage);
+        QVERIFY(f.Control<QLineEdit>("1007")->text().isEmpty());
+        QVERIFY(!f.CanGoNext());
+    } else {
+        QCOMPARE(f.Current(), page_id::details);
+        QVERIFY(f.Control<QLineEdit>("1006")->text().isEmpty());
+        QVERIFY(!f.CanGoNext());
+    }
+}
+
+void WizardFlowTests::openPagesAcceptOnlyWhatOpens_data() {
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("firstFilter");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("package") << "package"
+                             << "Velmora Character (*.vmcharacter)"
+                             << QString::fromStdWString(notAPackage);
+    QTest::newRow("description") << "description"
+                                 << "Description File (*.txt)"
+                                 << QString::fromStdWString(badDescription);
+}
+
+void WizardFlowTests::openPagesAcceptOnlyWhatOpens() {
+    QFETCH(QString, way);
+    QFETCH(QString, firstFilter);
+    QFETCH(QString, message);
+    WizardFixture f;
+    f.Start();
+    QVERIFY(f.Next());
+    f.Control<QRadioButton>(ChoiceOf(way))->setChecked(true);
+    QVERIFY(f.Next());
+    auto* path = f.Control<QLineEdit>("1007");
+
+    // Cancelled: nothing happens.
+    f.Click("1004");
+    QCOMPARE(f.dialogs.browsed.size(), std::size_t{1});
+    QCOMPARE(QString::fromStdWString(f.dialogs.browsed[0].filter.at(0).description), firstFilter);
+    QCOMPARE(QString::fromStdWString(f.dialogs.browsed[0].filter.at(1).description),
+             QString("All Files (*.*)"));
+    QVERIFY(f.dialogs.shown.empty());
+
+    // A file that does not open: the message, owned by the wizard, and still no way on.
+    f.dialogs.files.push_back(f.folder.WriteFile(L"broken.vmcharacter", "not a zip [x"));
+    f.Click("1004");
+    QCOMPARE(f.dialogs.shown.size(), std::size_t{1});
+    QCOMPARE(QString::fromStdWString(f.dialogs.shown[0].text), message);
+    QCOMPARE(f.dialogs.shown[0].owner, static_cast<QWidget*>(&f.wizard));
+    QVERIFY(path->text().isEmpty());
+    QVERIFY(!f.CanGoNext());
+
+    // A good one.
+    const std::wstring good =
+        way == "package" ? f.Package(L"in/ann.vmcharacter") : f.Description(L"desc/bea.txt");
+    f.dialogs.files.push_back(good);
+    f.Click("1004");
+    QCOMPARE(path->text(), QString::fromStdWString(good));
+    QVERIFY(f.CanGoNext());
+    QCOMPARE(f.dialogs.shown.size(), std::size_t{1});
+
+    // A bad file after a good one leaves the good one in place.
+    f.dialogs.files.push_back(f.folder / L"broken.vmcharacter");
+    f.Click("1004");
+    QCOMPARE(path->text(), QString::fromStdWString(good));
+    QVERIFY(f.CanGoNext());
+}
+
+QTEST_MAIN(WizardFlowTests)
+#include "WizardFlowTests.moc"

@@ -1,0 +1,44 @@
+#include "wizard/ActionPage.h"
+
+#include "wizard/PageIds.h"
+
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+CActionPage::CActionPage(IInfo& info)
+    : CInteriorPage(page_id::action,
+                    QStringLiteral("Create a New Character or Edit Existing Package"),
+                    page_id::details),
+      info_(info) {
+    create_ = new QRadioButton(QStringLiteral("Create a new character"), this);
+    create_->setObjectName(QStringLiteral("1001"));
+    edit_ = new QRadioButton(QStringLiteral("Edit existing character package"), this);
+    edit_->setObjectName(QStringLiteral("1002"));
+    fromDescription_ =
+        new QRadioButton(QStringLiteral("Create a new character using a description file"), this);
+    fromDescription_->setObjectName(QStringLiteral("1003"));
+    create_->setChecked(true);
+
+    const CDialogUnits units = Units();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(units.Y(4));
+    layout->addWidget(create_);
+    layout->addWidget(edit_);
+    layout->addWidget(fromDescription_);
+    layout->addStretch();
+}
+
+int CActionPage::nextId() const {
+    if (create_->isChecked())
+        return page_id::details;
+    return edit_->isChecked() ? page_id::openPackage : page_id::openDescription;
+}
+
+bool CActionPage::validatePage() {
+    info_.ResetCharacter();
+    // The open pages record the way back themselves, once something has been opened.
+    if (create_->isChecked())
+        info_.SetBackPage(page_id::action);
+    return true;
+}

@@ -1,0 +1,38 @@
+#include "wizard/ExteriorPage.h"
+
+#include "resources/ResourcePaths.h"
+#include "wizard/DialogUnits.h"
+
+#include <QLabel>
+#include <QWizard>
+#include <algorithm>
+
+CExteriorPage::CExteriorPage(int id, int adjacentId) : adjacentId_(adjacentId) {
+    setObjectName(QString::number(id));
+    const QPixmap watermark(QString::fromLatin1(watermarkPicturePath));
+    setPixmap(QWizard::WatermarkPixmap, watermark);
+    // Beside the watermark the page takes what an interior page takes of the window, and it is
+    // as tall as the watermark, so the window keeps one size from the first page to the last.
+    const CDialogUnits units(font());
+    const QSize watermarkSize = watermark.deviceIndependentSize().toSize();
+    setMinimumSize(std::max(units.X(196), units.X(317) - watermarkSize.width()),
+                   watermarkSize.height());
+}
+
+QFont CExteriorPage::TitleFont(const QFont& pageFont) {
+    QFont font = pageFont;
+    if (font.pixelSize() > 0)
+        font.setPixelSize(font.pixelSize() * 3 / 2);
+    else
+        font.setPointSizeF(font.pointSizeF() * 3 / 2);
+    return font;
+}
+
+QLabel* CExteriorPage::MakeTitle(const QString& text) {
+    auto* title = new QLabel(text, this);
+    title->setObjectName(QStringLiteral("1009"));
+    title->setFont(TitleFont(font()));
+    title->setWordWrap(true);
+    title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return title;
+}

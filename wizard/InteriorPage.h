@@ -1,0 +1,25 @@
+#pragma once
+
+#include "wizard/DialogUnits.h"
+
+#include <QWizardPage>
+
+// A page between the welcome and the finish page: header band with its title and the logo,
+// no subtitle. The wizard calls Activate() every time the page becomes current, whichever
+// way the user came, because what a page shows must follow the document.
+class CInteriorPage : public QWizardPage {
+    Q_OBJECT
+
+public:
+    CInteriorPage(int id, const QString& headerTitle, int adjacentId);
+
+    virtual void Activate() {}
+
+    int nextId() const override { return adjacentId_; }
+
+protected:
+    CDialogUnits Units() const { return CDialogUnits(font()); }
+
+private:
+    int adjacentId_;
+};

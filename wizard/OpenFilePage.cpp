@@ -1,0 +1,58 @@
+#include "wizard/OpenFilePage.h"
+
+#include "wizard/PageIds.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <utility>
+
+COpenFilePage::COpenFilePage(int id, const QString& headerTitle, const QString& instruction,
+                             FileFilter filter)
+    : CInteriorPage(id, headerTitle, page_id::details), filter_(std::move(filter)) {
+    auto* instructionLabel = new QLabel(instruction, this);
+    instructionLabel->setWordWrap(true);
+    auto* chooseLabel = new QLabel(QStringLiteral("Choose file to open:"), this);
+    path_ = new QLineEdit(this);
+    path_->setObjectName(QStringLiteral("1007"));
+    path_->setReadOnly(true);
+    auto* browse = new QPushButton(QStringLiteral("Browse…"), this);
+    browse->setObjectName(QStringLiteral("1004"));
+    connect(browse, &QPushButton::clicked, this, &COpenFilePage::Browse);
+
+    const CDialogUnits units = Units();
+    browse->setMinimumWidth(units.X(50));
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setHorizontalSpacing(units.X(4));
+    layout->setVerticalSpacing(units.Y(4));
+    layout->addWidget(instructionLabel, 0, 0, 1, 2);
+    layout->addWidget(chooseLabel, 1, 0, 1, 2);
+    layout->addWidget(path_, 2, 0);
+    layout->addWidget(browse, 2, 1);
+    layout->setColumnStretch(0, 1);
+    layout->setRowStretch(3, 1);
+}
+
+bool COpenFilePage::isComplete() const {
+    return !path_->text().isEmpty();
+}
+
+bool COpenFilePage::validatePage() {
+    SetBackPage(objectName().toInt());
+    return true;
+}
+
+void COpenFilePage::Browse() {
+    const std::wstring path = GetDialogs().BrowseForFile(this, filter_);
+    if (path.empty())
+        return;
+    if (Open(path))
+        Refresh();
+}
+
+void COpenFilePage::Refresh() {
+    path_->setText(QString::fromStdWString(OpenedPath()));
+    emit completeChanged();
+}

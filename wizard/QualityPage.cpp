@@ -1,0 +1,186 @@
+#include "wizard/QualityPage.h"
+
+#include "wizard/PageIds.h"
+#include "wizard/UpDown.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <limits>
+
+CQualityPage::CRangeEdit::CRangeEdit(std::int32_t minimum, std::int32_t maximum, QWidget* parent)
+    : QLineEdit(parent), minimum_(minimum), maximum_(maximum) {
+    setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
+}
+
+void CQualityPage::CRangeEdit::SetEnabledWithCompanion(bool enabled) {
+    setEnabled(enabled);
+    if (companion_)
+        companion_->setEnabled(enabled);
+}
+
+std::int32_t CQualityPage::CRangeEdit::Value() const {
+    static const QRegularExpression number(QStringLiteral("^[+-]?[0-9]+$"));
+    const QString shown = text();
+    if (!number.match(shown).hasMatch())
+        return -1;
+    bool ok = false;
+    const long long value = shown.toLongLong(&ok);
+    if (!ok || value < std::numeric_limits<std::int32_t>::min() ||
+        value > std::numeric_limits<std::int32_t>::max())
+        return -1;
+    return static_cast<std::int32_t>(value);
+}
+
+void CQualityPage::CRangeEdit::Clamp() {
+    const std::int32_t value = Value();
+    if (value < minimum_)
+        setText(QString::number(minimum_));
+    else if (value > maximum_)
+        setText(QString::number(maximum_));
+}
+
+void CQualityPage::CRangeEdit::focusOutEvent(QFocusEvent* event) {
+    Clamp();
+    QLineEdit::focusOutEvent(event);
+}
+
+CQualityPage::CQualityPage(IInfo& info)
+    : CInteriorPage(page_id::quality, QStringLiteral("Image Quality"), page_id::save), info_(info) {
+    constexpr std::int32_t largest = std::numeric_limits<std::int32_t>::max();
+    keepOriginal_ = new QRadioButton(QStringLiteral("Keep original"), this);
+    keepOriginal_->setObjectName(QStringLiteral("1013"));
+    optimise_ = new QRadioButton(QStringLiteral("Optimize images"), this);
+    optimise_->setObjectName(QStringLiteral("1014"));
+    fit_ = new QCheckBox(QStringLiteral("Fit into dimensions:"), this);
+    fit_->setObjectName(QStringLiteral("1015"));
+    width_ = new CRangeEdit(1, largest, this);
+    width_->setObjectName(QStringLiteral("1016"));
+    auto* times = new QLabel(QStringLiteral("x"), this);
+    times->setObjectName(QStringLiteral("1023"));
+    height_ = new CRangeEdit(1, largest, this);
+    height_->setObjectName(QStringLiteral("1017"));
+    auto* pixels = new QLabel(QStringLiteral("pixels"), this);
+    pixels->setObjectName(QStringLiteral("1024"));
+    qualityLabel_ = new QLabel(QStringLiteral("JPEG Quality:"), this);
+    qualityLabel_->setObjectName(QStringLiteral("1025"));
+    quality_ = new CRangeEdit(1, 100, this);
+    quality_->setObjectName(QStringLiteral("1021"));
+    auto* upDown = new CUpDown(*quality_, 1, 100, this);
+    upDown->setObjectName(QStringLiteral("1018"));
+    percentLabel_ = new QLabel(QStringLiteral("%"), this);
+    percentLabel_->setObjectName(QStringLiteral("1026"));
+    width_->SetCompanion(times);
+    height_->SetCompanion(pixels);
+    quality_->SetCompanion(upDown);
+    qualityLabel_->setBuddy(quality_);
+
+    const CDialogUnits units = Units();
+    width_->setFixedWidth(units.X(31));
+    height_->setFixedWidth(units.X(31));
+    quality_->setFixedWidth(units.X(20));
+    upDown->setFixedWidth(units.X(11));
+    auto* qualityBox = new QHBoxLayout;
+    qualityBox->setSpacing(0);
+    qualityBox->addWidget(quality_);
+    qualityBox->addWidget(upDown);
+
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setHorizontalSpacing(units.X(4));
+    layout->setVerticalSpacing(units.Y(4));
+    layout->setColumnMinimumWidth(0, units.X(8));
+    layout->addWidget(keepOriginal_, 0, 0, 1, 7);
+    layout->addWidget(optimise_, 1, 0, 1, 7);
+    layout->addWidget(fit_, 2, 1);
+    layout->addWidget(width_, 2, 2);
+    layout->addWidget(times, 2, 3);
+    layout->addWidget(height_, 2, 4);
+    layout->addWidget(pixels, 2, 5);
+    layout->addWidget(qualityLabel_, 3, 1);
+    layout->addLayout(qualityBox, 3, 2);
+    layout->addWidget(percentLabel_, 3, 3);
+    layout->setColumnStretch(6, 1);
+    layout->setRowStretch(4, 1);
+
+    connect(keepOriginal_, &QRadioButton::clicked, this, [this] {
+        ApplyOptimiseRule();
+        emit completeChanged();
+    });
+    connect(optimise_, &QRadioButton::clicked, this, [this] {
+        ApplyOptimiseRule();
+        emit completeChanged();
+    });
+    connect(fit_, &QCheckBox::clicked, this, [this] {
+        ApplyDimensionRule();
+        emit completeChanged();
+    });
+    for (CRangeEdit* field : {width_, height_, quality_})
+        connect(field, &QLineEdit::textChanged, this, &CQualityPage::completeChanged);
+}
+
+void CQualityPage::Activate() {
+    // The fields keep what the user left in them across Back and Next; only the first showing
+    // reads the document's settings.
+    if (!loaded_) {
+        Load();
+        loaded_ = true;
+    }
+    emit completeChanged();
+}
+
+void CQualityPage::Load() {
+    const characters::ExportSettings& settings = info_.GetExportSettings();
+    keepOriginal_->setChecked(settings.keepOriginal);
+    optimise_->setChecked(!settings.keepOriginal);
+    fit_->setChecked(settings.fitIntoDimensions);
+    ApplyOptimiseRule();
+    width_->setText(QString::number(settings.maxWidth));
+    height_->setText(QString::number(settings.maxHeight));
+    quality_->setText(QString::number(settings.jpegQuality));
+}
+
+void CQualityPage::ApplyOptimiseRule() {
+    const bool optimise = optimise_->isChecked();
+    fit_->setEnabled(optimise);
+    qualityLabel_->setEnabled(optimise);
+    quality_->SetEnabledWithCompanion(optimise);
+    percentLabel_->setEnabled(optimise);
+    ApplyDimensionRule();
+}
+
+void CQualityPage::ApplyDimensionRule() {
+    const bool dimensions = optimise_->isChecked() && fit_->isChecked();
+    width_->SetEnabledWithCompanion(dimensions);
+    height_->SetEnabledWithCompanion(dimensions);
+}
+
+bool CQualityPage::isComplete() const {
+    const auto acceptable = [page = this](const CRangeEdit* field, std::int32_t minimum,
+                                          std::int32_t maximum) {
+        if (!field->isEnabledTo(page))
+            return true;
+        const std::int32_t value = field->Value();
+        return value >= minimum && value <= maximum;
+    };
+    constexpr std::int32_t largest = std::numeric_limits<std::int32_t>::max();
+    return acceptable(width_, 1, largest) && acceptable(height_, 1, largest) &&
+           acceptable(quality_, 1, 100);
+}
+
+bool CQualityPage::validatePage() {
+    characters::ExportSettings& settings = info_.GetExportSettings();
+    settings.keepOriginal = !optimise_->isChecked();
+    settings.fitIntoDimensions = fit_->isChecked();
+    const std::int32_t width = width_->Value();
+    const std::int32_t height = height_->Value();
+    const std::int32_t quality = quality_->Value();
+    settings.maxWidth = width > 0 ? width : -1;
+    settings.maxHeight = height > 0 ? height : -1;
+    settings.jpegQuality = quality >= 1 && quality <= 100 ? quality : -1;
+    return true;
+}

@@ -1,0 +1,77 @@
+#include "wizard/SavePage.h"
+
+#include "app/Dialogs.h"
+#include "wizard/PageIds.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+CSavePage::CSavePage(IInfo& info)
+    : CInteriorPage(page_id::save, QStringLiteral("Enter Character Package Name"), page_id::finish),
+      info_(info) {
+    auto* nameLabel = new QLabel(QStringLiteral("Package name:"), this);
+    name_ = new QLineEdit(this);
+    name_->setObjectName(QStringLiteral("1006"));
+    auto* folderLabel = new QLabel(QStringLiteral("Destination folder:"), this);
+    folder_ = new QLineEdit(this);
+    folder_->setObjectName(QStringLiteral("1002"));
+    folder_->setReadOnly(true);
+    auto* browse = new QPushButton(QStringLiteral("Browse…"), this);
+    browse->setObjectName(QStringLiteral("1004"));
+    nameLabel->setBuddy(name_);
+    // Only a written package may lead on, and once it is written there is no way back.
+    setCommitPage(true);
+
+    const CDialogUnits units = Units();
+    browse->setMinimumWidth(units.X(50));
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setHorizontalSpacing(units.X(4));
+    layout->setVerticalSpacing(units.Y(4));
+    layout->addWidget(nameLabel, 0, 0, 1, 2);
+    layout->addWidget(name_, 1, 0);
+    layout->setRowMinimumHeight(2, units.Y(4));
+    layout->addWidget(folderLabel, 3, 0, 1, 2);
+    layout->addWidget(folder_, 4, 0);
+    layout->addWidget(browse, 4, 1);
+    layout->setColumnStretch(0, 1);
+    layout->setRowStretch(5, 1);
+
+    connect(name_, &QLineEdit::textChanged, this, &CSavePage::completeChanged);
+    connect(browse, &QPushButton::clicked, this, &CSavePage::Browse);
+}
+
+std::wstring CSavePage::BuildPackagePath(const std::wstring& folder, const std::wstring& name) {
+    std::wstring path = folder;
+    if (!path.empty() && path.back() != L'/')
+        path += L'/';
+    return path + name + L".vmcharacter";
+}
+
+void CSavePage::Activate() {
+    name_->setText(QString::fromStdWString(info_.GetPackageName()));
+    folder_->setText(QString::fromStdWString(info_.GetDestinationFolder()));
+    emit completeChanged();
+}
+
+bool CSavePage::isComplete() const {
+    return !name_->text().isEmpty() && !folder_->text().isEmpty();
+}
+
+bool CSavePage::validatePage() {
+    info_.SetDestinationFolder(folder_->text().toStdWString());
+    info_.SetPackageName(name_->text().toStdWString());
+    return info_.SavePackage(
+        BuildPackagePath(info_.GetDestinationFolder(), info_.GetPackageName()));
+}
+
+void CSavePage::Browse() {
+    const std::wstring folder =
+        GetDialogs().BrowseForFolder(this, std::wstring(), folder_->text().toStdWString());
+    if (folder.empty())
+        return;
+    folder_->setText(QString::fromStdWString(folder));
+    emit completeChanged();
+}

@@ -1,0 +1,27 @@
+#include "wizard/WelcomePage.h"
+
+#include "wizard/DialogUnits.h"
+#include "wizard/PageIds.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+CWelcomePage::CWelcomePage() : CExteriorPage(page_id::welcome, page_id::action) {
+    const CDialogUnits units(font());
+    QLabel* title = MakeTitle(QStringLiteral("Welcome to Velmora Character Wizard"));
+    title->setMinimumHeight(units.Y(49));
+
+    auto* body = new QLabel(QStringLiteral("Velmora Character Wizard allows to create a new "
+                                           "character for subsequent use in Velmora products.\n"
+                                           "Click Next to continue."),
+                            this);
+    body->setWordWrap(true);
+    body->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(units.X(8), units.Y(16), units.X(4), 0);
+    layout->setSpacing(units.Y(1));
+    layout->addWidget(title);
+    layout->addWidget(body);
+    layout->addStretch();
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "wizard/ActionPage.h"
+#include "wizard/EnterPage.h"
+#include "wizard/OpenDescriptionPage.h"
+#include "wizard/OpenPage.h"
+#include "wizard/PosesPage.h"
+#include "wizard/QualityPage.h"
+#include "wizard/SavePage.h"
+
+#include <QWizard>
+#include <optional>
+
+class CCharacterDocument;
+class CFinishPage;
+class CWelcomePage;
+
+// The wizard window: owns the pages, decides their order, and is the pages' only way to the
+// document. Each page sees nothing but its own IInfo.
+class CWizard : public QWizard,
+                public CEnterPage::IInfo,
+                public CActionPage::IInfo,
+                public COpenPage::IInfo,
+                public COpenDescriptionPage::IInfo,
+                public CPosesPage::IInfo,
+                public CSavePage::IInfo,
+                public CQualityPage::IInfo {
+    Q_OBJECT
+
+public:
+    explicit CWizard(CCharacterDocument& document, QWidget* parent = nullptr);
+
+    // Opens on the character details page instead of the welcome page, for a package that was
+    // opened before the wizard runs. No way back is engaged then.
+    void StartOnDetailsPage();
+
+    // Shared by the action page and both open pages: where Back on the details page leads.
+    void SetBackPage(int pageId) override;
+
+    // CActionPage::IInfo
+    void ResetCharacter() override;
+
+    // COpenPage::IInfo
+    std::wstring GetPackagePath() const override;
+    bool OpenPackage(const std::wstring& packagePath) override;
+
+    // COpenDescriptionPage::IInfo
+    std::wstring GetDescriptionPath() const override;
+    bool LoadDescription(const std::wstring& descriptionPath) override;
+
+    // CEnterPage::IInfo
+    int TakeBackPage() override;
+    bool HasBackPage() const override;
+    std::wstring GetName() const override;
+    void SetName(const std::wstring& name) override;
+    std::wstring GetAvatar() const override;
+    void SetAvatar(const std::wstring& avatar) override;
+    std::wstring GetKeywords() const override;
+    void SetKeywords(const std::wstring& keywords) override;
+
+    // CPosesPage::IInfo
+    int GetPoseCount() const override;
+    std::wstring GetPoseDescription(int index) const override;
+    std::wstring GetPosePicture(int index) const override;
+    void RemovePose(int index) override;
+    void InsertPose(int index, const std::wstring& picture) override;
+    void MovePose(int from, int to) override;
+    void SetPoseDescription(int index, const std::wstring& description) override;
+
+    // CSavePage::IInfo
+    std::wstring GetPackageName() const override;
+    void SetPackageName(const std::wstring& packageName) override;
+    std::wstring GetDestinationFolder() const override;
+    void SetDestinationFolder(const std::wstring& folder) override;
+    bool SavePackage(const std::wstring& packagePath) override;
+
+    // CQualityPage::IInfo
+    characters::ExportSettings& GetExportSettings() override;
+
+private:
+    void OnCurrentIdChanged(int id);
+
+    // The pages belong to the wizard window, which deletes them with itself.
+    CWelcomePage* welcomePage_;
+    CActionPage* actionPage_;
+    COpenPage* openPage_;
+    COpenDescriptionPage* openDescriptionPage_;
+    CEnterPage* enterPage_;
+    CPosesPage* posesPage_;
+    CSavePage* savePage_;
+    CFinishPage* finishPage_;
+    std::optional<int> backPage_;
+    CCharacterDocument& document_;
+    CQualityPage* qualityPage_;
+};
