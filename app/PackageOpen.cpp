@@ -1,9 +1,5 @@
 #include "app/PackageOpen.h"
 
-#include <boost/filesystem/operations.hpp>
-#include <stdexcept>
-#include <vector>
-
 #include "app/CharacterDocument.h"
 #include "app/Dialogs.h"
 #include "app/WaitCursor.h"
@@ -12,6 +8,10 @@
 #include "characters/WorkingFolders.h"
 #include "characters/ZipOperations.h"
 #include "characters/ZipReader.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <stdexcept>
+#include <vector>
 
 namespace fs = boost::filesystem;
 

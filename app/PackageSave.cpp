@@ -1,5 +1,16 @@
 #include "app/PackageSave.h"
 
+#include "app/CharacterDocument.h"
+#include "app/Dialogs.h"
+#include "app/MessageText.h"
+#include "app/WaitCursor.h"
+#include "characters/Description.h"
+#include "characters/Filesystem.h"
+#include "characters/PictureExport.h"
+#include "characters/Utf8.h"
+#include "characters/ZipOperations.h"
+#include "characters/ZipWriter.h"
+
 #include <boost/algorithm/string/replace.hpp>
 #include <boost/filesystem/operations.hpp>
 #include <boost/format.hpp>
@@ -12,17 +23,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
-
-#include "app/CharacterDocument.h"
-#include "app/Dialogs.h"
-#include "app/MessageText.h"
-#include "app/WaitCursor.h"
-#include "characters/Description.h"
-#include "characters/Filesystem.h"
-#include "characters/PictureExport.h"
-#include "characters/Utf8.h"
-#include "characters/ZipOperations.h"
-#include "characters/ZipWriter.h"
 
 namespace fs = boost::filesystem;
 

@@ -1,9 +1,9 @@
-#include "support/PictureMaking.h"
 #include "ZipTestSupport.h"
 #include "characters/FreeImageBitmap.h"
 #include "characters/ImageConversions.h"
 #include "characters/Utf8.h"
 #include "support/FailingStreamBuf.h"
+#include "support/PictureMaking.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "support/PictureMaking.h"
 #include "ZipTestSupport.h"
 #include "characters/Masks.h"
 #include "support/FailingStreamBuf.h"
+#include "support/PictureMaking.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,3 @@
-#include "support/PictureMaking.h"
 #include "ZipTestSupport.h"
 #include "characters/Filesystem.h"
 #include "characters/ImageConversions.h"
@@ -7,6 +6,7 @@
 #include "characters/ZipOperations.h"
 #include "characters/ZipReader.h"
 #include "characters/ZipWriter.h"
+#include "support/PictureMaking.h"
 #include "support/ScratchFolder.h"
 
 #include <boost/filesystem/operations.hpp>
