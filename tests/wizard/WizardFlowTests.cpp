@@ -3,6 +3,8 @@
 #include "WizardFixture.h"
 #include "app/PackageOpen.h"
 #include "characters/Filesystem.h"
+#include "controls/ListEdit.h"
+#include "controls/PosesList.h"
 #include "support/PythonZip.h"
 #include "wizard/PageIds.h"
 
@@ -11,6 +13,7 @@
 #include <QMap>
 #include <QRadioButton>
 #include <QtTest>
+#include <algorithm>
 #include <boost/filesystem/operations.hpp>
 
 namespace {
@@ -51,6 +54,18 @@ void WalkToDetails(WizardFixture& f, const QString& way) {
     QCOMPARE(f.Current(), page_id::details);
 }
 
+// Types `text` as the description of `row` in the poses list, and commits it with Enter.
+void DescribeInPlace(WizardFixture& f, int row, const QString& text) {
+    auto* list = f.Control<CPosesList>("1004");
+    const QRect cell = list->SubItemBounds(row, 3);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, {cell.center().x(), cell.top() + 2});
+    auto* editor = f.wizard.currentPage()->findChild<CListEdit*>();
+    QVERIFY(editor && editor->isVisible());
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QVERIFY(!editor->isVisible());
+}
+
 } // namespace
 
 class WizardFlowTests : public QObject {
@@ -74,22 +89,28 @@ private slots:
 void WizardFlowTests::eachWayInVisitsItsPagesAndWritesThePackage_data() {
     QTest::addColumn<QString>("way");
     QTest::addColumn<QList<int>>("pages");
+    QTest::addColumn<QStringList>("poseLines");
     using namespace page_id;
     QTest::newRow("new character")
-        << "new" << QList<int>{welcome, action, details, poses, quality, save, finish};
+        << "new" << QList<int>{welcome, action, details, poses, quality, save, finish}
+        << QStringList{"jump.png=Leaping", "sit.png="};
     QTest::newRow("edit a package")
         << "package"
-        << QList<int>{welcome, action, openPackage, details, poses, quality, save, finish};
+        << QList<int>{welcome, action, openPackage, details, poses, quality, save, finish}
+        << QStringList{"wave.png=Leaping", "sit.png=Sitting"};
     QTest::newRow("from a description")
         << "description"
-        << QList<int>{welcome, action, openDescription, details, poses, quality, save, finish};
+        << QList<int>{welcome, action, openDescription, details, poses, quality, save, finish}
+        << QStringList{"run.png=Leaping"};
     QTest::newRow("package on the command line")
-        << "command line" << QList<int>{details, poses, quality, save, finish};
+        << "command line" << QList<int>{details, poses, quality, save, finish}
+        << QStringList{"wave.png=Leaping", "sit.png=Sitting"};
 }
 
 void WizardFlowTests::eachWayInVisitsItsPagesAndWritesThePackage() {
     QFETCH(QString, way);
     QFETCH(QList<int>, pages);
+    QFETCH(QStringList, poseLines);
     WizardFixture f;
     const std::wstring package = f.Package(L"in/ann.vmcharacter");
     const std::wstring description = f.Description(L"desc/bea.txt");
@@ -133,12 +154,20 @@ void WizardFlowTests::eachWayInVisitsItsPagesAndWritesThePackage() {
                 QVERIFY(!f.CanGoNext());
                 f.dialogs.files.push_back(f.Picture(L"new/cy.png"));
                 f.Click("1004");
-                // Poses are added on the poses page; until it can, the test adds one.
-                f.wizard.InsertPose(0, f.Picture(L"new/jump.png"));
             }
             QVERIFY(f.CanGoNext());
             break;
         case page_id::poses:
+            QVERIFY(f.CanGoBack());
+            if (way == "new") {
+                QVERIFY(!f.CanGoNext());
+                f.dialogs.pictures.push_back(
+                    {f.Picture(L"new/jump.png"), f.Picture(L"new/sit.png")});
+                f.Click("1008");
+            }
+            QVERIFY(f.CanGoNext());
+            DescribeInPlace(f, 0, "Leaping");
+            break;
         case page_id::quality:
             QVERIFY(f.CanGoBack());
             QVERIFY(f.CanGoNext());
@@ -174,6 +203,16 @@ void WizardFlowTests::eachWayInVisitsItsPagesAndWritesThePackage() {
     const std::vector<std::string> entries = testing_support::ListEntries(written);
     QVERIFY(!entries.empty());
     QCOMPARE(entries.back(), std::string("description.txt"));
+    // Read back: the poses in their order, with the description typed on the poses page.
+    const QStringList lines =
+        QString::fromStdString(testing_support::ReadEntry(written, "description.txt"))
+            .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QVERIFY(lines.contains(QStringLiteral("[Poses]")));
+    QCOMPARE(lines.mid(lines.indexOf(QStringLiteral("[Poses]")) + 1), poseLines);
+    for (const QString& line : poseLines) {
+        const std::string entry = line.section('=', 0, 0).toStdString();
+        QVERIFY(std::find(entries.begin(), entries.end(), entry) != entries.end());
+    }
     // Cancel on the finish page ends the wizard, and the package stays.
     f.wizard.reject();
     QVERIFY(boost::filesystem::exists(characters::ToPath(written)));

@@ -1,0 +1,253 @@
+// Measures how long the poses page takes to become current on a character with many large
+// photos: every activation rebuilds every thumbnail. The yardstick is libjpeg-turbo's djpeg
+// decoding the same files at one-eighth scale, about the least any JPEG decoder spends on them.
+// Run it through bench/run-thumbnails.sh.
+
+#include "wizard/PoseRows.h"
+#include "wizard/PosesPage.h"
+
+#include <FreeImage.h>
+#include <QApplication>
+#include <QColor>
+#include <QImage>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Options {
+    int poses = 100;
+    int width = 4000;
+    int height = 3000;
+    int distinct = 10; // pictures drawn; the others are copies of them
+    int repeat = 3;
+    std::string folder;
+    bool keep = false;
+    std::string djpeg = "djpeg";
+};
+
+[[noreturn]] void Usage(const std::string& problem) {
+    std::fprintf(stderr,
+                 "%s\nusage: thumbnail-benchmark [--poses N] [--width W] [--height H] "
+                 "[--distinct N] [--repeat N] [--folder DIR] [--keep] [--djpeg PATH]\n",
+                 problem.c_str());
+    std::exit(2);
+}
+
+Options ParseOptions(int argc, char* argv[]) {
+    Options options;
+    if (::access("/usr/bin/djpeg", X_OK) == 0)
+        options.djpeg = "/usr/bin/djpeg";
+    for (int i = 1; i < argc; ++i) {
+        const std::string flag = argv[i];
+        if (flag == "--keep") {
+            options.keep = true;
+            continue;
+        }
+        if (i + 1 >= argc)
+            Usage("missing value after " + flag);
+        const std::string value = argv[++i];
+        const auto number = [&] {
+            const int n = std::atoi(value.c_str());
+            if (n <= 0)
+                Usage("not a positive number: " + flag + " " + value);
+            return n;
+        };
+        if (flag == "--poses")
+            options.poses = number();
+        else if (flag == "--width")
+            options.width = number();
+        else if (flag == "--height")
+            options.height = number();
+        else if (flag == "--distinct")
+            options.distinct = number();
+        else if (flag == "--repeat")
+            options.repeat = number();
+        else if (flag == "--folder")
+            options.folder = value;
+        else if (flag == "--djpeg")
+            options.djpeg = value;
+        else
+            Usage("unknown option " + flag);
+    }
+    return options;
+}
+
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double Best(int repeat, const std::function<void()>& work) {
+    double best = 1e300;
+    for (int round = 0; round < repeat; ++round) {
+        const Clock::time_point start = Clock::now();
+        work();
+        best = std::min(best, Since(start));
+    }
+    return best;
+}
+
+// Photo-like: broad colour gradients with fine grain, so the entropy coder has real work.
+void DrawPhoto(const std::string& path, int width, int height, unsigned seed) {
+    QImage picture(width, height, QImage::Format_RGB32);
+    QRandomGenerator random(seed);
+    const int hue = static_cast<int>(random.bounded(360));
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const int grain = static_cast<int>(random.bounded(24)) - 12;
+            const QColor colour =
+                QColor::fromHsv((hue + x * 120 / width) % 360, 80 + y * 150 / height,
+                                std::clamp(90 + x * 140 / width + grain, 0, 255));
+            line[x] = colour.rgb();
+        }
+    }
+    if (!picture.save(QString::fromStdString(path), "JPEG", 90))
+        throw std::runtime_error("cannot write " + path);
+}
+
+std::vector<std::string> MakePictures(const Options& options, const fs::path& folder) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < options.poses; ++i) {
+        const fs::path path = folder / ("pose" + std::to_string(i) + ".jpg");
+        paths.push_back(path.string());
+        if (fs::exists(path))
+            continue;
+        if (i < options.distinct)
+            DrawPhoto(path.string(), options.width, options.height, static_cast<unsigned>(i + 1));
+        else
+            fs::copy_file(folder / ("pose" + std::to_string(i % options.distinct) + ".jpg"), path);
+    }
+    return paths;
+}
+
+void Run(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0)
+        throw std::runtime_error("fork");
+    if (child == 0) {
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error(arguments[0] + " failed");
+}
+
+void RunDjpeg(const std::string& djpeg, const std::string& path) {
+    Run({djpeg, "-scale", "1/8", "-outfile", "/dev/null", path});
+}
+
+// The character as the wizard would hand it to the page.
+class CPoses : public CPosesPage::IInfo {
+public:
+    explicit CPoses(std::vector<std::string> pictures) : pictures_(std::move(pictures)) {}
+    int GetPoseCount() const override { return static_cast<int>(pictures_.size()); }
+    std::wstring GetPoseDescription(int) const override { return L"A pose"; }
+    std::wstring GetPosePicture(int index) const override {
+        return fs::path(pictures_.at(static_cast<std::size_t>(index))).wstring();
+    }
+    void RemovePose(int index) override { pictures_.erase(pictures_.begin() + index); }
+    void InsertPose(int, const std::wstring&) override {}
+    void MovePose(int, int) override {}
+    void SetPoseDescription(int, const std::wstring&) override {}
+
+private:
+    std::vector<std::string> pictures_;
+};
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    const Options options = ParseOptions(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    FreeImage_Initialise(TRUE);
+    int code = 0;
+    const fs::path folder =
+        options.folder.empty()
+            ? fs::temp_directory_path() / ("thumbnail-benchmark-" + std::to_string(::getpid()))
+            : fs::path(options.folder);
+    try {
+        fs::create_directories(folder);
+        std::printf("Drawing %d photos of %d x %d (%d distinct) in %s ...\n", options.poses,
+                    options.width, options.height, std::min(options.distinct, options.poses),
+                    folder.string().c_str());
+        std::fflush(stdout);
+        const std::vector<std::string> pictures = MakePictures(options, folder);
+        std::uintmax_t bytes = 0;
+        for (const std::string& path : pictures)
+            bytes += fs::file_size(path);
+        std::printf("%.1f MB of JPEG\n\n", static_cast<double>(bytes) / 1e6);
+
+        // Warm the page cache, so neither side pays for the disk.
+        for (const std::string& path : pictures)
+            RunDjpeg(options.djpeg, path);
+
+        const double djpeg = Best(options.repeat, [&] {
+            for (const std::string& path : pictures)
+                RunDjpeg(options.djpeg, path);
+        });
+
+        // What starting a process costs, so that djpeg's own decoding can be told apart.
+        const double processes = Best(options.repeat, [&] {
+            for (std::size_t i = 0; i < pictures.size(); ++i)
+                Run({"/bin/true"});
+        });
+
+        CPoses poses(pictures);
+        CPosesPage page(poses);
+        page.show();
+        page.Activate(); // the first activation also lays out the list
+        if (poses.GetPoseCount() != options.poses || !page.Thumbnail(options.poses - 1) ||
+            page.Thumbnail(options.poses - 1)->isNull())
+            throw std::runtime_error("the page did not show every pose");
+        const double activation = Best(options.repeat, [&] { page.Activate(); });
+
+        const int itemHeight = page.ItemHeight();
+        const double thumbnails = Best(options.repeat, [&] {
+            for (const std::string& path : pictures)
+                MakePoseThumbnail(fs::path(path).wstring(), itemHeight);
+        });
+
+        const double ratio = activation / djpeg;
+        const double decoding = djpeg - processes;
+        std::printf("Best of %d, %d poses:\n", options.repeat, options.poses);
+        std::printf("  djpeg -scale 1/8, one process per file  %8.3f s\n", djpeg);
+        std::printf("  of which starting the processes          %8.3f s\n", processes);
+        std::printf("  thumbnails alone (rows of %d px)         %8.3f s\n", itemHeight, thumbnails);
+        std::printf("  poses page activation                    %8.3f s  = %.2f x djpeg "
+                    "(target at most 1.50): %s\n",
+                    activation, ratio, ratio <= 1.5 ? "met" : "MISSED");
+        if (decoding > 0)
+            std::printf("  against djpeg's decoding alone: %.2f x\n", activation / decoding);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "thumbnail-benchmark: %s\n", error.what());
+        code = 1;
+    }
+    if (!options.keep && options.folder.empty()) {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+    FreeImage_DeInitialise();
+    return code;
+}

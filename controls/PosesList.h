@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QPen>
+#include <QTreeWidget>
+
+class QScrollBar;
+
+// The list of the poses page: a report-style list whose rows its owner draws, with dashed
+// separators between the columns, the cell under the pointer tracked, and every scroll the user
+// makes reported. It neither fills nor draws its rows: the owner does both.
+class CPosesList : public QTreeWidget {
+    Q_OBJECT
+
+public:
+    class IInfo {
+    public:
+        virtual ~IInfo() = default;
+        // HotItem() and HotSubItem() have new values.
+        virtual void OnHotCellChanged() = 0;
+        // The user scrolled the list (wheel or scroll bars); the list has already moved.
+        virtual void OnListScrolled() = 0;
+    };
+
+    // Draws one whole row, all columns, into `bounds` (viewport coordinates).
+    class IOwnerDraw {
+    public:
+        virtual ~IOwnerDraw() = default;
+        virtual void DrawItem(QPainter& painter, int row, const QRect& bounds,
+                              bool selected) const = 0;
+    };
+
+    CPosesList(IInfo& info, const IOwnerDraw& owner, QWidget* parent = nullptr);
+
+    // The cell under the pointer: both -1 when there is none.
+    int HotItem() const { return hotItem_; }
+    int HotSubItem() const { return hotSubItem_; }
+
+    // Row and cell rectangles in viewport coordinates, scrolling applied; the row spans every
+    // column, whether the viewport shows them or not.
+    QRect ItemBounds(int row) const;
+    QRect SubItemBounds(int row, int column) const;
+    // The selected row, or -1.
+    int SelectedRow() const;
+    // The row and column under `point` (viewport coordinates), or (-1, -1).
+    std::pair<int, int> SubItemHitTest(const QPoint& point) const;
+
+signals:
+    // A left button press on the list, reported after the list has handled it (selection
+    // changed). `row` and `column` are -1 off the rows.
+    void LeftClicked(int row, int column);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const override;
+
+private:
+    void OnScrollBarAction(QScrollBar* bar);
+    void SetHotCell(int item, int subItem);
+
+    QPen separatorPen_;
+    int hotItem_ = -1;
+    int hotSubItem_ = -1;
+    IInfo& info_;
+    const IOwnerDraw& owner_;
+    bool inWheel_ = false;
+};

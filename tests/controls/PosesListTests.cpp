@@ -1,0 +1,224 @@
+#include "controls/PosesList.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <QtTest>
+
+namespace {
+
+const QRgb separator = qRgb(196, 198, 201);
+
+// Records what the list reports, with the hot cell and scroll position at each report.
+class Recorder : public CPosesList::IInfo, public CPosesList::IOwnerDraw {
+public:
+    void OnHotCellChanged() override { hotCells.append({list->HotItem(), list->HotSubItem()}); }
+    void OnListScrolled() override { scrolledAt.append(list->verticalScrollBar()->value()); }
+    // Rows in plain white, so every other pixel is the list's own.
+    void DrawItem(QPainter& painter, int, const QRect& bounds, bool) const override {
+        painter.fillRect(bounds, Qt::white);
+    }
+
+    CPosesList* list = nullptr;
+    QList<QPair<int, int>> hotCells;
+    QList<int> scrolledAt;
+};
+
+// A list of `rows` rows of `rowHeight` pixels under columns of `widths`.
+struct ListFixture {
+    ListFixture(const QList<int>& widths, int rows, int rowHeight = 30) : list(recorder, recorder) {
+        recorder.list = &list;
+        list.setColumnCount(static_cast<int>(widths.size()));
+        for (int i = 0; i < widths.size(); ++i)
+            list.setColumnWidth(i, widths[i]);
+        for (int i = 0; i < rows; ++i) {
+            auto* item = new QTreeWidgetItem(&list, {QString::number(i + 1)});
+            item->setSizeHint(0, QSize(0, rowHeight));
+        }
+        list.resize(400, 200);
+        list.show();
+    }
+
+    void MoveTo(QPoint point) {
+        QMouseEvent move(QEvent::MouseMove, point, list.viewport()->mapToGlobal(point),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(list.viewport(), &move);
+    }
+    void Leave() {
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(list.viewport(), &leave);
+    }
+    QImage Shot() {
+        return list.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+
+    Recorder recorder;
+    CPosesList list;
+};
+
+// The x positions at which some pixel of the column is the separator colour.
+QList<int> SeparatorColumns(const QImage& shot) {
+    QList<int> found;
+    for (int x = 0; x < shot.width(); ++x) {
+        for (int y = 0; y < shot.height(); ++y) {
+            if (shot.pixel(x, y) == separator) {
+                found.append(x);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+class PosesListTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void separatorsEndEveryColumnButTheLast_data();
+    void separatorsEndEveryColumnButTheLast();
+    void dashesKeepTheirPhaseToTheRowsWhenScrolled();
+    void hotCellIsReportedOnlyWhenItChanges();
+    void scrollsByTheUserAreReportedAfterTheListHasMoved();
+    void rowsAreDrawnByTheOwnerWithTheirSelection();
+};
+
+void PosesListTests::separatorsEndEveryColumnButTheLast_data() {
+    QTest::addColumn<QList<int>>("widths");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("scrolledBy");
+    QTest::addColumn<QList<int>>("xs");
+    QTest::newRow("four columns") << QList<int>{40, 60, 80, 100} << 3 << 0
+                                  << QList<int>{39, 99, 179};
+    QTest::newRow("empty list") << QList<int>{50, 50} << 0 << 0 << QList<int>{49};
+    QTest::newRow("one column") << QList<int>{200} << 3 << 0 << QList<int>{};
+    QTest::newRow("scrolled sideways")
+        << QList<int>{300, 200, 100} << 3 << 30 << QList<int>{269, 469};
+}
+
+void PosesListTests::separatorsEndEveryColumnButTheLast() {
+    QFETCH(QList<int>, widths);
+    QFETCH(int, rows);
+    QFETCH(int, scrolledBy);
+    QFETCH(QList<int>, xs);
+    ListFixture f(widths, rows);
+    f.list.horizontalScrollBar()->setValue(scrolledBy);
+
+    const QImage shot = f.Shot();
+    QList<int> expected;
+    for (int x : xs) {
+        if (x < shot.width())
+            expected.append(x);
+    }
+    QCOMPARE(SeparatorColumns(shot), expected);
+    // From the top of the rows' area (just below the header) to its bottom.
+    for (int x : expected) {
+        bool seenAtTop = false;
+        bool seenAtBottom = false;
+        for (int y = 0; y < 4; ++y) {
+            seenAtTop |= shot.pixel(x, y) == separator;
+            seenAtBottom |= shot.pixel(x, shot.height() - 1 - y) == separator;
+        }
+        QVERIFY(seenAtTop);
+        QVERIFY(seenAtBottom);
+    }
+}
+
+void PosesListTests::dashesKeepTheirPhaseToTheRowsWhenScrolled() {
+    // Rows of 61 pixels: scrolling by a row shifts the rows by a distance that is not a
+    // multiple of the dash period.
+    ListFixture f({50, 50}, 10, 61);
+    for (int scroll : {0, 1, 3}) {
+        f.list.verticalScrollBar()->setValue(scroll);
+        const int row0Top = f.list.visualItemRect(f.list.topLevelItem(0)).top();
+        const QImage shot = f.Shot();
+        for (int y = 0; y < shot.height(); ++y) {
+            // Two pixels on, two off, counted from the top of the first row.
+            const bool dash = ((y - row0Top) % 4 + 4) % 4 < 2;
+            QVERIFY2((shot.pixel(49, y) == separator) == dash,
+                     qPrintable(QStringLiteral("scrolled by %1, y %2").arg(scroll).arg(y)));
+        }
+    }
+}
+
+void PosesListTests::hotCellIsReportedOnlyWhenItChanges() {
+    ListFixture f({40, 60, 80}, 2);
+    const QRect row0 = f.list.visualItemRect(f.list.topLevelItem(0));
+    const int y = row0.center().y();
+
+    f.MoveTo({10, y});
+    f.MoveTo({20, y + 2}); // same cell
+    f.MoveTo({70, y});     // next column, same row
+    f.MoveTo({70, y + 5});
+    using Cell = QPair<int, int>;
+    QCOMPARE(f.recorder.hotCells, (QList<Cell>{{0, 0}, {0, 1}}));
+
+    f.MoveTo({70, row0.height() * 2 + 10}); // below the last row
+    f.MoveTo({90, row0.height() * 2 + 20});
+    QCOMPARE(f.recorder.hotCells.size(), 3);
+    QCOMPARE(f.recorder.hotCells.last(), Cell(-1, -1));
+
+    f.Leave(); // nothing was hot: nothing to report
+    QCOMPARE(f.recorder.hotCells.size(), 3);
+    f.MoveTo({150, y + row0.height()});
+    f.Leave();
+    QCOMPARE(f.recorder.hotCells.mid(3), (QList<Cell>{{1, 2}, {-1, -1}}));
+}
+
+void PosesListTests::scrollsByTheUserAreReportedAfterTheListHasMoved() {
+    ListFixture f({100, 100}, 20);
+    QScrollBar* bar = f.list.verticalScrollBar();
+    QCOMPARE(bar->value(), 0);
+
+    QWheelEvent wheel(QPointF(50, 50), f.list.viewport()->mapToGlobal(QPointF(50, 50)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(f.list.viewport(), &wheel);
+    QCOMPARE(f.recorder.scrolledAt.size(), 1);
+    QVERIFY(f.recorder.scrolledAt[0] > 0);
+
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    QCOMPARE(f.recorder.scrolledAt.size(), 2);
+    QCOMPARE(f.recorder.scrolledAt[1], bar->value());
+    QVERIFY(f.recorder.scrolledAt[1] > f.recorder.scrolledAt[0]);
+
+    // The list bringing a row into view by itself is no scroll of the user's.
+    f.list.scrollToItem(f.list.topLevelItem(0));
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(f.recorder.scrolledAt.size(), 2);
+}
+
+void PosesListTests::rowsAreDrawnByTheOwnerWithTheirSelection() {
+    struct Owner : Recorder {
+        void DrawItem(QPainter& painter, int row, const QRect& bounds,
+                      bool selected) const override {
+            drawn.append({row, selected});
+            painter.fillRect(bounds, selected ? Qt::blue : Qt::green);
+        }
+        mutable QList<QPair<int, bool>> drawn;
+    };
+    Owner owner;
+    CPosesList list(owner, owner);
+    owner.list = &list;
+    list.setColumnCount(2);
+    list.setColumnWidth(0, 30);
+    list.setColumnWidth(1, 40);
+    for (int i = 0; i < 2; ++i)
+        new QTreeWidgetItem(&list, {QString::number(i + 1)});
+    list.resize(300, 150);
+    list.setCurrentItem(list.topLevelItem(1));
+
+    const QImage shot = list.viewport()->grab().toImage();
+    QCOMPARE(owner.drawn, (QList<QPair<int, bool>>{{0, false}, {1, true}}));
+    // Each row spans every column and nothing beyond.
+    const QRect row1 = list.ItemBounds(1);
+    QCOMPARE(row1.width(), 70);
+    QCOMPARE(QColor(shot.pixel(1, row1.center().y())), QColor(Qt::blue));
+    QCOMPARE(QColor(shot.pixel(69, row1.center().y())), QColor(Qt::blue));
+    QVERIFY(QColor(shot.pixel(75, row1.center().y())) != QColor(Qt::blue));
+}
+
+QTEST_MAIN(PosesListTests)
+#include "PosesListTests.moc"

@@ -1,0 +1,629 @@
+// The poses page: adding, removing and moving poses, rebuilding its rows from the character,
+// editing descriptions in place, and how its rows are measured and drawn.
+#include "WizardFixture.h"
+#include "characters/Filesystem.h"
+#include "controls/ListEdit.h"
+#include "controls/PosesList.h"
+#include "support/Pictures.h"
+#include "wizard/PageIds.h"
+#include "wizard/PoseRows.h"
+#include "wizard/PosesPage.h"
+
+#include <FreeImage.h>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <QtTest>
+#include <boost/filesystem/operations.hpp>
+#include <stdexcept>
+
+namespace {
+
+const QRgb red = qRgb(255, 0, 0);
+const QRgb selectionBorder = qRgb(125, 162, 206);
+const QRgb hint = qRgb(124, 177, 232);
+
+CPosesPage* Page(const WizardFixture& f) {
+    return qobject_cast<CPosesPage*>(f.wizard.page(page_id::poses));
+}
+
+CPosesList* List(const WizardFixture& f) {
+    return f.wizard.page(page_id::poses)->findChild<CPosesList*>(QStringLiteral("1004"));
+}
+
+CListEdit* Editor(const WizardFixture& f) {
+    return f.wizard.page(page_id::poses)->findChild<CListEdit*>();
+}
+
+bool Enabled(const WizardFixture& f, const char* id) {
+    return f.wizard.page(page_id::poses)
+        ->findChild<QPushButton*>(QString::fromLatin1(id))
+        ->isEnabled();
+}
+
+// A character that passes the details page, with `poses` poses "p<i>.png" described "d<i>".
+void GiveCharacter(WizardFixture& f, int poses) {
+    characters::CCharacter& character = f.document.record.character;
+    character.name = L"Robo";
+    character.avatar = f.Picture(L"art/robo.png");
+    for (int i = 0; i < poses; ++i)
+        character.poses.push_back(
+            {f.Picture(L"art/p" + std::to_wstring(i) + L".png"), L"d" + std::to_wstring(i)});
+}
+
+void StartOnPoses(WizardFixture& f) {
+    f.wizard.StartOnDetailsPage();
+    f.Start();
+    QVERIFY(f.Next());
+    QCOMPARE(f.Current(), page_id::poses);
+}
+
+// One colour everywhere, so its drawn pixels can be found.
+std::wstring Solid(const WizardFixture& f, const std::wstring& name, QSize size) {
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(red);
+    const std::wstring path = f.folder / name;
+    boost::filesystem::create_directories(characters::ToPath(path).parent_path());
+    picture.save(QString::fromStdWString(path), "PNG");
+    return path;
+}
+
+QStringList Column(const CPosesList* list, int column) {
+    QStringList texts;
+    for (int row = 0; row < list->topLevelItemCount(); ++row)
+        texts.append(list->topLevelItem(row)->text(column));
+    return texts;
+}
+
+QStringList Numbers(int count) {
+    QStringList numbers;
+    for (int i = 1; i <= count; ++i)
+        numbers.append(QString::number(i));
+    return numbers;
+}
+
+// The file names of the character's poses, in order.
+QStringList PoseFiles(const WizardFixture& f) {
+    QStringList names;
+    for (const characters::CPose& pose : f.document.record.character.poses)
+        names.append(QString::fromStdWString(
+            characters::FromPath(characters::ToPath(pose.picture).filename())));
+    return names;
+}
+
+QString Description(const WizardFixture& f, int index) {
+    return QString::fromStdWString(
+        f.document.record.character.poses.at(static_cast<std::size_t>(index)).description);
+}
+
+void Select(CPosesList* list, int row) {
+    if (row >= 0)
+        list->setCurrentItem(list->topLevelItem(row));
+    else
+        list->clearSelection();
+}
+
+// A click near the top of a cell, clear of an editor that may lie over it.
+void ClickCell(CPosesList* list, int row, int column) {
+    list->scrollToItem(list->topLevelItem(row));
+    const QRect cell = list->SubItemBounds(row, column);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, {cell.center().x(), cell.top() + 2});
+}
+
+void MoveTo(CPosesList* list, QPoint point) {
+    QMouseEvent move(QEvent::MouseMove, point, list->viewport()->mapToGlobal(point), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list->viewport(), &move);
+}
+
+QImage Shot(CPosesList* list) {
+    return list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QRect Bounds(const QImage& shot, const QRect& area, QRgb colour) {
+    QRect found;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (shot.pixel(x, y) == colour)
+                found |= QRect(x, y, 1, 1);
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+class PosesPageTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { FreeImage_Initialise(TRUE); }
+    void cleanupTestCase() { FreeImage_DeInitialise(); }
+
+    void addInsertsAfterTheSelectedRowInDialogOrder_data();
+    void addInsertsAfterTheSelectedRowInDialogOrder();
+    void addRefusesWhatIsNoPictureAndKeepsTheRest();
+    void buttonsFollowTheSelection_data();
+    void buttonsFollowTheSelection();
+    void moveKeepsTheRowSelectedAndRenumbers();
+    void removeLeavesNothingSelected();
+    void activationRebuildsRowsFromTheCharacter();
+
+    void editingCommitsOrCancels_data();
+    void editingCommitsOrCancels();
+    void editorHoldsAtMostTheTextBuffer();
+
+    void rowMeasuresFollowTheListHeight_data();
+    void rowMeasuresFollowTheListHeight();
+    void thumbnailsAreMadeAtRowHeight_data();
+    void thumbnailsAreMadeAtRowHeight();
+    void threeRowsFillTheListAndTheColumnsItsWidth();
+
+    void selectedRowShowsTheSelectionPictureInsideItsMargin();
+    void thumbnailIsDrawnFittedAndCentred_data();
+    void thumbnailIsDrawnFittedAndCentred();
+    void hintFrameFollowsThePointerOverDescriptions();
+};
+
+void PosesPageTests::addInsertsAfterTheSelectedRowInDialogOrder_data() {
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<QStringList>("files");
+    QTest::newRow("after row 2 of 5") << 1 << QStringList{"p0.png", "p1.png", "a.png",  "b.png",
+                                                          "c.png",  "p2.png", "p3.png", "p4.png"};
+    QTest::newRow("nothing selected: appended")
+        << -1
+        << QStringList{"p0.png", "p1.png", "p2.png", "p3.png", "p4.png", "a.png", "b.png", "c.png"};
+    QTest::newRow("after the first") << 0 << QStringList{"p0.png", "a.png",  "b.png",  "c.png",
+                                                         "p1.png", "p2.png", "p3.png", "p4.png"};
+}
+
+void PosesPageTests::addInsertsAfterTheSelectedRowInDialogOrder() {
+    QFETCH(int, selected);
+    QFETCH(QStringList, files);
+    WizardFixture f;
+    GiveCharacter(f, 5);
+    StartOnPoses(f);
+    CPosesList* list = List(f);
+    Select(list, selected);
+
+    f.dialogs.pictures.push_back(
+        {f.Picture(L"new/a.png"), f.Picture(L"new/b.png"), f.Picture(L"new/c.png")});
+    f.Click("1008");
+
+    QCOMPARE(f.dialogs.browsed.size(), std::size_t{1});
+    QCOMPARE(f.dialogs.browsed[0].owner, static_cast<QWidget*>(Page(f)));
+    QVERIFY(f.dialogs.shown.empty());
+    QCOMPARE(PoseFiles(f), files);
+    QCOMPARE(Column(list, 2), files);
+    QCOMPARE(Column(list, 0), Numbers(8));
+    QCOMPARE(Column(list, 3)[files.indexOf("a.png")], QString());
+    QCOMPARE(list->SelectedRow(), static_cast<int>(files.indexOf("c.png")));
+    for (int row = 0; row < 8; ++row)
+        QVERIFY(Page(f)->Thumbnail(row) && !Page(f)->Thumbnail(row)->isNull());
+}
+
+void PosesPageTests::addRefusesWhatIsNoPictureAndKeepsTheRest() {
+    WizardFixture f;
+    GiveCharacter(f, 0);
+    StartOnPoses(f);
+    QVERIFY(!f.CanGoNext());
+
+    // Cancelled: nothing at all.
+    f.Click("1008");
+    QVERIFY(f.dialogs.shown.empty());
+    QCOMPARE(List(f)->topLevelItemCount(), 0);
+
+    // A mask that does not fit its picture: dropped without a word.
+    const std::wstring masked = f.Picture(L"new/masked.png");
+    testing_support::WritePicture(f.folder, L"new/masked.mask", 5, 5);
+    f.dialogs.pictures.push_back({f.Picture(L"new/a.png"),
+                                  f.folder.WriteFile(L"new/notes.txt", "just words"), masked,
+                                  f.Picture(L"new/b.png")});
+    f.Click("1008");
+
+    QCOMPARE(f.dialogs.shown.size(), std::size_t{1});
+    QCOMPARE(f.dialogs.shown[0].text,
+             std::wstring(L"The \"notes.txt\" is not a valid image file, or its format not "
+                          L"currently supported."));
+    QCOMPARE(f.dialogs.shown[0].owner, static_cast<QWidget*>(Page(f)));
+    QCOMPARE(PoseFiles(f), (QStringList{"a.png", "b.png"}));
+    QCOMPARE(Column(List(f), 2), (QStringList{"a.png", "b.png"}));
+    QCOMPARE(List(f)->SelectedRow(), 1);
+    QVERIFY(f.CanGoNext());
+}
+
+void PosesPageTests::buttonsFollowTheSelection_data() {
+    QTest::addColumn<int>("poses");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<bool>("remove");
+    QTest::addColumn<bool>("up");
+    QTest::addColumn<bool>("down");
+    QTest::newRow("no poses") << 0 << -1 << false << false << false;
+    QTest::newRow("nothing selected") << 3 << -1 << false << false << false;
+    QTest::newRow("first") << 3 << 0 << true << false << true;
+    QTest::newRow("middle") << 3 << 1 << true << true << true;
+    QTest::newRow("last") << 3 << 2 << true << true << false;
+    QTest::newRow("the only one") << 1 << 0 << true << false << false;
+}
+
+void PosesPageTests::buttonsFollowTheSelection() {
+    QFETCH(int, poses);
+    QFETCH(int, selected);
+    QFETCH(bool, remove);
+    QFETCH(bool, up);
+    QFETCH(bool, down);
+    WizardFixture f;
+    GiveCharacter(f, poses);
+    StartOnPoses(f);
+    Select(List(f), selected);
+
+    QVERIFY(Enabled(f, "1008"));
+    QCOMPARE(Enabled(f, "1005"), remove);
+    QCOMPARE(Enabled(f, "1006"), up);
+    QCOMPARE(Enabled(f, "1007"), down);
+    QVERIFY(f.CanGoBack());
+    QCOMPARE(f.CanGoNext(), poses > 0);
+}
+
+void PosesPageTests::moveKeepsTheRowSelectedAndRenumbers() {
+    WizardFixture f;
+    GiveCharacter(f, 4);
+    StartOnPoses(f);
+    CPosesList* list = List(f);
+    const QImage* third = Page(f)->Thumbnail(2);
+    Select(list, 2);
+
+    f.Click("1006"); // Move Up
+    QCOMPARE(PoseFiles(f), (QStringList{"p0.png", "p2.png", "p1.png", "p3.png"}));
+    QCOMPARE(Column(list, 2), PoseFiles(f));
+    QCOMPARE(Column(list, 3), (QStringList{"d0", "d2", "d1", "d3"}));
+    QCOMPARE(Column(list, 0), Numbers(4));
+    QCOMPARE(list->SelectedRow(), 1);
+    QCOMPARE(Page(f)->Thumbnail(1), third);
+
+    f.Click("1007"); // Move Down
+    f.Click("1007");
+    QCOMPARE(PoseFiles(f), (QStringList{"p0.png", "p1.png", "p3.png", "p2.png"}));
+    QCOMPARE(Column(list, 2), PoseFiles(f));
+    QCOMPARE(Column(list, 0), Numbers(4));
+    QCOMPARE(list->SelectedRow(), 3);
+    QCOMPARE(Page(f)->Thumbnail(3), third);
+    QVERIFY(!Enabled(f, "1007"));
+}
+
+void PosesPageTests::removeLeavesNothingSelected() {
+    WizardFixture f;
+    GiveCharacter(f, 3);
+    StartOnPoses(f);
+    CPosesList* list = List(f);
+    const QImage* last = Page(f)->Thumbnail(2);
+    Select(list, 1);
+
+    f.Click("1005");
+    QCOMPARE(PoseFiles(f), (QStringList{"p0.png", "p2.png"}));
+    QCOMPARE(Column(list, 2), PoseFiles(f));
+    QCOMPARE(Column(list, 0), Numbers(2));
+    QCOMPARE(Page(f)->Thumbnail(1), last);
+    QCOMPARE(list->SelectedRow(), -1);
+    QVERIFY(!Enabled(f, "1005"));
+    QVERIFY(!Enabled(f, "1006"));
+    QVERIFY(!Enabled(f, "1007"));
+    QVERIFY(f.CanGoNext());
+
+    Select(list, 0);
+    f.Click("1005");
+    Select(list, 0);
+    f.Click("1005");
+    QCOMPARE(list->topLevelItemCount(), 0);
+    QVERIFY(f.document.record.character.poses.empty());
+    QVERIFY(!f.CanGoNext());
+}
+
+void PosesPageTests::activationRebuildsRowsFromTheCharacter() {
+    WizardFixture f;
+    GiveCharacter(f, 5);
+    StartOnPoses(f);
+    CPosesList* list = List(f);
+    Select(list, 4);
+    QVERIFY(list->verticalScrollBar()->value() > 0);
+
+    QVERIFY(f.Back());
+    auto& poses = f.document.record.character.poses;
+    poses.push_back({f.Picture(L"art/later.png"), L"later"});
+    // A mask that does not fit makes pose 1 impossible to show.
+    testing_support::WritePicture(f.folder, L"art/p1.mask", 5, 5);
+    QVERIFY(f.Next());
+
+    QCOMPARE(PoseFiles(f), (QStringList{"p0.png", "p2.png", "p3.png", "p4.png", "later.png"}));
+    QCOMPARE(Column(list, 2), PoseFiles(f));
+    QCOMPARE(Column(list, 3), (QStringList{"d0", "d2", "d3", "d4", "later"}));
+    QCOMPARE(Column(list, 0), Numbers(5));
+    QCOMPARE(list->SelectedRow(), -1);
+    QCOMPARE(list->verticalScrollBar()->value(), 0);
+    QVERIFY(Page(f)->Thumbnail(4) && !Page(f)->Thumbnail(4)->isNull());
+    QCOMPARE(Page(f)->Thumbnail(5), nullptr);
+    QVERIFY(f.dialogs.shown.empty());
+}
+
+void PosesPageTests::editingCommitsOrCancels_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("committed");
+    QTest::addColumn<int>("editingAfter");
+    QTest::newRow("Enter") << 1 << "enter" << true << -1;
+    QTest::newRow("Escape") << 1 << "escape" << false << -1;
+    QTest::newRow("Tab in the middle") << 1 << "tab" << true << 2;
+    QTest::newRow("Tab on the last row") << 4 << "tab" << true << -1;
+    QTest::newRow("click on the same description") << 1 << "click 1 3" << false << 1;
+    QTest::newRow("click on another description") << 1 << "click 2 3" << true << 2;
+    QTest::newRow("click on a file") << 1 << "click 1 2" << true << -1;
+    QTest::newRow("click on a picture") << 1 << "click 2 1" << true << -1;
+    QTest::newRow("wheel") << 1 << "wheel" << true << -1;
+    QTest::newRow("Add") << 1 << "add" << true << -1;
+    QTest::newRow("Next") << 1 << "next" << true << -1;
+}
+
+void PosesPageTests::editingCommitsOrCancels() {
+    QFETCH(int, row);
+    QFETCH(QString, action);
+    QFETCH(bool, committed);
+    QFETCH(int, editingAfter);
+    WizardFixture f;
+    GiveCharacter(f, 5);
+    StartOnPoses(f);
+    CPosesList* list = List(f);
+    CListEdit* editor = Editor(f);
+
+    ClickCell(list, row, 3);
+    QCOMPARE(Page(f)->EditingRow(), row);
+    QCOMPARE(list->SelectedRow(), row);
+    QCOMPARE(editor->geometry(), Page(f)->EditorRect(row));
+    const QString before = QStringLiteral("d%1").arg(row);
+    QCOMPARE(editor->selectedText(), before);
+    QTest::keyClicks(editor, "new"); // replaces the whole selected text
+
+    if (action == "enter") {
+        QTest::keyClick(editor, Qt::Key_Return);
+    } else if (action == "escape") {
+        QTest::keyClick(editor, Qt::Key_Escape);
+    } else if (action == "tab") {
+        QTest::keyClick(editor, Qt::Key_Tab);
+    } else if (action.startsWith("click")) {
+        const QStringList cell = action.split(' ');
+        ClickCell(list, cell[1].toInt(), cell[2].toInt());
+    } else if (action == "wheel") {
+        const QPointF at(10, 10);
+        QWheelEvent wheel(at, list->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(list->viewport(), &wheel);
+    } else if (action == "add") {
+        f.Click("1008"); // the dialog is cancelled
+    } else if (action == "next") {
+        QVERIFY(f.Next());
+    }
+    QTest::qWait(20); // the deferred steps
+
+    QCOMPARE(Description(f, row), committed ? QString("new") : before);
+    QCOMPARE(list->topLevelItem(row)->text(3), Description(f, row));
+    QCOMPARE(Page(f)->EditingRow(), editingAfter);
+    QCOMPARE(editor->isHidden(), editingAfter < 0);
+    if (editingAfter == row) {
+        QCOMPARE(editor->text(), QString("new"));
+    } else if (editingAfter >= 0) {
+        QCOMPARE(editor->selectedText(), QStringLiteral("d%1").arg(editingAfter));
+        QCOMPARE(list->SelectedRow(), editingAfter);
+        QCOMPARE(editor->geometry(), Page(f)->EditorRect(editingAfter));
+    }
+    // Neither Enter nor Escape reached the wizard's own buttons.
+    QCOMPARE(f.Current(), action == "next" ? page_id::quality : page_id::poses);
+    QVERIFY(f.wizard.isVisible());
+}
+
+void PosesPageTests::editorHoldsAtMostTheTextBuffer() {
+    WizardFixture f;
+    GiveCharacter(f, 1);
+    const std::wstring longText(2000, L'w');
+    f.document.record.character.poses[0].description = longText;
+    StartOnPoses(f);
+
+    ClickCell(List(f), 0, 3);
+    QCOMPARE(Editor(f)->text().size(), 1023);
+    QTest::keyClick(Editor(f), Qt::Key_Return);
+    QCOMPARE(f.document.record.character.poses[0].description, longText.substr(0, 1023));
+}
+
+void PosesPageTests::rowMeasuresFollowTheListHeight_data() {
+    QTest::addColumn<int>("client");
+    QTest::addColumn<int>("header");
+    QTest::addColumn<int>("headerText");
+    QTest::addColumn<int>("item");
+    QTest::addColumn<int>("thumbnail");
+    QTest::addColumn<int>("imageColumn");
+    QTest::newRow("200 high, header 20") << 200 << 20 << 28 << 60 << 52 << 44;
+    QTest::newRow("header text wider than the picture") << 200 << 20 << 40 << 60 << 52 << 52;
+    QTest::newRow("truncated thirds") << 204 << 22 << 20 << 60 << 52 << 44;
+    QTest::newRow("small") << 131 << 23 << 10 << 36 << 28 << 26;
+}
+
+void PosesPageTests::rowMeasuresFollowTheListHeight() {
+    QFETCH(int, client);
+    QFETCH(int, header);
+    QFETCH(int, headerText);
+    QFETCH(int, item);
+    QFETCH(int, thumbnail);
+    QFETCH(int, imageColumn);
+    QCOMPARE(PoseItemHeight(client, header), item);
+    QCOMPARE(PoseThumbnailHeight(item), thumbnail);
+    QCOMPARE(PoseImageColumnWidth(item, headerText), imageColumn);
+}
+
+void PosesPageTests::thumbnailsAreMadeAtRowHeight_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QSize>("thumbnail");
+    QTest::newRow("tall") << "png" << QSize(400, 800) << QSize(26, 52);
+    QTest::newRow("tall JPEG, decoded small") << "jpg" << QSize(400, 800) << QSize(26, 52);
+    QTest::newRow("small: kept") << "png" << QSize(30, 40) << QSize(30, 40);
+    QTest::newRow("exactly as tall as a row") << "jpg" << QSize(90, 52) << QSize(90, 52);
+    QTest::newRow("wide") << "png" << QSize(800, 100) << QSize(416, 52);
+    QTest::newRow("large JPEG") << "jpg" << QSize(3000, 4000) << QSize(39, 52);
+    QTest::newRow("with a mask") << "masked" << QSize(400, 800) << QSize(26, 52);
+    QTest::newRow("not a picture: no thumbnail") << "text" << QSize(30, 40) << QSize(0, 0);
+    QTest::newRow("mask of another size: raises") << "bad mask" << QSize(400, 800) << QSize();
+}
+
+void PosesPageTests::thumbnailsAreMadeAtRowHeight() {
+    QFETCH(QString, kind);
+    QFETCH(QSize, picture);
+    QFETCH(QSize, thumbnail);
+    testing_support::ScratchFolder folder;
+    std::wstring path;
+    const auto width = static_cast<unsigned>(picture.width());
+    const auto height = static_cast<unsigned>(picture.height());
+    if (kind == "text") {
+        path = folder.WriteFile(L"notes.png", "just words");
+    } else if (kind == "png" || kind == "jpg") {
+        path = testing_support::WritePicture(folder, L"pose." + kind.toStdWString(), width, height,
+                                             kind.toStdString());
+    } else {
+        path = testing_support::WritePicture(folder, L"pose.jpg", width, height, "jpg");
+        QImage mask(picture, QImage::Format_Grayscale8);
+        mask.fill(kind == "masked" ? 0 : 255);
+        if (kind == "bad mask")
+            mask = mask.copy(0, 0, 5, 5);
+        QVERIFY(mask.save(QString::fromStdWString(folder / L"pose.mask"), "PNG"));
+    }
+
+    if (!thumbnail.isValid()) {
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, MakePoseThumbnail(path, 60));
+        return;
+    }
+    const QImage made = MakePoseThumbnail(path, 60);
+    QCOMPARE(made.size(), thumbnail);
+    if (kind != "text")
+        QCOMPARE(PoseThumbnailSize(picture, 60), thumbnail);
+    if (kind == "masked")
+        QCOMPARE(qAlpha(made.pixel(made.width() / 2, made.height() / 2)), 0);
+}
+
+void PosesPageTests::threeRowsFillTheListAndTheColumnsItsWidth() {
+    WizardFixture f;
+    GiveCharacter(f, 4);
+    StartOnPoses(f);
+    CPosesList* list = List(f);
+    const int item = Page(f)->ItemHeight();
+    const int rows = list->viewport()->height();
+    QVERIFY2(3 * item <= rows && rows < 3 * item + 3, qPrintable(QString::number(item)));
+    for (int row = 0; row < 4; ++row)
+        QCOMPARE(list->ItemBounds(row).height(), item);
+
+    const QHeaderView* header = list->header();
+    QCOMPARE(header->count(), 4);
+    // Columns fill the list, less room for the vertical scroll bar.
+    QCOMPARE(header->length() +
+                 list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list),
+             list->contentsRect().width());
+    QVERIFY(header->sectionSize(0) > list->fontMetrics().horizontalAdvance("00"));
+    QVERIFY(header->sectionSize(1) >= PoseThumbnailSize({300, 400}, item).width() + 5);
+    QVERIFY(qAbs(header->sectionSize(2) - header->sectionSize(3)) <= 1);
+}
+
+void PosesPageTests::selectedRowShowsTheSelectionPictureInsideItsMargin() {
+    WizardFixture f;
+    GiveCharacter(f, 3);
+    StartOnPoses(f);
+    CPosesList* list = List(f);
+    Select(list, 1);
+    const QRgb window = list->palette().color(QPalette::Base).rgb();
+
+    const QImage shot = Shot(list);
+    const QRect file1 = list->SubItemBounds(1, 2);
+    const int x = file1.left() + file1.width() * 3 / 4; // clear of the text
+    const QRect selected = list->ItemBounds(1);
+    const int y = selected.center().y();
+    QCOMPARE(shot.pixel(x, selected.top()), window);
+    QCOMPARE(shot.pixel(x, selected.top() + 1), selectionBorder);
+    QCOMPARE(shot.pixel(x, selected.bottom()), window);
+    QCOMPARE(shot.pixel(x, selected.bottom() - 1), selectionBorder);
+    QCOMPARE(shot.pixel(selected.left(), y), window);
+    QCOMPARE(shot.pixel(selected.left() + 1, y), selectionBorder);
+    QCOMPARE(shot.pixel(selected.right(), y), window);
+    QCOMPARE(shot.pixel(selected.right() - 1, y), selectionBorder);
+    const QColor inside = shot.pixel(x, y);
+    QVERIFY(inside.blue() > 240 && inside.red() < 225 && inside.red() > 185);
+
+    // The rows around it show the window colour only.
+    for (int row : {0, 2}) {
+        const QRect bounds = list->ItemBounds(row);
+        for (int at : {bounds.top(), bounds.top() + 1, bounds.center().y(), bounds.bottom() - 1})
+            QCOMPARE(shot.pixel(x, at), window);
+    }
+}
+
+void PosesPageTests::thumbnailIsDrawnFittedAndCentred_data() {
+    QTest::addColumn<QSize>("picture");
+    QTest::newRow("small: its own size") << QSize(30, 40);
+    QTest::newRow("tall: as tall as the cell") << QSize(400, 800);
+    QTest::newRow("wide: as wide as the cell") << QSize(800, 100);
+}
+
+void PosesPageTests::thumbnailIsDrawnFittedAndCentred() {
+    QFETCH(QSize, picture);
+    WizardFixture f;
+    GiveCharacter(f, 0);
+    f.document.record.character.poses = {{Solid(f, L"art/solid.png", picture), L"Solid"}};
+    StartOnPoses(f);
+    CPosesList* list = List(f);
+
+    const QImage shot = Shot(list);
+    const QRect box = list->SubItemBounds(0, 1).adjusted(2, 4, -3, -4);
+    const QRect drawn = Bounds(shot, list->ItemBounds(0), red);
+    QVERIFY(box.contains(drawn));
+    if (picture.height() <= box.height() && picture.width() <= box.width()) {
+        QCOMPARE(drawn.size(), picture);
+    } else if (picture.height() > picture.width()) {
+        QCOMPARE(drawn.height(), box.height());
+        QVERIFY(qAbs(drawn.width() * 2 - drawn.height()) <= 2);
+    } else {
+        QCOMPARE(drawn.width(), box.width());
+        QVERIFY(qAbs(drawn.height() * 8 - drawn.width()) <= 8);
+    }
+    // Centred, halves rounding toward the top left.
+    const int left = drawn.left() - box.left();
+    const int right = box.right() - drawn.right();
+    const int top = drawn.top() - box.top();
+    const int bottom = box.bottom() - drawn.bottom();
+    QVERIFY2(left <= right && right - left <= 1, qPrintable(QString("%1 %2").arg(left).arg(right)));
+    QVERIFY2(top <= bottom && bottom - top <= 1, qPrintable(QString("%1 %2").arg(top).arg(bottom)));
+    // Every pixel inside is the picture's.
+    QCOMPARE(Bounds(shot, drawn, red), drawn);
+}
+
+void PosesPageTests::hintFrameFollowsThePointerOverDescriptions() {
+    WizardFixture f;
+    GiveCharacter(f, 3);
+    StartOnPoses(f);
+    CPosesList* list = List(f);
+    const auto framed = [&](int row) {
+        const QRect frame = Page(f)->EditorRect(row);
+        const QImage shot = Shot(list);
+        return shot.pixel(frame.center().x(), frame.top()) == hint &&
+               shot.pixel(frame.left(), frame.center().y()) == hint &&
+               shot.pixel(frame.right(), frame.center().y()) == hint &&
+               shot.pixel(frame.center().x(), frame.bottom()) == hint;
+    };
+    QVERIFY(!framed(0));
+
+    MoveTo(list, list->SubItemBounds(0, 3).center());
+    QVERIFY(framed(0));
+    MoveTo(list, list->SubItemBounds(0, 2).center()); // the file cell of the same row
+    QVERIFY(!framed(0));
+    MoveTo(list, list->SubItemBounds(1, 3).center());
+    QVERIFY(framed(1));
+    QVERIFY(!framed(0));
+}
+
+QTEST_MAIN(PosesPageTests)
+#include "PosesPageTests.moc"

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <string>
+
+// The measures of the poses list, all in pixels: three rows fill the list below its header, and
+// each row shows a thumbnail as tall as the row less its insets.
+
+// Height of every row for a list whose client area is `clientHeight` high, header included.
+int PoseItemHeight(int clientHeight, int headerHeight);
+
+// Tallest thumbnail a row of `itemHeight` holds.
+int PoseThumbnailHeight(int itemHeight);
+
+// Width of the picture column: room for an upright 3:4 thumbnail, or for the header text
+// measured as `headerTextWidth`, whichever is wider.
+int PoseImageColumnWidth(int itemHeight, int headerTextWidth);
+
+// A picture of `picture` pixels becomes a thumbnail of this size: as tall as a row allows with
+// its proportions kept; a picture that already fits stays as it is.
+QSize PoseThumbnailSize(const QSize& picture, int itemHeight);
+
+// The thumbnail of the picture at `path` for rows of `itemHeight`. A picture with a mask beside
+// it goes through the display loader, and its errors (std::runtime_error) pass on; any other
+// picture is decoded straight at thumbnail size where its format allows (JPEG), which keeps
+// large photos quick. A file that does not decode gives a null image.
+QImage MakePoseThumbnail(const std::wstring& path, int itemHeight);
