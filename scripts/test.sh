@@ -6,6 +6,10 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 
 "$root/scripts/build.sh" "$root/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The benchmarks and picture generators are not part of the default build; building them here
+# keeps them from rotting unnoticed.
+cmake --build "$root/build/release" --target package-benchmark thumbnail-benchmark \
+    make-example-pictures make-resource-pictures
 ctest --test-dir "$root/build/release" --output-on-failure -j2
 
 "$root/scripts/build.sh" "$root/build/sanitize" -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON
