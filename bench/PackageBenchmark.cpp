@@ -9,6 +9,7 @@
 #include "app/CharacterDocument.h"
 #include "app/PackageOpen.h"
 #include "app/PackageSave.h"
+#include "bench/BenchSupport.h"
 #include "characters/Filesystem.h"
 #include "characters/Utf8.h"
 
@@ -49,51 +50,38 @@ struct Options {
     std::string convert;
 };
 
-[[noreturn]] void Usage(const char* problem) {
-    std::fprintf(stderr,
-                 "%s\nusage: package-benchmark [--poses N] [--width W] [--height H] "
-                 "[--avatar SIZE] [--repeat N] [--folder DIR] [--keep] [--convert PATH]\n",
-                 problem);
-    std::exit(2);
-}
+constexpr char usageLine[] =
+    "package-benchmark [--poses N] [--width W] [--height H] [--avatar SIZE] "
+    "[--repeat N] [--folder DIR] [--keep] [--convert PATH]";
 
 Options ParseOptions(int argc, char* argv[]) {
     Options options;
     // The Debian package installs convert here; naming it keeps any other convert on PATH out
     // of the measurement.
     options.convert = ::access("/usr/bin/convert", X_OK) == 0 ? "/usr/bin/convert" : "convert";
-    for (int i = 1; i < argc; ++i) {
-        const std::string flag = argv[i];
-        if (flag == "--keep") {
-            options.keep = true;
-            continue;
-        }
-        if (i + 1 >= argc)
-            Usage(("missing value after " + flag).c_str());
-        const std::string value = argv[++i];
-        const auto number = [&] {
-            const int n = std::atoi(value.c_str());
-            if (n <= 0)
-                Usage(("not a positive number: " + flag + " " + value).c_str());
-            return n;
-        };
-        if (flag == "--poses")
-            options.poses = number();
-        else if (flag == "--width")
-            options.width = number();
-        else if (flag == "--height")
-            options.height = number();
-        else if (flag == "--avatar")
-            options.avatarSize = number();
-        else if (flag == "--repeat")
-            options.repeat = number();
-        else if (flag == "--folder")
-            options.folder = value;
-        else if (flag == "--convert")
-            options.convert = value;
-        else
-            Usage(("unknown option " + flag).c_str());
-    }
+    bench::ReadFlags(
+        argc, argv, usageLine,
+        [&](const std::string& flag) { return flag == "--keep" && (options.keep = true); },
+        [&](const std::string& flag, const std::string& value) {
+            const auto number = [&] { return bench::PositiveNumber(flag, value, usageLine); };
+            if (flag == "--poses")
+                options.poses = number();
+            else if (flag == "--width")
+                options.width = number();
+            else if (flag == "--height")
+                options.height = number();
+            else if (flag == "--avatar")
+                options.avatarSize = number();
+            else if (flag == "--repeat")
+                options.repeat = number();
+            else if (flag == "--folder")
+                options.folder = value;
+            else if (flag == "--convert")
+                options.convert = value;
+            else
+                return false;
+            return true;
+        });
     return options;
 }
 
@@ -109,11 +97,8 @@ double Seconds(const timeval& t) {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
 }
 
-using Clock = std::chrono::steady_clock;
-
-double Since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using bench::Clock;
+using bench::Since;
 
 // Waits for the child and adds its time and peak memory; throws when it failed.
 void Reap(pid_t child, const std::string& what, Measurement& into) {

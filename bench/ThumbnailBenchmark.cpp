@@ -3,6 +3,7 @@
 // decoding the same files at one-eighth scale, about the least any JPEG decoder spends on them.
 // Run it through bench/run-thumbnails.sh.
 
+#include "bench/BenchSupport.h"
 #include "wizard/PoseRows.h"
 #include "wizard/PosesPage.h"
 
@@ -38,58 +39,41 @@ struct Options {
     std::string djpeg = "djpeg";
 };
 
-[[noreturn]] void Usage(const std::string& problem) {
-    std::fprintf(stderr,
-                 "%s\nusage: thumbnail-benchmark [--poses N] [--width W] [--height H] "
-                 "[--distinct N] [--repeat N] [--folder DIR] [--keep] [--djpeg PATH]\n",
-                 problem.c_str());
-    std::exit(2);
-}
+constexpr char usageLine[] = "thumbnail-benchmark [--poses N] [--width W] [--height H] "
+                             "[--distinct N] [--repeat N] [--folder DIR] [--keep] [--djpeg PATH]";
 
 Options ParseOptions(int argc, char* argv[]) {
     Options options;
     if (::access("/usr/bin/djpeg", X_OK) == 0)
         options.djpeg = "/usr/bin/djpeg";
-    for (int i = 1; i < argc; ++i) {
-        const std::string flag = argv[i];
-        if (flag == "--keep") {
-            options.keep = true;
-            continue;
-        }
-        if (i + 1 >= argc)
-            Usage("missing value after " + flag);
-        const std::string value = argv[++i];
-        const auto number = [&] {
-            const int n = std::atoi(value.c_str());
-            if (n <= 0)
-                Usage("not a positive number: " + flag + " " + value);
-            return n;
-        };
-        if (flag == "--poses")
-            options.poses = number();
-        else if (flag == "--width")
-            options.width = number();
-        else if (flag == "--height")
-            options.height = number();
-        else if (flag == "--distinct")
-            options.distinct = number();
-        else if (flag == "--repeat")
-            options.repeat = number();
-        else if (flag == "--folder")
-            options.folder = value;
-        else if (flag == "--djpeg")
-            options.djpeg = value;
-        else
-            Usage("unknown option " + flag);
-    }
+    bench::ReadFlags(
+        argc, argv, usageLine,
+        [&](const std::string& flag) { return flag == "--keep" && (options.keep = true); },
+        [&](const std::string& flag, const std::string& value) {
+            const auto number = [&] { return bench::PositiveNumber(flag, value, usageLine); };
+            if (flag == "--poses")
+                options.poses = number();
+            else if (flag == "--width")
+                options.width = number();
+            else if (flag == "--height")
+                options.height = number();
+            else if (flag == "--distinct")
+                options.distinct = number();
+            else if (flag == "--repeat")
+                options.repeat = number();
+            else if (flag == "--folder")
+                options.folder = value;
+            else if (flag == "--djpeg")
+                options.djpeg = value;
+            else
+                return false;
+            return true;
+        });
     return options;
 }
 
-using Clock = std::chrono::steady_clock;
-
-double Since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using bench::Clock;
+using bench::Since;
 
 double Best(int repeat, const std::function<void()>& work) {
     double best = 1e300;
