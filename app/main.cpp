@@ -1,4 +1,5 @@
 #include "app/CharacterDocument.h"
+#include "app/CommandLine.h"
 #include "app/DescriptionLoad.h"
 #include "app/Dialogs.h"
 #include "app/PackageOpen.h"
@@ -12,6 +13,7 @@
 #include <FreeImage.h>
 #include <QApplication>
 #include <boost/filesystem/operations.hpp>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <stdexcept>
@@ -34,7 +36,8 @@ std::wstring MakeAbsolute(const std::wstring& path) {
         boost::filesystem::absolute(characters::ToPath(path)).lexically_normal());
 }
 
-int BuildPackage(const std::wstring& description, const std::wstring& package) {
+int BuildPackage(const std::wstring& description, const std::wstring& package,
+                 const characters::ExportSettings& settings) {
     if (description.empty())
         throw std::runtime_error("empty description path");
     const std::wstring descriptionPath = MakeAbsolute(description);
@@ -43,6 +46,7 @@ int BuildPackage(const std::wstring& description, const std::wstring& package) {
     const std::wstring packagePath = MakeAbsolute(package);
 
     CCharacterDocument document;
+    document.exportSettings = settings;
     if (!LoadDescription(descriptionPath, document, nullptr))
         return 1;
     return SavePackage(nullptr, packagePath, document) ? 0 : 1;
@@ -75,7 +79,7 @@ private:
     IDialogs* previous_;
 };
 
-int RunWizard(int& argc, char** argv, const std::wstring* package) {
+int RunWizard(char* program, const std::wstring* package) {
     std::wstring packagePath;
     if (package) {
         if (package->empty())
@@ -92,6 +96,9 @@ int RunWizard(int& argc, char** argv, const std::wstring* package) {
         throw std::runtime_error("no display to show the wizard on");
     }
 
+    // Qt sees only the program's name: a package path such as "-reverse" is not its option.
+    int argc = 1;
+    char* argv[] = {program, nullptr};
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velmora-character-wizard"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora Character Wizard"));
@@ -111,13 +118,33 @@ int RunWizard(int& argc, char** argv, const std::wstring* package) {
     return 0;
 }
 
-int Run(int& argc, char** argv, const std::vector<std::wstring>& arguments) {
-    if (arguments.size() > 3)
-        throw std::runtime_error("invalid argument count");
+// A full disk or a closed pipe must not pass for a successful --help or --version.
+int Print(const std::string& text) {
+    std::fputs(text.c_str(), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        throw std::runtime_error("cannot write to standard output");
+    return 0;
+}
+
+int Run(char* program, const std::vector<std::wstring>& arguments) {
+    const CCommandLine commandLine(arguments);
+    const std::vector<std::wstring>& paths = commandLine.GetPaths();
+    // Help and version are answered before anything else starts: no display, no working folder.
+    switch (commandLine.GetAction()) {
+    case CCommandLine::Action::Help:
+        return Print(HelpText());
+    case CCommandLine::Action::Version:
+        return Print(VersionText());
+    case CCommandLine::Action::Build: {
+        CFreeImageSession freeImage;
+        return BuildPackage(paths[0], paths[1], commandLine.GetExportSettings());
+    }
+    case CCommandLine::Action::Wizard:
+    case CCommandLine::Action::OpenPackage:
+        break;
+    }
     CFreeImageSession freeImage;
-    if (arguments.size() == 3)
-        return BuildPackage(arguments[1], arguments[2]);
-    return RunWizard(argc, argv, arguments.size() == 2 ? &arguments[1] : nullptr);
+    return RunWizard(program, paths.empty() ? nullptr : &paths[0]);
 }
 
 } // namespace
@@ -126,9 +153,14 @@ int main(int argc, char* argv[]) {
     characters::InitializeFilesystem();
     try {
         std::vector<std::wstring> arguments;
-        for (int i = 0; i < argc; ++i)
+        for (int i = 1; i < argc; ++i)
             arguments.push_back(characters::FromUtf8(argv[i]));
-        return Run(argc, argv, arguments);
+        static char fallbackName[] = "velmora-character-wizard";
+        return Run(argc > 0 && argv[0] ? argv[0] : fallbackName, arguments);
+    } catch (const CUsageError& error) {
+        GetDialogs().ShowError(nullptr, characters::FromUtf8(error.what()) + L"\n" +
+                                            characters::FromUtf8(UsageHint()));
+        return 2;
     } catch (const std::exception& error) {
         GetDialogs().ShowError(nullptr, characters::FromUtf8(error.what()));
     } catch (...) {

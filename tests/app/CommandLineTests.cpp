@@ -140,3 +140,79 @@ TEST_F(CommandLine, UnexpectedFailuresEndWithTheirOwnText) {
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.output.find("current_path"), std::string::npos) << result.output;
 }
+
+// Help and version answer on standard output, alone, and need neither a display nor a file.
+TEST_F(CommandLine, HelpAndVersionGoToStandardOutput) {
+    for (const char* option : {"--help", "-h"}) {
+        const CommandResult result = RunProgram(folder, std::string(option) + " 2>errors.txt");
+        EXPECT_EQ(result.exitCode, 0) << option;
+        EXPECT_EQ(result.output.rfind("Usage: velmora-character-wizard [PACKAGE]\n", 0), 0u)
+            << result.output;
+        EXPECT_NE(result.output.find("Exit status:"), std::string::npos);
+        EXPECT_EQ(testing_support::ReadFileBytes(folder.Path() / "errors.txt"), "");
+    }
+    const CommandResult result = RunProgram(folder, "--version 2>errors.txt");
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.output, "velmora-character-wizard " VELMORA_VERSION "\n");
+    EXPECT_EQ(testing_support::ReadFileBytes(folder.Path() / "errors.txt"), "");
+
+    // Output that cannot be written is a failure, not a silent success.
+    EXPECT_EQ(RunProgram(folder, "--help >/dev/full").exitCode, 1);
+}
+
+// After "--" a file named like an option is a path: this one is opened as a package.
+TEST_F(CommandLine, DoubleDashEndsTheOptions) {
+    folder.WriteFile(L"--help", "not a package");
+    const CommandResult result = RunProgram(folder, "-- --help");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.output, "There is not an Velmora Character package.\n");
+}
+
+// A usage error says what is wrong and where to look, exits with 2 and does nothing at all.
+TEST_F(CommandLine, AUsageErrorExitsWithTwoAndWritesNothing) {
+    for (const std::string arguments :
+         {"--optimize --quality 0 art/ann.txt out.vmcharacter",
+          "--fit 20x10 art/ann.txt out.vmcharacter", "--optimize out.vmcharacter"}) {
+        const CommandResult result = RunProgram(folder, arguments);
+        EXPECT_EQ(result.exitCode, 2) << arguments;
+        EXPECT_NE(result.output.find("\nTry 'velmora-character-wizard --help' for more "
+                                     "information.\n"),
+                  std::string::npos)
+            << result.output;
+        EXPECT_FALSE(Exists("out.vmcharacter")) << arguments;
+    }
+}
+
+struct Optimisation {
+    const char* label;
+    std::string options;
+    testing_support::PictureSize pose; // of the 400 x 300 bitmap pose as stored
+};
+
+class CommandLineOptimises : public CommandLine,
+                             public ::testing::WithParamInterface<Optimisation> {};
+
+// The quality page's choices made on the command line: the pose is re-encoded as JPEG, fitted
+// into the box unless --no-fit says otherwise. (A picture the JPEG would not make smaller stays
+// as it is, so the pose is an uncompressed bitmap.)
+TEST_P(CommandLineOptimises, ThePoses) {
+    testing_support::WritePicture(folder, L"art/poses/large.bmp", 400, 300, "bmp");
+    folder.WriteFile(L"art/large.txt",
+                     "[Character]\nName=Ann\nAvatar=avatar.png\n[Poses]\nposes/large.bmp=Large\n");
+    const CommandResult result =
+        RunProgram(folder, GetParam().options + " art/large.txt ann.vmcharacter");
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.output, "");
+    const std::wstring package = folder / L"ann.vmcharacter";
+    ASSERT_EQ(testing_support::ListEntries(package),
+              (std::vector<std::string>{"avatar.jpg", "large.jpg", "description.txt"}));
+    folder.WriteFile(L"large.jpg", testing_support::ReadEntry(package, "large.jpg"));
+    EXPECT_EQ(testing_support::ReadPictureSize(folder / L"large.jpg"), GetParam().pose);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, CommandLineOptimises,
+    ::testing::Values(Optimisation{"DefaultBoxIsLarger", "--optimize", {400, 300}},
+                      Optimisation{"IntoABox", "--optimize --fit 200x200 --quality 40", {200, 150}},
+                      Optimisation{"NoFit", "--optimize --no-fit --quality=90", {400, 300}}),
+    [](const auto& testInfo) { return std::string(testInfo.param.label); });

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "characters/ExportSettings.h"
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// A command line that cannot mean anything. Nothing has been done when it is thrown, and the
+// process ends with exit code 2, apart from the other failures' 1.
+class CUsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What the process is asked to do. Options come first and only the picture options of the
+// quality page exist, so every command line without an option means what it always has.
+class CCommandLine {
+public:
+    enum class Action {
+        Wizard,      // no path
+        OpenPackage, // one path: the package
+        Build,       // two paths: the description, then the package
+        Help,
+        Version,
+    };
+
+    // `arguments` leaves out the program's own path. Throws CUsageError for an unknown value, an
+    // option repeated or contradicted, or an option where it has no effect; throws
+    // std::runtime_error("invalid argument count") for more than two paths, as it always did.
+    explicit CCommandLine(const std::vector<std::wstring>& arguments);
+
+    Action GetAction() const { return action_; }
+    // The paths as given, not yet made absolute; empty ones are left to the caller to refuse.
+    const std::vector<std::wstring>& GetPaths() const { return paths_; }
+    // The defaults unless the options changed them; only build mode uses them.
+    const characters::ExportSettings& GetExportSettings() const { return settings_; }
+
+private:
+    Action action_ = Action::Wizard;
+    std::vector<std::wstring> paths_;
+    characters::ExportSettings settings_;
+};
+
+// The text of --help: the three ways to start, the options, the exit codes and where messages go.
+// The man page is made from it, so it keeps help2man's layout.
+std::string HelpText();
+// The text of --version: the program's name and version on the first line.
+std::string VersionText();
+// The one-line hint after a usage error.
+std::string UsageHint();
