@@ -10,6 +10,7 @@ packages=(
     qt6-base-dev libgtest-dev
     python3 zip unzip
     desktop-file-utils libxml2-utils shared-mime-info
+    help2man man-db appstream lintian
     "$@"
 )
 
