@@ -6,6 +6,7 @@
 #include "characters/Filesystem.h"
 #include "display/FitAndCentre.h"
 #include "resources/ResourcePaths.h"
+#include "wizard/ControlIds.h"
 #include "wizard/PageIds.h"
 #include "wizard/PoseRows.h"
 
@@ -74,18 +75,18 @@ CPosesPage::CPosesPage(IInfo& info)
                     page_id::quality),
       info_(info), rowSelectionPicture_(QPixmap(QString::fromLatin1(selectedRowPicturePath))) {
     list_ = new CPosesList(*this, *this, this);
-    list_->setObjectName(QStringLiteral("1004"));
+    list_->setObjectName(QString::number(control_id::poses::list));
     editor_ = new CListEdit(*this, list_->viewport());
     editor_->hide();
 
     add_ = new QPushButton(QStringLiteral("Add"), this);
-    add_->setObjectName(QStringLiteral("1008"));
+    add_->setObjectName(QString::number(control_id::poses::add));
     remove_ = new QPushButton(QStringLiteral("Remove"), this);
-    remove_->setObjectName(QStringLiteral("1005"));
+    remove_->setObjectName(QString::number(control_id::poses::remove));
     moveUp_ = new QPushButton(QStringLiteral("Move Up"), this);
-    moveUp_->setObjectName(QStringLiteral("1006"));
+    moveUp_->setObjectName(QString::number(control_id::poses::moveUp));
     moveDown_ = new QPushButton(QStringLiteral("Move Down"), this);
-    moveDown_->setObjectName(QStringLiteral("1007"));
+    moveDown_->setObjectName(QString::number(control_id::poses::moveDown));
 
     // The rows are three to the list's height, so the list keeps the size it was designed at.
     const CDialogUnits units = Units();

@@ -1,5 +1,6 @@
 #include "wizard/QualityPage.h"
 
+#include "wizard/ControlIds.h"
 #include "wizard/PageIds.h"
 #include "wizard/UpDown.h"
 
@@ -53,27 +54,27 @@ CQualityPage::CQualityPage(IInfo& info)
     : CInteriorPage(page_id::quality, QStringLiteral("Image Quality"), page_id::save), info_(info) {
     constexpr std::int32_t largest = std::numeric_limits<std::int32_t>::max();
     keepOriginal_ = new QRadioButton(QStringLiteral("Keep original"), this);
-    keepOriginal_->setObjectName(QStringLiteral("1013"));
+    keepOriginal_->setObjectName(QString::number(control_id::quality::keepOriginal));
     optimise_ = new QRadioButton(QStringLiteral("Optimize images"), this);
-    optimise_->setObjectName(QStringLiteral("1014"));
+    optimise_->setObjectName(QString::number(control_id::quality::optimise));
     fit_ = new QCheckBox(QStringLiteral("Fit into dimensions:"), this);
-    fit_->setObjectName(QStringLiteral("1015"));
+    fit_->setObjectName(QString::number(control_id::quality::fit));
     width_ = new CRangeEdit(1, largest, this);
-    width_->setObjectName(QStringLiteral("1016"));
+    width_->setObjectName(QString::number(control_id::quality::width));
     auto* times = new QLabel(QStringLiteral("x"), this);
-    times->setObjectName(QStringLiteral("1023"));
+    times->setObjectName(QString::number(control_id::quality::times));
     height_ = new CRangeEdit(1, largest, this);
-    height_->setObjectName(QStringLiteral("1017"));
+    height_->setObjectName(QString::number(control_id::quality::height));
     auto* pixels = new QLabel(QStringLiteral("pixels"), this);
-    pixels->setObjectName(QStringLiteral("1024"));
+    pixels->setObjectName(QString::number(control_id::quality::pixels));
     qualityLabel_ = new QLabel(QStringLiteral("JPEG Quality:"), this);
-    qualityLabel_->setObjectName(QStringLiteral("1025"));
+    qualityLabel_->setObjectName(QString::number(control_id::quality::qualityLabel));
     quality_ = new CRangeEdit(1, 100, this);
-    quality_->setObjectName(QStringLiteral("1021"));
+    quality_->setObjectName(QString::number(control_id::quality::jpegQuality));
     auto* upDown = new CUpDown(*quality_, 1, 100, this);
-    upDown->setObjectName(QStringLiteral("1018"));
+    upDown->setObjectName(QString::number(control_id::quality::upDown));
     percentLabel_ = new QLabel(QStringLiteral("%"), this);
-    percentLabel_->setObjectName(QStringLiteral("1026"));
+    percentLabel_->setObjectName(QString::number(control_id::quality::percent));
     width_->SetCompanion(times);
     height_->SetCompanion(pixels);
     quality_->SetCompanion(upDown);
