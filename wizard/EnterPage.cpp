@@ -107,9 +107,7 @@ void CEnterPage::Browse() {
         // A picture with an unusable mask beside it is as unusable as one that does not decode.
     }
     if (picture.isNull()) {
-        GetDialogs().ShowError(this, L"The " + QuotedFileName(path) +
-                                         L" is not a valid image file, or its format not "
-                                         L"currently supported.");
+        GetDialogs().ShowError(this, InvalidPictureMessage(path));
         return;
     }
     info_.SetAvatar(path);

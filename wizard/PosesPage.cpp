@@ -266,9 +266,7 @@ void CPosesPage::Add() {
     const std::vector<std::wstring> paths = GetDialogs().BrowseForPictures(this);
     for (const std::wstring& path : paths) {
         if (!Decodes(path)) {
-            GetDialogs().ShowError(this, L"The " + QuotedFileName(path) +
-                                             L" is not a valid image file, or its format not "
-                                             L"currently supported.");
+            GetDialogs().ShowError(this, InvalidPictureMessage(path));
             continue;
         }
         const int selected = list_->SelectedRow();
