@@ -13,8 +13,6 @@ namespace {
 
 // Rows and thumbnails are separated by this much: 4 pixels above and below the picture.
 constexpr int thumbnailInsets = 8;
-// As the display loader allows: large photos must still show.
-constexpr int allocationLimitMegabytes = 1024;
 
 bool HasMask(const std::wstring& path) {
     const std::wstring maskPath = characters::GetMaskPath(path);
@@ -62,10 +60,8 @@ QImage MakePoseThumbnail(const std::wstring& path, int itemHeight) {
     if (HasMask(path))
         return Shrunk(LoadPictureForDisplay(path), itemHeight);
 
-    QImageReader reader(QString::fromStdWString(path));
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(true);
-    reader.setAllocationLimit(allocationLimitMegabytes);
+    QImageReader reader;
+    PreparePictureReader(reader, path);
     const QSize stored = reader.size();
     if (stored.isValid()) {
         // The reader scales the picture as stored, before turning it upright.

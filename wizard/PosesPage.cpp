@@ -5,6 +5,7 @@
 #include "app/WaitCursor.h"
 #include "characters/Filesystem.h"
 #include "display/FitAndCentre.h"
+#include "display/PictureForDisplay.h"
 #include "resources/ResourcePaths.h"
 #include "wizard/ControlIds.h"
 #include "wizard/PageIds.h"
@@ -63,8 +64,8 @@ void DrawCellText(QPainter& painter, const QRect& box, const QString& text) {
 
 // What the picture dialog may hand over that is no picture at all.
 bool Decodes(const std::wstring& path) {
-    QImageReader reader(QString::fromStdWString(path));
-    reader.setDecideFormatFromContent(true);
+    QImageReader reader;
+    PreparePictureReader(reader, path);
     return reader.canRead() && reader.size().isValid();
 }
 
