@@ -220,9 +220,10 @@ void PagesTests::qualityEnablesWhatTheChoicesUse() {
     if (f.Control<QCheckBox>(control_id::quality::fit)->isChecked() != fit)
         f.Control<QCheckBox>(control_id::quality::fit)->click();
 
-    for (int id : {control_id::quality::fit, control_id::quality::qualityLabel,
-                   control_id::quality::jpegQuality, control_id::quality::upDown,
-                   control_id::quality::percent})
+    for (int id :
+         std::initializer_list<int>{control_id::quality::fit, control_id::quality::qualityLabel,
+                                    control_id::quality::jpegQuality, control_id::quality::upDown,
+                                    control_id::quality::percent})
         QVERIFY2(f.Control<QWidget>(id)->isEnabled() == optimiseGroup,
                  qPrintable(QString::number(id)));
     for (int id : {control_id::quality::width, control_id::quality::times,
