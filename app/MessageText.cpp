@@ -15,3 +15,8 @@ std::wstring QuotedFileName(const std::wstring& path) {
     }
     return quoted + L"\"";
 }
+
+std::wstring InvalidPictureMessage(const std::wstring& path) {
+    return L"The " + QuotedFileName(path) +
+           L" is not a valid image file, or its format not currently supported.";
+}

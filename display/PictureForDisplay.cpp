@@ -32,11 +32,16 @@ QImage LoadPictureForDisplay(const std::wstring& path) {
     if (maskPath != path && IsRegularFile(maskPath))
         return CreateDisplayImage(characters::LoadImageWithMask(path, maskPath));
 
-    QImageReader reader(QString::fromStdWString(path));
+    QImageReader reader;
+    PreparePictureReader(reader, path);
+    return reader.read();
+}
+
+void PreparePictureReader(QImageReader& reader, const std::wstring& path) {
+    reader.setFileName(QString::fromStdWString(path));
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     reader.setAllocationLimit(allocationLimitMegabytes);
-    return reader.read();
 }
 
 QImage CreateDisplayImage(const characters::CFreeImageBitmap& picture) {

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <string>
 
+class QImageReader;
+
 namespace characters {
 class CFreeImageBitmap;
 }
@@ -14,6 +16,10 @@ class CFreeImageBitmap;
 // told by the file's content, not its name, and a photo noted as taken sideways is shown upright,
 // as it will be in a package.
 QImage LoadPictureForDisplay(const std::wstring& path);
+
+// Points `reader` at the picture at `path` the way every picture shown is read: the format told
+// by the content, a photo noted as taken sideways turned upright, and room for large photos.
+void PreparePictureReader(QImageReader& reader, const std::wstring& path);
 
 // The picture as a 32-bit ARGB image (not premultiplied), rows top to bottom.
 QImage CreateDisplayImage(const characters::CFreeImageBitmap& picture);

@@ -1,5 +1,6 @@
 #include "wizard/ActionPage.h"
 
+#include "wizard/ControlIds.h"
 #include "wizard/PageIds.h"
 
 #include <QRadioButton>
@@ -11,12 +12,12 @@ CActionPage::CActionPage(IInfo& info)
                     page_id::details),
       info_(info) {
     create_ = new QRadioButton(QStringLiteral("Create a new character"), this);
-    create_->setObjectName(QStringLiteral("1001"));
+    create_->setObjectName(QString::number(control_id::action::create));
     edit_ = new QRadioButton(QStringLiteral("Edit existing character package"), this);
-    edit_->setObjectName(QStringLiteral("1002"));
+    edit_->setObjectName(QString::number(control_id::action::edit));
     fromDescription_ =
         new QRadioButton(QStringLiteral("Create a new character using a description file"), this);
-    fromDescription_->setObjectName(QStringLiteral("1003"));
+    fromDescription_->setObjectName(QString::number(control_id::action::fromDescription));
     create_->setChecked(true);
 
     const CDialogUnits units = Units();

@@ -5,6 +5,7 @@
 #include "controls/AvatarControl.h"
 #include "display/PictureForDisplay.h"
 #include "resources/ResourcePaths.h"
+#include "wizard/ControlIds.h"
 #include "wizard/PageIds.h"
 
 #include <QGridLayout>
@@ -18,16 +19,16 @@ CEnterPage::CEnterPage(IInfo& info)
       info_(info), placeholder_(QString::fromLatin1(avatarPlaceholderPath)) {
     auto* nameLabel = new QLabel(QStringLiteral("Character name:"), this);
     name_ = new QLineEdit(this);
-    name_->setObjectName(QStringLiteral("1006"));
+    name_->setObjectName(QString::number(control_id::details::name));
     auto* keywordsLabel = new QLabel(QStringLiteral("Keywords:"), this);
     keywords_ = new QLineEdit(this);
-    keywords_->setObjectName(QStringLiteral("1003"));
+    keywords_->setObjectName(QString::number(control_id::details::keywords));
     keywords_->setPlaceholderText(QStringLiteral("Enter comma-separated keywords"));
     auto* avatarLabel = new QLabel(QStringLiteral("Avatar:"), this);
     avatar_ = new CAvatarControl(this);
-    avatar_->setObjectName(QStringLiteral("1010"));
+    avatar_->setObjectName(QString::number(control_id::details::avatar));
     auto* browse = new QPushButton(QStringLiteral("Browse…"), this);
-    browse->setObjectName(QStringLiteral("1004"));
+    browse->setObjectName(QString::number(control_id::details::browse));
     nameLabel->setBuddy(name_);
     keywordsLabel->setBuddy(keywords_);
 
@@ -106,9 +107,7 @@ void CEnterPage::Browse() {
         // A picture with an unusable mask beside it is as unusable as one that does not decode.
     }
     if (picture.isNull()) {
-        GetDialogs().ShowError(this, L"The " + QuotedFileName(path) +
-                                         L" is not a valid image file, or its format not "
-                                         L"currently supported.");
+        GetDialogs().ShowError(this, InvalidPictureMessage(path));
         return;
     }
     info_.SetAvatar(path);

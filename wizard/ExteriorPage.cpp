@@ -1,6 +1,7 @@
 #include "wizard/ExteriorPage.h"
 
 #include "resources/ResourcePaths.h"
+#include "wizard/ControlIds.h"
 #include "wizard/DialogUnits.h"
 
 #include <QLabel>
@@ -30,7 +31,7 @@ QFont CExteriorPage::TitleFont(const QFont& pageFont) {
 
 QLabel* CExteriorPage::MakeTitle(const QString& text) {
     auto* title = new QLabel(text, this);
-    title->setObjectName(QStringLiteral("1009"));
+    title->setObjectName(QString::number(control_id::exterior::title));
     title->setFont(TitleFont(font()));
     title->setWordWrap(true);
     title->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -1,5 +1,6 @@
 #include "wizard/OpenFilePage.h"
 
+#include "wizard/ControlIds.h"
 #include "wizard/PageIds.h"
 
 #include <QGridLayout>
@@ -15,10 +16,10 @@ COpenFilePage::COpenFilePage(int id, const QString& headerTitle, const QString& 
     instructionLabel->setWordWrap(true);
     auto* chooseLabel = new QLabel(QStringLiteral("Choose file to open:"), this);
     path_ = new QLineEdit(this);
-    path_->setObjectName(QStringLiteral("1007"));
+    path_->setObjectName(QString::number(control_id::openFile::path));
     path_->setReadOnly(true);
     auto* browse = new QPushButton(QStringLiteral("Browse…"), this);
-    browse->setObjectName(QStringLiteral("1004"));
+    browse->setObjectName(QString::number(control_id::openFile::browse));
     connect(browse, &QPushButton::clicked, this, &COpenFilePage::Browse);
 
     const CDialogUnits units = Units();

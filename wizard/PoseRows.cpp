@@ -6,15 +6,24 @@
 
 #include <QImageIOHandler>
 #include <QImageReader>
+#include <QTreeWidget>
 #include <algorithm>
 #include <boost/filesystem/operations.hpp>
 
 namespace {
 
-// Rows and thumbnails are separated by this much: 4 pixels above and below the picture.
-constexpr int thumbnailInsets = 8;
-// As the display loader allows: large photos must still show.
-constexpr int allocationLimitMegabytes = 1024;
+// Three rows fill the list, whatever its height.
+constexpr int rowsShown = 3;
+// An upright thumbnail is this many wide for so many high.
+constexpr int uprightWidthPart = 3;
+constexpr int uprightHeightPart = 4;
+// Room beside the number for its text insets, with some air to spare.
+constexpr int numberColumnPadding = 14;
+// Room beside the picture column's header text for the header's own padding.
+constexpr int imageHeaderPadding = 12;
+// Cell texts are read as the list's native text buffer of 1024 characters would hold them, its
+// last place kept for the terminating null.
+constexpr int textBufferLength = 1024;
 
 bool HasMask(const std::wstring& path) {
     const std::wstring maskPath = characters::GetMaskPath(path);
@@ -38,16 +47,22 @@ QImage Shrunk(const QImage& picture, int itemHeight) {
 } // namespace
 
 int PoseItemHeight(int clientHeight, int headerHeight) {
-    return (clientHeight - headerHeight) / 3;
+    return (clientHeight - headerHeight) / rowsShown;
 }
 
 int PoseThumbnailHeight(int itemHeight) {
-    return itemHeight - thumbnailInsets;
+    return itemHeight - poseThumbnailMargins.top() - poseThumbnailMargins.bottom();
+}
+
+int PoseNumberColumnWidth(int numberTextWidth) {
+    return numberTextWidth + numberColumnPadding;
 }
 
 int PoseImageColumnWidth(int itemHeight, int headerTextWidth) {
-    // The picture cell's insets: 2 pixels left, 3 right.
-    return std::max(headerTextWidth + 12, (3 * PoseThumbnailHeight(itemHeight)) / 4 + 5);
+    const int uprightWidth =
+        (uprightWidthPart * PoseThumbnailHeight(itemHeight)) / uprightHeightPart;
+    return std::max(headerTextWidth + imageHeaderPadding,
+                    uprightWidth + poseThumbnailMargins.left() + poseThumbnailMargins.right());
 }
 
 QSize PoseThumbnailSize(const QSize& picture, int itemHeight) {
@@ -62,10 +77,8 @@ QImage MakePoseThumbnail(const std::wstring& path, int itemHeight) {
     if (HasMask(path))
         return Shrunk(LoadPictureForDisplay(path), itemHeight);
 
-    QImageReader reader(QString::fromStdWString(path));
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(true);
-    reader.setAllocationLimit(allocationLimitMegabytes);
+    QImageReader reader;
+    PreparePictureReader(reader, path);
     const QSize stored = reader.size();
     if (stored.isValid()) {
         // The reader scales the picture as stored, before turning it upright.
@@ -76,4 +89,9 @@ QImage MakePoseThumbnail(const std::wstring& path, int itemHeight) {
             reader.setScaledSize(turned ? wanted.transposed() : wanted);
     }
     return Shrunk(reader.read(), itemHeight);
+}
+
+QString PoseCellText(const QTreeWidget& list, int row, int column) {
+    const QTreeWidgetItem* item = list.topLevelItem(row);
+    return item ? item->text(column).left(textBufferLength - 1) : QString();
 }

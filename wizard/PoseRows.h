@@ -1,17 +1,32 @@
 #pragma once
 
 #include <QImage>
+#include <QMargins>
 #include <QSize>
+#include <QString>
 #include <string>
+
+class QTreeWidget;
 
 // The measures of the poses list, all in pixels: three rows fill the list below its header, and
 // each row shows a thumbnail as tall as the row less its insets.
+
+// The poses list's columns, left to right.
+namespace pose_column {
+enum : int { number, image, file, description, count };
+} // namespace pose_column
+
+// Where a thumbnail sits in its cell: this far from each edge.
+inline constexpr QMargins poseThumbnailMargins(2, 4, 3, 4);
 
 // Height of every row for a list whose client area is `clientHeight` high, header included.
 int PoseItemHeight(int clientHeight, int headerHeight);
 
 // Tallest thumbnail a row of `itemHeight` holds.
 int PoseThumbnailHeight(int itemHeight);
+
+// Width of the number column for a two-digit number measured as `numberTextWidth`.
+int PoseNumberColumnWidth(int numberTextWidth);
 
 // Width of the picture column: room for an upright 3:4 thumbnail, or for the header text
 // measured as `headerTextWidth`, whichever is wider.
@@ -26,3 +41,7 @@ QSize PoseThumbnailSize(const QSize& picture, int itemHeight);
 // picture is decoded straight at thumbnail size where its format allows (JPEG), which keeps
 // large photos quick. A file that does not decode gives a null image.
 QImage MakePoseThumbnail(const std::wstring& path, int itemHeight);
+
+// The text of a cell as the list's native text buffer would hold it: cut to fit the buffer.
+// Empty for a row the list does not have.
+QString PoseCellText(const QTreeWidget& list, int row, int column);

@@ -4,15 +4,14 @@
 #include "app/MessageText.h"
 #include "app/WaitCursor.h"
 #include "characters/Filesystem.h"
-#include "display/FitAndCentre.h"
-#include "resources/ResourcePaths.h"
+#include "display/PictureForDisplay.h"
+#include "wizard/ControlIds.h"
 #include "wizard/PageIds.h"
 #include "wizard/PoseRows.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImageReader>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
@@ -23,47 +22,10 @@
 
 namespace {
 
-enum Column { numberColumn, imageColumn, fileColumn, descriptionColumn, columnCount };
-
-// Cell texts are read as the list's native text buffer of 1024 characters would hold them.
-constexpr int textBufferLength = 1024;
-// The selection picture's border zone, which keeps its size however large the row.
-constexpr int selectionBorder = 3;
-const QColor hintColour(124, 177, 232);
-
-// The picture stretched over `target` in nine parts: corners kept, edges stretched along their
-// length, centre both ways.
-void DrawNinePart(QPainter& painter, const QPixmap& picture, const QRect& target, int border) {
-    const int pw = picture.width();
-    const int ph = picture.height();
-    const int sx[] = {0, border, pw - border, pw};
-    const int sy[] = {0, border, ph - border, ph};
-    const int right = target.left() + target.width();
-    const int bottom = target.top() + target.height();
-    const int dx[] = {target.left(), target.left() + border, right - border, right};
-    const int dy[] = {target.top(), target.top() + border, bottom - border, bottom};
-    for (int row = 0; row < 3; ++row) {
-        for (int column = 0; column < 3; ++column) {
-            const QRect to(dx[column], dy[row], dx[column + 1] - dx[column], dy[row + 1] - dy[row]);
-            const QRect from(sx[column], sy[row], sx[column + 1] - sx[column],
-                             sy[row + 1] - sy[row]);
-            if (to.width() > 0 && to.height() > 0)
-                painter.drawPixmap(to, picture, from);
-        }
-    }
-}
-
-void DrawCellText(QPainter& painter, const QRect& box, const QString& text) {
-    if (box.width() <= 0)
-        return;
-    const QString shown = painter.fontMetrics().elidedText(text, Qt::ElideRight, box.width());
-    painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
-}
-
 // What the picture dialog may hand over that is no picture at all.
 bool Decodes(const std::wstring& path) {
-    QImageReader reader(QString::fromStdWString(path));
-    reader.setDecideFormatFromContent(true);
+    QImageReader reader;
+    PreparePictureReader(reader, path);
     return reader.canRead() && reader.size().isValid();
 }
 
@@ -72,20 +34,19 @@ bool Decodes(const std::wstring& path) {
 CPosesPage::CPosesPage(IInfo& info)
     : CInteriorPage(page_id::poses, QStringLiteral("Add Description to Character Poses"),
                     page_id::quality),
-      info_(info), rowSelectionPicture_(QPixmap(QString::fromLatin1(selectedRowPicturePath))) {
-    list_ = new CPosesList(*this, *this, this);
-    list_->setObjectName(QStringLiteral("1004"));
+      info_(info), list_(new CPosesList(*this, *this, this)), rowPainter_(*list_) {
+    list_->setObjectName(QString::number(control_id::poses::list));
     editor_ = new CListEdit(*this, list_->viewport());
     editor_->hide();
 
     add_ = new QPushButton(QStringLiteral("Add"), this);
-    add_->setObjectName(QStringLiteral("1008"));
+    add_->setObjectName(QString::number(control_id::poses::add));
     remove_ = new QPushButton(QStringLiteral("Remove"), this);
-    remove_->setObjectName(QStringLiteral("1005"));
+    remove_->setObjectName(QString::number(control_id::poses::remove));
     moveUp_ = new QPushButton(QStringLiteral("Move Up"), this);
-    moveUp_->setObjectName(QStringLiteral("1006"));
+    moveUp_->setObjectName(QString::number(control_id::poses::moveUp));
     moveDown_ = new QPushButton(QStringLiteral("Move Down"), this);
-    moveDown_->setObjectName(QStringLiteral("1007"));
+    moveDown_->setObjectName(QString::number(control_id::poses::moveDown));
 
     // The rows are three to the list's height, so the list keeps the size it was designed at.
     const CDialogUnits units = Units();
@@ -125,7 +86,7 @@ CPosesPage::~CPosesPage() {
 }
 
 void CPosesPage::Initialise() {
-    list_->setColumnCount(columnCount);
+    list_->setColumnCount(pose_column::count);
     list_->setHeaderLabels({QString(), QStringLiteral("Image"), QStringLiteral("File"),
                             QStringLiteral("Pose description")});
     const int headerHeight = list_->header()->sizeHint().height();
@@ -133,7 +94,7 @@ void CPosesPage::Initialise() {
     itemHeight_ = PoseItemHeight(client.height(), headerHeight);
 
     const QFontMetrics listFont(list_->font());
-    const int number = listFont.horizontalAdvance(QStringLiteral("00")) + 14;
+    const int number = PoseNumberColumnWidth(listFont.horizontalAdvance(QStringLiteral("00")));
     const int image = PoseImageColumnWidth(
         itemHeight_,
         QFontMetrics(list_->header()->font()).horizontalAdvance(QStringLiteral("Image")));
@@ -143,10 +104,10 @@ void CPosesPage::Initialise() {
                                                       list_->verticalScrollBar());
     const int rest = client.width() - scrollBar - number - image;
     const int file = rest / 2;
-    list_->setColumnWidth(numberColumn, number);
-    list_->setColumnWidth(imageColumn, image);
-    list_->setColumnWidth(fileColumn, file);
-    list_->setColumnWidth(descriptionColumn, rest - file);
+    list_->setColumnWidth(pose_column::number, number);
+    list_->setColumnWidth(pose_column::image, image);
+    list_->setColumnWidth(pose_column::file, file);
+    list_->setColumnWidth(pose_column::description, rest - file);
     initialised_ = true;
 }
 
@@ -202,12 +163,7 @@ int CPosesPage::EditingRow() const {
 }
 
 QRect CPosesPage::EditorRect(int row) const {
-    const QRect cell = list_->SubItemBounds(row, descriptionColumn);
-    if (cell.isEmpty())
-        return {};
-    const int textHeight = QFontMetrics(list_->font()).height();
-    const int top = cell.top() + (cell.height() - (textHeight + 4)) / 2;
-    return {cell.left() + 3, top, cell.width() - 8, textHeight + 4};
+    return rowPainter_.EditorRect(row);
 }
 
 void CPosesPage::SetWizardButtons() {
@@ -231,7 +187,7 @@ void CPosesPage::SelectRow(int row) {
 
 void CPosesPage::Renumber(int from) {
     for (int row = from; row < list_->topLevelItemCount(); ++row)
-        list_->topLevelItem(row)->setText(numberColumn, QString::number(row + 1));
+        list_->topLevelItem(row)->setText(pose_column::number, QString::number(row + 1));
 }
 
 void CPosesPage::AddRow(int row) {
@@ -240,7 +196,7 @@ void CPosesPage::AddRow(int row) {
         std::make_unique<QImage>(MakePoseThumbnail(info_.GetPosePicture(row), itemHeight_));
     thumbnails_.insert(thumbnails_.begin() + row, std::move(thumbnail));
     auto* item = new QTreeWidgetItem;
-    item->setSizeHint(numberColumn, QSize(0, itemHeight_));
+    item->setSizeHint(pose_column::number, QSize(0, itemHeight_));
     list_->insertTopLevelItem(row, item);
     SetRowTexts(row);
     Renumber(row);
@@ -248,16 +204,11 @@ void CPosesPage::AddRow(int row) {
 
 void CPosesPage::SetRowTexts(int row) {
     QTreeWidgetItem* item = list_->topLevelItem(row);
-    item->setText(numberColumn, QString::number(row + 1));
+    item->setText(pose_column::number, QString::number(row + 1));
     const std::wstring picture = info_.GetPosePicture(row);
-    item->setText(fileColumn, QString::fromStdWString(
-                                  characters::FromPath(characters::ToPath(picture).filename())));
-    item->setText(descriptionColumn, QString::fromStdWString(info_.GetPoseDescription(row)));
-}
-
-QString CPosesPage::CellText(int row, int column) const {
-    const QTreeWidgetItem* item = list_->topLevelItem(row);
-    return item ? item->text(column).left(textBufferLength - 1) : QString();
+    item->setText(pose_column::file, QString::fromStdWString(characters::FromPath(
+                                         characters::ToPath(picture).filename())));
+    item->setText(pose_column::description, QString::fromStdWString(info_.GetPoseDescription(row)));
 }
 
 void CPosesPage::Add() {
@@ -265,9 +216,7 @@ void CPosesPage::Add() {
     const std::vector<std::wstring> paths = GetDialogs().BrowseForPictures(this);
     for (const std::wstring& path : paths) {
         if (!Decodes(path)) {
-            GetDialogs().ShowError(this, L"The " + QuotedFileName(path) +
-                                             L" is not a valid image file, or its format not "
-                                             L"currently supported.");
+            GetDialogs().ShowError(this, InvalidPictureMessage(path));
             continue;
         }
         const int selected = list_->SelectedRow();
@@ -332,7 +281,7 @@ void CPosesPage::OpenEditor(int row) {
     list_->scrollToItem(item, QAbstractItemView::EnsureVisible);
     editor_->setGeometry(EditorRect(row));
     editor_->setFont(list_->font());
-    editor_->setText(CellText(row, descriptionColumn));
+    editor_->setText(PoseCellText(*list_, row, pose_column::description));
     editor_->selectAll();
     editor_->show();
     editor_->setFocus(Qt::OtherFocusReason);
@@ -343,7 +292,7 @@ void CPosesPage::Commit() {
         return;
     info_.SetPoseDescription(editingRow_, editor_->text().toStdWString());
     if (QTreeWidgetItem* item = list_->topLevelItem(editingRow_))
-        item->setText(descriptionColumn,
+        item->setText(pose_column::description,
                       QString::fromStdWString(info_.GetPoseDescription(editingRow_)));
     CloseEditor();
 }
@@ -399,7 +348,7 @@ void CPosesPage::timerEvent(QTimerEvent* event) {
 
 void CPosesPage::OnLeftClicked(int row, int column) {
     deferredCommitTimer_.stop();
-    if (row >= 0 && column == descriptionColumn) {
+    if (row >= 0 && column == pose_column::description) {
         if (EditorOpen() && row == editingRow_) {
             editor_->setFocus(Qt::MouseFocusReason);
             return;
@@ -416,7 +365,7 @@ void CPosesPage::OnListScrolled() {
 }
 
 void CPosesPage::OnHotCellChanged() {
-    const int hot = list_->HotSubItem() == descriptionColumn ? list_->HotItem() : -1;
+    const int hot = list_->HotSubItem() == pose_column::description ? list_->HotItem() : -1;
     if (hot == hotDescriptionRow_)
         return;
     for (int row : {hot, hotDescriptionRow_}) {
@@ -427,40 +376,5 @@ void CPosesPage::OnHotCellChanged() {
 }
 
 void CPosesPage::DrawItem(QPainter& painter, int row, const QRect& bounds, bool selected) const {
-    painter.save();
-    const QPalette& colours = list_->palette();
-    painter.fillRect(bounds, colours.color(QPalette::Base));
-    if (selected)
-        DrawNinePart(painter, rowSelectionPicture_, bounds.adjusted(1, 1, -1, -1), selectionBorder);
-    if (row == hotDescriptionRow_) {
-        painter.setPen(QPen(hintColour, 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(EditorRect(row).adjusted(0, 0, -1, -1));
-    }
-
-    painter.setPen(colours.color(QPalette::Text));
-    painter.setFont(list_->font());
-    DrawCellText(painter, list_->SubItemBounds(row, numberColumn).adjusted(4, 0, -6, 0),
-                 CellText(row, numberColumn));
-
-    const QImage* thumbnail = Thumbnail(row);
-    if (thumbnail && !thumbnail->isNull()) {
-        const QRect box = list_->SubItemBounds(row, imageColumn).adjusted(2, 4, -3, -4);
-        const QRect target = FitAndCentre(thumbnail->size(), box);
-        if (!target.isEmpty()) {
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            if (target.size() == thumbnail->size())
-                painter.drawImage(target.topLeft(), *thumbnail);
-            else // a wide picture: averaging every pixel keeps it from turning grainy
-                painter.drawImage(target.topLeft(),
-                                  thumbnail->scaled(target.size(), Qt::IgnoreAspectRatio,
-                                                    Qt::SmoothTransformation));
-        }
-    }
-
-    DrawCellText(painter, list_->SubItemBounds(row, fileColumn).adjusted(6, 0, -6, 0),
-                 CellText(row, fileColumn));
-    DrawCellText(painter, list_->SubItemBounds(row, descriptionColumn).adjusted(6, 0, -8, 0),
-                 CellText(row, descriptionColumn));
-    painter.restore();
+    rowPainter_.Draw(painter, row, bounds, selected, row == hotDescriptionRow_, Thumbnail(row));
 }

@@ -3,10 +3,10 @@
 #include "controls/ListEdit.h"
 #include "controls/PosesList.h"
 #include "wizard/InteriorPage.h"
+#include "wizard/PoseRowPainter.h"
 
 #include <QBasicTimer>
 #include <QImage>
-#include <QPixmap>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,7 +77,6 @@ private:
     // Raises what the picture loader raises; then nothing has changed.
     void AddRow(int row);
     void SetRowTexts(int row);
-    QString CellText(int row, int column) const;
 
     void Add();
     void Remove();
@@ -91,6 +90,7 @@ private:
 
     IInfo& info_;
     CPosesList* list_;
+    CPoseRowPainter rowPainter_;
     QPushButton* add_;
     QPushButton* remove_;
     QPushButton* moveUp_;
@@ -99,7 +99,6 @@ private:
     std::vector<std::unique_ptr<QImage>> thumbnails_;
     CListEdit* editor_;
     int editingRow_ = -1;
-    QPixmap rowSelectionPicture_;
     int hotDescriptionRow_ = -1;
     int nextEditRow_ = -1;
     bool closing_ = false;

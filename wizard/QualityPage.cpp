@@ -1,5 +1,6 @@
 #include "wizard/QualityPage.h"
 
+#include "wizard/ControlIds.h"
 #include "wizard/PageIds.h"
 #include "wizard/UpDown.h"
 
@@ -10,6 +11,17 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <limits>
+
+namespace {
+
+// What the fields accept: a box of any size the package format can state, and a JPEG quality
+// in percent.
+constexpr std::int32_t smallestDimension = 1;
+constexpr std::int32_t largestDimension = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t lowestQuality = 1;
+constexpr std::int32_t highestQuality = 100;
+
+} // namespace
 
 CQualityPage::CRangeEdit::CRangeEdit(std::int32_t minimum, std::int32_t maximum, QWidget* parent)
     : QLineEdit(parent), minimum_(minimum), maximum_(maximum) {
@@ -36,6 +48,11 @@ std::int32_t CQualityPage::CRangeEdit::Value() const {
     return static_cast<std::int32_t>(value);
 }
 
+bool CQualityPage::CRangeEdit::InRange() const {
+    const std::int32_t value = Value();
+    return value >= minimum_ && value <= maximum_;
+}
+
 void CQualityPage::CRangeEdit::Clamp() {
     const std::int32_t value = Value();
     if (value < minimum_)
@@ -51,29 +68,28 @@ void CQualityPage::CRangeEdit::focusOutEvent(QFocusEvent* event) {
 
 CQualityPage::CQualityPage(IInfo& info)
     : CInteriorPage(page_id::quality, QStringLiteral("Image Quality"), page_id::save), info_(info) {
-    constexpr std::int32_t largest = std::numeric_limits<std::int32_t>::max();
     keepOriginal_ = new QRadioButton(QStringLiteral("Keep original"), this);
-    keepOriginal_->setObjectName(QStringLiteral("1013"));
+    keepOriginal_->setObjectName(QString::number(control_id::quality::keepOriginal));
     optimise_ = new QRadioButton(QStringLiteral("Optimize images"), this);
-    optimise_->setObjectName(QStringLiteral("1014"));
+    optimise_->setObjectName(QString::number(control_id::quality::optimise));
     fit_ = new QCheckBox(QStringLiteral("Fit into dimensions:"), this);
-    fit_->setObjectName(QStringLiteral("1015"));
-    width_ = new CRangeEdit(1, largest, this);
-    width_->setObjectName(QStringLiteral("1016"));
+    fit_->setObjectName(QString::number(control_id::quality::fit));
+    width_ = new CRangeEdit(smallestDimension, largestDimension, this);
+    width_->setObjectName(QString::number(control_id::quality::width));
     auto* times = new QLabel(QStringLiteral("x"), this);
-    times->setObjectName(QStringLiteral("1023"));
-    height_ = new CRangeEdit(1, largest, this);
-    height_->setObjectName(QStringLiteral("1017"));
+    times->setObjectName(QString::number(control_id::quality::times));
+    height_ = new CRangeEdit(smallestDimension, largestDimension, this);
+    height_->setObjectName(QString::number(control_id::quality::height));
     auto* pixels = new QLabel(QStringLiteral("pixels"), this);
-    pixels->setObjectName(QStringLiteral("1024"));
+    pixels->setObjectName(QString::number(control_id::quality::pixels));
     qualityLabel_ = new QLabel(QStringLiteral("JPEG Quality:"), this);
-    qualityLabel_->setObjectName(QStringLiteral("1025"));
-    quality_ = new CRangeEdit(1, 100, this);
-    quality_->setObjectName(QStringLiteral("1021"));
-    auto* upDown = new CUpDown(*quality_, 1, 100, this);
-    upDown->setObjectName(QStringLiteral("1018"));
+    qualityLabel_->setObjectName(QString::number(control_id::quality::qualityLabel));
+    quality_ = new CRangeEdit(lowestQuality, highestQuality, this);
+    quality_->setObjectName(QString::number(control_id::quality::jpegQuality));
+    auto* upDown = new CUpDown(*quality_, lowestQuality, highestQuality, this);
+    upDown->setObjectName(QString::number(control_id::quality::upDown));
     percentLabel_ = new QLabel(QStringLiteral("%"), this);
-    percentLabel_->setObjectName(QStringLiteral("1026"));
+    percentLabel_->setObjectName(QString::number(control_id::quality::percent));
     width_->SetCompanion(times);
     height_->SetCompanion(pixels);
     quality_->SetCompanion(upDown);
@@ -160,27 +176,24 @@ void CQualityPage::ApplyDimensionRule() {
 }
 
 bool CQualityPage::isComplete() const {
-    const auto acceptable = [page = this](const CRangeEdit* field, std::int32_t minimum,
-                                          std::int32_t maximum) {
-        if (!field->isEnabledTo(page))
-            return true;
-        const std::int32_t value = field->Value();
-        return value >= minimum && value <= maximum;
-    };
-    constexpr std::int32_t largest = std::numeric_limits<std::int32_t>::max();
-    return acceptable(width_, 1, largest) && acceptable(height_, 1, largest) &&
-           acceptable(quality_, 1, 100);
+    // A disabled field is not used, whatever it holds.
+    for (const CRangeEdit* field : {width_, height_, quality_}) {
+        if (field->isEnabledTo(this) && !field->InRange())
+            return false;
+    }
+    return true;
 }
 
 bool CQualityPage::validatePage() {
     characters::ExportSettings& settings = info_.GetExportSettings();
     settings.keepOriginal = !optimise_->isChecked();
     settings.fitIntoDimensions = fit_->isChecked();
-    const std::int32_t width = width_->Value();
-    const std::int32_t height = height_->Value();
-    const std::int32_t quality = quality_->Value();
-    settings.maxWidth = width > 0 ? width : -1;
-    settings.maxHeight = height > 0 ? height : -1;
-    settings.jpegQuality = quality >= 1 && quality <= 100 ? quality : -1;
+    // What is out of range is stored as "not set".
+    const auto stored = [](const CRangeEdit* field) {
+        return field->InRange() ? field->Value() : -1;
+    };
+    settings.maxWidth = stored(width_);
+    settings.maxHeight = stored(height_);
+    settings.jpegQuality = stored(quality_);
     return true;
 }

@@ -36,6 +36,8 @@ public:
         // The whole text as a signed 32-bit number: optional sign, then digits only. Anything
         // else, an empty text included, reads as -1.
         std::int32_t Value() const;
+        // Whether Value() lies within the field's range.
+        bool InRange() const;
         void Clamp();
 
     protected:

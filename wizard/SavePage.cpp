@@ -1,6 +1,7 @@
 #include "wizard/SavePage.h"
 
 #include "app/Dialogs.h"
+#include "wizard/ControlIds.h"
 #include "wizard/PageIds.h"
 
 #include <QGridLayout>
@@ -13,13 +14,13 @@ CSavePage::CSavePage(IInfo& info)
       info_(info) {
     auto* nameLabel = new QLabel(QStringLiteral("Package name:"), this);
     name_ = new QLineEdit(this);
-    name_->setObjectName(QStringLiteral("1006"));
+    name_->setObjectName(QString::number(control_id::save::name));
     auto* folderLabel = new QLabel(QStringLiteral("Destination folder:"), this);
     folder_ = new QLineEdit(this);
-    folder_->setObjectName(QStringLiteral("1002"));
+    folder_->setObjectName(QString::number(control_id::save::folder));
     folder_->setReadOnly(true);
     auto* browse = new QPushButton(QStringLiteral("Browse…"), this);
-    browse->setObjectName(QStringLiteral("1004"));
+    browse->setObjectName(QString::number(control_id::save::browse));
     nameLabel->setBuddy(name_);
     // Only a written package may lead on, and once it is written there is no way back.
     setCommitPage(true);

@@ -1,15 +1,16 @@
 // The rules inside the pages: character details, image quality, save, the exterior pages'
 // title, and the windowed dialogs.
-#include "WizardFixture.h"
 #include "app/PackageOpen.h"
 #include "characters/Filesystem.h"
 #include "controls/AvatarControl.h"
 #include "support/Pictures.h"
 #include "support/PythonZip.h"
+#include "wizard/ControlIds.h"
 #include "wizard/ExteriorPage.h"
 #include "wizard/PageIds.h"
 #include "wizard/QtDialogs.h"
 #include "wizard/SavePage.h"
+#include "wizard/WizardFixture.h"
 
 #include <FreeImage.h>
 #include <QCheckBox>
@@ -47,7 +48,7 @@ void LeaveField(QWidget* field) {
 }
 
 const CAvatarControl* Avatar(const WizardFixture& f) {
-    return f.Control<CAvatarControl>("1010");
+    return f.Control<CAvatarControl>(control_id::details::avatar);
 }
 
 } // namespace
@@ -92,26 +93,26 @@ void PagesTests::detailsNeedANameAndAnAvatar() {
     QVERIFY(f.Next());
     QVERIFY(f.Next()); // a new character
     QCOMPARE(f.Current(), page_id::details);
-    auto* name = f.Control<QLineEdit>("1006");
+    auto* name = f.Control<QLineEdit>(control_id::details::name);
 
     // The placeholder stands in for the missing avatar.
     QVERIFY(Avatar(f)->Image() && !Avatar(f)->Image()->isNull());
     QCOMPARE(Avatar(f)->Image()->size(), QSize(96, 96));
     QCOMPARE(Avatar(f)->width(), Avatar(f)->height());
-    QCOMPARE(f.Control<QLineEdit>("1003")->placeholderText(),
+    QCOMPARE(f.Control<QLineEdit>(control_id::details::keywords)->placeholderText(),
              QString("Enter comma-separated keywords"));
     QVERIFY(!f.CanGoNext());
     QTest::keyClicks(name, "R");
     QVERIFY(!f.CanGoNext());
 
     // Cancelling the picture dialog changes nothing.
-    f.Click("1004");
+    f.Click(control_id::details::browse);
     QVERIFY(!f.CanGoNext());
     QCOMPARE(f.dialogs.browsed.at(0).filter, PictureFilter());
 
     const std::wstring picture = testing_support::WritePicture(f.folder, L"big.png", 300, 200);
     f.dialogs.files.push_back(picture);
-    f.Click("1004");
+    f.Click(control_id::details::browse);
     QCOMPARE(f.document.record.character.avatar, picture); // stored at once
     QCOMPARE(Avatar(f)->Image()->size(), QSize(300, 200));
     QVERIFY(f.CanGoNext());
@@ -141,7 +142,7 @@ void PagesTests::detailsRefuseAnInvalidPictureByItsQuotedName() {
     const QImage* shown = Avatar(f)->Image();
 
     f.dialogs.files.push_back(f.folder.WriteFile(L"sub/" + fileName.toStdWString(), "text"));
-    f.Click("1004");
+    f.Click(control_id::details::browse);
     QCOMPARE(f.dialogs.shown.size(), std::size_t{1});
     QCOMPARE(QString::fromStdWString(f.dialogs.shown[0].text),
              "The " + quoted +
@@ -171,18 +172,18 @@ void PagesTests::detailsStoreNameAndKeywordsOnlyOnNext() {
     f.Start();
     QVERIFY(f.Next());
     QVERIFY(f.Next());
-    QTest::keyClicks(f.Control<QLineEdit>("1006"), "Zed");
-    QTest::keyClicks(f.Control<QLineEdit>("1003"), "quick");
+    QTest::keyClicks(f.Control<QLineEdit>(control_id::details::name), "Zed");
+    QTest::keyClicks(f.Control<QLineEdit>(control_id::details::keywords), "quick");
     QVERIFY(f.Back());
     QVERIFY(f.document.record.character.name.empty());
     QVERIFY(f.document.record.character.keywords.empty());
 
     QVERIFY(f.Next());
-    QVERIFY(f.Control<QLineEdit>("1003")->text().isEmpty());
+    QVERIFY(f.Control<QLineEdit>(control_id::details::keywords)->text().isEmpty());
     f.dialogs.files.push_back(f.Picture(L"art/a.png"));
-    f.Click("1004");
-    QTest::keyClicks(f.Control<QLineEdit>("1006"), "Zed");
-    QTest::keyClicks(f.Control<QLineEdit>("1003"), "quick, sly");
+    f.Click(control_id::details::browse);
+    QTest::keyClicks(f.Control<QLineEdit>(control_id::details::name), "Zed");
+    QTest::keyClicks(f.Control<QLineEdit>(control_id::details::keywords), "quick, sly");
     QVERIFY(f.Next());
     QCOMPARE(f.document.record.character.name, std::wstring(L"Zed"));
     QCOMPARE(f.document.record.character.keywords, std::wstring(L"quick, sly"));
@@ -207,53 +208,59 @@ void PagesTests::qualityEnablesWhatTheChoicesUse() {
     GiveCharacter(f);
     StartAndGoTo(f, page_id::quality);
     // The defaults first.
-    QVERIFY(f.Control<QRadioButton>("1013")->isChecked());
-    QVERIFY(f.Control<QCheckBox>("1015")->isChecked());
-    QCOMPARE(f.Control<QLineEdit>("1016")->text(), QString("1000"));
-    QCOMPARE(f.Control<QLineEdit>("1017")->text(), QString("1600"));
-    QCOMPARE(f.Control<QLineEdit>("1021")->text(), QString("75"));
+    QVERIFY(f.Control<QRadioButton>(control_id::quality::keepOriginal)->isChecked());
+    QVERIFY(f.Control<QCheckBox>(control_id::quality::fit)->isChecked());
+    QCOMPARE(f.Control<QLineEdit>(control_id::quality::width)->text(), QString("1000"));
+    QCOMPARE(f.Control<QLineEdit>(control_id::quality::height)->text(), QString("1600"));
+    QCOMPARE(f.Control<QLineEdit>(control_id::quality::jpegQuality)->text(), QString("75"));
 
-    f.Control<QRadioButton>(optimise ? "1014" : "1013")->click();
-    if (f.Control<QCheckBox>("1015")->isChecked() != fit)
-        f.Control<QCheckBox>("1015")->click();
+    f.Control<QRadioButton>(optimise ? control_id::quality::optimise
+                                     : control_id::quality::keepOriginal)
+        ->click();
+    if (f.Control<QCheckBox>(control_id::quality::fit)->isChecked() != fit)
+        f.Control<QCheckBox>(control_id::quality::fit)->click();
 
-    for (const char* id : {"1015", "1025", "1021", "1018", "1026"})
-        QVERIFY2(f.Control<QWidget>(id)->isEnabled() == optimiseGroup, id);
-    for (const char* id : {"1016", "1023", "1017", "1024"})
-        QVERIFY2(f.Control<QWidget>(id)->isEnabled() == dimensionGroup, id);
+    for (int id :
+         std::initializer_list<int>{control_id::quality::fit, control_id::quality::qualityLabel,
+                                    control_id::quality::jpegQuality, control_id::quality::upDown,
+                                    control_id::quality::percent})
+        QVERIFY2(f.Control<QWidget>(id)->isEnabled() == optimiseGroup,
+                 qPrintable(QString::number(id)));
+    for (int id : {control_id::quality::width, control_id::quality::times,
+                   control_id::quality::height, control_id::quality::pixels})
+        QVERIFY2(f.Control<QWidget>(id)->isEnabled() == dimensionGroup,
+                 qPrintable(QString::number(id)));
     QVERIFY(f.CanGoBack());
     QVERIFY(f.CanGoNext());
 }
 
 void PagesTests::qualityFieldsComeBackIntoRangeWhenLeft_data() {
-    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("field");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("nextWhileTyping");
     QTest::addColumn<QString>("afterLeaving");
-    QTest::newRow("quality emptied") << "1021"
-                                     << "" << false << "1";
-    QTest::newRow("quality too high") << "1021"
-                                      << "250" << false << "100";
-    QTest::newRow("quality in range") << "1021"
-                                      << "100" << true << "100";
-    QTest::newRow("width too large for 32 bits") << "1016"
-                                                 << "99999999999" << false << "1";
-    QTest::newRow("width zero") << "1016"
-                                << "0" << false << "1";
-    QTest::newRow("height largest") << "1017"
-                                    << "2147483647" << true << "2147483647";
+    QTest::newRow("quality emptied") << int(control_id::quality::jpegQuality) << "" << false << "1";
+    QTest::newRow("quality too high")
+        << int(control_id::quality::jpegQuality) << "250" << false << "100";
+    QTest::newRow("quality in range")
+        << int(control_id::quality::jpegQuality) << "100" << true << "100";
+    QTest::newRow("width too large for 32 bits")
+        << int(control_id::quality::width) << "99999999999" << false << "1";
+    QTest::newRow("width zero") << int(control_id::quality::width) << "0" << false << "1";
+    QTest::newRow("height largest")
+        << int(control_id::quality::height) << "2147483647" << true << "2147483647";
 }
 
 void PagesTests::qualityFieldsComeBackIntoRangeWhenLeft() {
-    QFETCH(QString, field);
+    QFETCH(int, field);
     QFETCH(QString, typed);
     QFETCH(bool, nextWhileTyping);
     QFETCH(QString, afterLeaving);
     WizardFixture f;
     GiveCharacter(f);
     StartAndGoTo(f, page_id::quality);
-    f.Control<QRadioButton>("1014")->click();
-    auto* edit = f.Control<QLineEdit>(field.toLatin1().constData());
+    f.Control<QRadioButton>(control_id::quality::optimise)->click();
+    auto* edit = f.Control<QLineEdit>(field);
 
     edit->clear();
     QTest::keyClicks(edit, typed);
@@ -269,20 +276,20 @@ void PagesTests::qualityStoresOnNextOnly() {
     GiveCharacter(f);
     StartAndGoTo(f, page_id::quality);
     const characters::ExportSettings defaults;
-    f.Control<QRadioButton>("1014")->click();
-    f.Control<QLineEdit>("1021")->setText("40");
-    f.Control<QLineEdit>("1017")->setText("700");
+    f.Control<QRadioButton>(control_id::quality::optimise)->click();
+    f.Control<QLineEdit>(control_id::quality::jpegQuality)->setText("40");
+    f.Control<QLineEdit>(control_id::quality::height)->setText("700");
 
     // Back keeps what was typed in the fields, but stores nothing.
     QVERIFY(f.Back());
     QVERIFY(f.Next());
-    QCOMPARE(f.Control<QLineEdit>("1021")->text(), QString("40"));
-    QVERIFY(f.Control<QRadioButton>("1014")->isChecked());
+    QCOMPARE(f.Control<QLineEdit>(control_id::quality::jpegQuality)->text(), QString("40"));
+    QVERIFY(f.Control<QRadioButton>(control_id::quality::optimise)->isChecked());
     QVERIFY(f.document.exportSettings == defaults);
 
     // A disabled field that reads as nothing is stored as -1.
-    f.Control<QCheckBox>("1015")->click();
-    f.Control<QLineEdit>("1016")->clear();
+    f.Control<QCheckBox>(control_id::quality::fit)->click();
+    f.Control<QLineEdit>(control_id::quality::width)->clear();
     QVERIFY(f.CanGoNext());
     QVERIFY(f.Next());
     const characters::ExportSettings& stored = f.document.exportSettings;
@@ -324,8 +331,8 @@ void PagesTests::saveNeedsANameAndAFolder() {
     WizardFixture f;
     GiveCharacter(f);
     StartAndGoTo(f, page_id::save);
-    auto* name = f.Control<QLineEdit>("1006");
-    auto* folder = f.Control<QLineEdit>("1002");
+    auto* name = f.Control<QLineEdit>(control_id::save::name);
+    auto* folder = f.Control<QLineEdit>(control_id::save::folder);
     QCOMPARE(name->text(), QString("Robo")); // the character's name stands in
     QVERIFY(folder->text().isEmpty());
     QVERIFY(folder->isReadOnly());
@@ -334,17 +341,17 @@ void PagesTests::saveNeedsANameAndAFolder() {
     QCOMPARE(f.wizard.button(QWizard::CommitButton)->text(),
              f.wizard.buttonText(QWizard::NextButton));
 
-    f.Click("1004"); // cancelled
+    f.Click(control_id::save::browse); // cancelled
     QVERIFY(folder->text().isEmpty());
     f.dialogs.folders.push_back(f.folder.WidePath());
-    f.Click("1004");
+    f.Click(control_id::save::browse);
     QCOMPARE(folder->text(), QString::fromStdWString(f.folder.WidePath()));
     QVERIFY(f.CanGoNext());
 
     name->clear();
     QVERIFY(!f.CanGoNext());
     // The folder dialog starts where the field points.
-    f.Click("1004");
+    f.Click(control_id::save::browse);
     QCOMPARE(f.dialogs.browsed.back().start, f.folder.WidePath());
     QVERIFY(!f.CanGoNext());
 }
@@ -388,13 +395,13 @@ void PagesTests::saveWritesAPackageThatOpensAgain() {
     f.document.record.character.poses.push_back({f.Picture(L"art/sit.png"), L"Sitting"});
     StartAndGoTo(f, page_id::quality);
     // Poses wider than the box are shrunk and re-encoded.
-    f.Control<QRadioButton>("1014")->click();
-    f.Control<QLineEdit>("1016")->setText("32");
+    f.Control<QRadioButton>(control_id::quality::optimise)->click();
+    f.Control<QLineEdit>(control_id::quality::width)->setText("32");
     QVERIFY(f.Next());
-    f.Control<QLineEdit>("1006")->setText("Robo ünd Co");
+    f.Control<QLineEdit>(control_id::save::name)->setText("Robo ünd Co");
     f.dialogs.folders.push_back(f.folder / L"out");
     boost::filesystem::create_directories(f.folder.Path() / "out");
-    f.Click("1004");
+    f.Click(control_id::save::browse);
     QVERIFY(f.Next());
     QCOMPARE(f.Current(), page_id::finish);
     QVERIFY(f.dialogs.shown.empty());
@@ -444,7 +451,7 @@ void PagesTests::exteriorTitleIsThreeHalvesOfThePageFont() {
     // And so the welcome page's title is drawn.
     WizardFixture f;
     f.Start();
-    QCOMPARE(f.Control<QLabel>("1009")->font(),
+    QCOMPARE(f.Control<QLabel>(control_id::exterior::title)->font(),
              CExteriorPage::TitleFont(f.wizard.currentPage()->font()));
 }
 

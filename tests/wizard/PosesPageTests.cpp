@@ -1,13 +1,14 @@
 // The poses page: adding, removing and moving poses, rebuilding its rows from the character,
 // editing descriptions in place, and how its rows are measured and drawn.
-#include "WizardFixture.h"
 #include "characters/Filesystem.h"
 #include "controls/ListEdit.h"
 #include "controls/PosesList.h"
 #include "support/Pictures.h"
+#include "wizard/ControlIds.h"
 #include "wizard/PageIds.h"
 #include "wizard/PoseRows.h"
 #include "wizard/PosesPage.h"
+#include "wizard/WizardFixture.h"
 
 #include <FreeImage.h>
 #include <QHeaderView>
@@ -30,17 +31,16 @@ CPosesPage* Page(const WizardFixture& f) {
 }
 
 CPosesList* List(const WizardFixture& f) {
-    return f.wizard.page(page_id::poses)->findChild<CPosesList*>(QStringLiteral("1004"));
+    return f.wizard.page(page_id::poses)
+        ->findChild<CPosesList*>(QString::number(control_id::poses::list));
 }
 
 CListEdit* Editor(const WizardFixture& f) {
     return f.wizard.page(page_id::poses)->findChild<CListEdit*>();
 }
 
-bool Enabled(const WizardFixture& f, const char* id) {
-    return f.wizard.page(page_id::poses)
-        ->findChild<QPushButton*>(QString::fromLatin1(id))
-        ->isEnabled();
+bool Enabled(const WizardFixture& f, int id) {
+    return f.wizard.page(page_id::poses)->findChild<QPushButton*>(QString::number(id))->isEnabled();
 }
 
 // A character that passes the details page, with `poses` poses "p<i>.png" described "d<i>".
@@ -190,7 +190,7 @@ void PosesPageTests::addInsertsAfterTheSelectedRowInDialogOrder() {
 
     f.dialogs.pictures.push_back(
         {f.Picture(L"new/a.png"), f.Picture(L"new/b.png"), f.Picture(L"new/c.png")});
-    f.Click("1008");
+    f.Click(control_id::poses::add);
 
     QCOMPARE(f.dialogs.browsed.size(), std::size_t{1});
     QCOMPARE(f.dialogs.browsed[0].owner, static_cast<QWidget*>(Page(f)));
@@ -211,7 +211,7 @@ void PosesPageTests::addRefusesWhatIsNoPictureAndKeepsTheRest() {
     QVERIFY(!f.CanGoNext());
 
     // Cancelled: nothing at all.
-    f.Click("1008");
+    f.Click(control_id::poses::add);
     QVERIFY(f.dialogs.shown.empty());
     QCOMPARE(List(f)->topLevelItemCount(), 0);
 
@@ -221,7 +221,7 @@ void PosesPageTests::addRefusesWhatIsNoPictureAndKeepsTheRest() {
     f.dialogs.pictures.push_back({f.Picture(L"new/a.png"),
                                   f.folder.WriteFile(L"new/notes.txt", "just words"), masked,
                                   f.Picture(L"new/b.png")});
-    f.Click("1008");
+    f.Click(control_id::poses::add);
 
     QCOMPARE(f.dialogs.shown.size(), std::size_t{1});
     QCOMPARE(f.dialogs.shown[0].text,
@@ -259,10 +259,10 @@ void PosesPageTests::buttonsFollowTheSelection() {
     StartOnPoses(f);
     Select(List(f), selected);
 
-    QVERIFY(Enabled(f, "1008"));
-    QCOMPARE(Enabled(f, "1005"), remove);
-    QCOMPARE(Enabled(f, "1006"), up);
-    QCOMPARE(Enabled(f, "1007"), down);
+    QVERIFY(Enabled(f, control_id::poses::add));
+    QCOMPARE(Enabled(f, control_id::poses::remove), remove);
+    QCOMPARE(Enabled(f, control_id::poses::moveUp), up);
+    QCOMPARE(Enabled(f, control_id::poses::moveDown), down);
     QVERIFY(f.CanGoBack());
     QCOMPARE(f.CanGoNext(), poses > 0);
 }
@@ -275,7 +275,7 @@ void PosesPageTests::moveKeepsTheRowSelectedAndRenumbers() {
     const QImage* third = Page(f)->Thumbnail(2);
     Select(list, 2);
 
-    f.Click("1006"); // Move Up
+    f.Click(control_id::poses::moveUp);
     QCOMPARE(PoseFiles(f), (QStringList{"p0.png", "p2.png", "p1.png", "p3.png"}));
     QCOMPARE(Column(list, 2), PoseFiles(f));
     QCOMPARE(Column(list, 3), (QStringList{"d0", "d2", "d1", "d3"}));
@@ -283,14 +283,14 @@ void PosesPageTests::moveKeepsTheRowSelectedAndRenumbers() {
     QCOMPARE(list->SelectedRow(), 1);
     QCOMPARE(Page(f)->Thumbnail(1), third);
 
-    f.Click("1007"); // Move Down
-    f.Click("1007");
+    f.Click(control_id::poses::moveDown);
+    f.Click(control_id::poses::moveDown);
     QCOMPARE(PoseFiles(f), (QStringList{"p0.png", "p1.png", "p3.png", "p2.png"}));
     QCOMPARE(Column(list, 2), PoseFiles(f));
     QCOMPARE(Column(list, 0), Numbers(4));
     QCOMPARE(list->SelectedRow(), 3);
     QCOMPARE(Page(f)->Thumbnail(3), third);
-    QVERIFY(!Enabled(f, "1007"));
+    QVERIFY(!Enabled(f, control_id::poses::moveDown));
 }
 
 void PosesPageTests::removeLeavesNothingSelected() {
@@ -301,21 +301,21 @@ void PosesPageTests::removeLeavesNothingSelected() {
     const QImage* last = Page(f)->Thumbnail(2);
     Select(list, 1);
 
-    f.Click("1005");
+    f.Click(control_id::poses::remove);
     QCOMPARE(PoseFiles(f), (QStringList{"p0.png", "p2.png"}));
     QCOMPARE(Column(list, 2), PoseFiles(f));
     QCOMPARE(Column(list, 0), Numbers(2));
     QCOMPARE(Page(f)->Thumbnail(1), last);
     QCOMPARE(list->SelectedRow(), -1);
-    QVERIFY(!Enabled(f, "1005"));
-    QVERIFY(!Enabled(f, "1006"));
-    QVERIFY(!Enabled(f, "1007"));
+    QVERIFY(!Enabled(f, control_id::poses::remove));
+    QVERIFY(!Enabled(f, control_id::poses::moveUp));
+    QVERIFY(!Enabled(f, control_id::poses::moveDown));
     QVERIFY(f.CanGoNext());
 
     Select(list, 0);
-    f.Click("1005");
+    f.Click(control_id::poses::remove);
     Select(list, 0);
-    f.Click("1005");
+    f.Click(control_id::poses::remove);
     QCOMPARE(list->topLevelItemCount(), 0);
     QVERIFY(f.document.record.character.poses.empty());
     QVERIFY(!f.CanGoNext());
@@ -399,7 +399,7 @@ void PosesPageTests::editingCommitsOrCancels() {
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(list->viewport(), &wheel);
     } else if (action == "add") {
-        f.Click("1008"); // the dialog is cancelled
+        f.Click(control_id::poses::add); // the dialog is cancelled
     } else if (action == "next") {
         QVERIFY(f.Next());
     }

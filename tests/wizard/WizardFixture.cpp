@@ -1,4 +1,4 @@
-#include "WizardFixture.h"
+#include "wizard/WizardFixture.h"
 
 #include "app/PackageSave.h"
 #include "characters/Filesystem.h"
@@ -40,7 +40,7 @@ bool WizardFixture::Back() {
     return Current() != before;
 }
 
-void WizardFixture::Click(const char* id) const {
+void WizardFixture::Click(int id) const {
     Control<QPushButton>(id)->click();
 }
 

@@ -30,12 +30,12 @@ public:
     bool Next();
     bool Back();
 
-    // A control of the current page by its id.
+    // A control of the current page by its id (control_id).
     template <typename T>
-    T* Control(const char* id) const {
-        return wizard.currentPage()->findChild<T*>(QString::fromLatin1(id));
+    T* Control(int id) const {
+        return wizard.currentPage()->findChild<T*>(QString::number(id));
     }
-    void Click(const char* id) const;
+    void Click(int id) const;
 
     // Test material in the scratch folder, returned as full paths.
     std::wstring Picture(const std::wstring& relative) const;

@@ -1,12 +1,13 @@
 // The ways through the wizard: which pages each way in visits, where Back leads from every
 // page, and when Back, Next and Finish can be pressed.
-#include "WizardFixture.h"
 #include "app/PackageOpen.h"
 #include "characters/Filesystem.h"
 #include "controls/ListEdit.h"
 #include "controls/PosesList.h"
 #include "support/PythonZip.h"
+#include "wizard/ControlIds.h"
 #include "wizard/PageIds.h"
+#include "wizard/WizardFixture.h"
 
 #include <FreeImage.h>
 #include <QLineEdit>
@@ -31,10 +32,10 @@ const QMap<int, QString> headerTitles{
     {page_id::save, "Enter Character Package Name"},
 };
 
-const char* ChoiceOf(const QString& way) {
+int ChoiceOf(const QString& way) {
     if (way == "package")
-        return "1002";
-    return way == "description" ? "1003" : "1001";
+        return control_id::action::edit;
+    return way == "description" ? control_id::action::fromDescription : control_id::action::create;
 }
 
 // From the action page on to the details page by the way named, opening what that way opens.
@@ -44,11 +45,11 @@ void WalkToDetails(WizardFixture& f, const QString& way) {
     QVERIFY(f.Next());
     if (way == "package") {
         f.dialogs.files.push_back(f.Package(L"in/ann.vmcharacter"));
-        f.Click("1004");
+        f.Click(control_id::openFile::browse);
         QVERIFY(f.Next());
     } else if (way == "description") {
         f.dialogs.files.push_back(f.Description(L"desc/bea.txt"));
-        f.Click("1004");
+        f.Click(control_id::openFile::browse);
         QVERIFY(f.Next());
     }
     QCOMPARE(f.Current(), page_id::details);
@@ -56,7 +57,7 @@ void WalkToDetails(WizardFixture& f, const QString& way) {
 
 // Types `text` as the description of `row` in the poses list, and commits it with Enter.
 void DescribeInPlace(WizardFixture& f, int row, const QString& text) {
-    auto* list = f.Control<CPosesList>("1004");
+    auto* list = f.Control<CPosesList>(control_id::poses::list);
     const QRect cell = list->SubItemBounds(row, 3);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, {cell.center().x(), cell.top() + 2});
     auto* editor = f.wizard.currentPage()->findChild<CListEdit*>();
@@ -143,17 +144,17 @@ void WizardFlowTests::eachWayInVisitsItsPagesAndWritesThePackage() {
             QVERIFY(f.CanGoBack());
             QVERIFY(!f.CanGoNext());
             f.dialogs.files.push_back(page == page_id::openPackage ? package : description);
-            f.Click("1004");
+            f.Click(control_id::openFile::browse);
             QVERIFY(f.CanGoNext());
             break;
         case page_id::details:
             QCOMPARE(f.CanGoBack(), way != "command line");
             if (way == "new") {
                 QVERIFY(!f.CanGoNext());
-                QTest::keyClicks(f.Control<QLineEdit>("1006"), "Cy");
+                QTest::keyClicks(f.Control<QLineEdit>(control_id::details::name), "Cy");
                 QVERIFY(!f.CanGoNext());
                 f.dialogs.files.push_back(f.Picture(L"new/cy.png"));
-                f.Click("1004");
+                f.Click(control_id::details::browse);
             }
             QVERIFY(f.CanGoNext());
             break;
@@ -163,7 +164,7 @@ void WizardFlowTests::eachWayInVisitsItsPagesAndWritesThePackage() {
                 QVERIFY(!f.CanGoNext());
                 f.dialogs.pictures.push_back(
                     {f.Picture(L"new/jump.png"), f.Picture(L"new/sit.png")});
-                f.Click("1008");
+                f.Click(control_id::poses::add);
             }
             QVERIFY(f.CanGoNext());
             DescribeInPlace(f, 0, "Leaping");
@@ -177,7 +178,7 @@ void WizardFlowTests::eachWayInVisitsItsPagesAndWritesThePackage() {
             if (way == "new") {
                 QVERIFY(!f.CanGoNext());
                 f.dialogs.folders.push_back(out);
-                f.Click("1004");
+                f.Click(control_id::save::browse);
                 written = out + L"/Cy.vmcharacter";
             } else if (way == "description") {
                 written = characters::FromPath(characters::ToPath(description).parent_path()) +
@@ -239,7 +240,7 @@ void WizardFlowTests::backFromDetailsReturnsToThePageThatLedThere() {
     QVERIFY(!f.wizard.HasBackPage());
     if (backTo != page_id::action) {
         // The open page still holds what was opened, and both open pages lead back to Action.
-        QVERIFY(!f.Control<QLineEdit>("1007")->text().isEmpty());
+        QVERIFY(!f.Control<QLineEdit>(control_id::openFile::path)->text().isEmpty());
         QVERIFY(f.CanGoNext());
         QVERIFY(f.Back());
         QCOMPARE(f.Current(), page_id::action);
@@ -256,8 +257,8 @@ void WizardFlowTests::startedOnAPackageThereIsNoWayBackFromDetails() {
     f.Start();
 
     QCOMPARE(f.Current(), page_id::details);
-    QCOMPARE(f.Control<QLineEdit>("1006")->text(), QString("Ann"));
-    QCOMPARE(f.Control<QLineEdit>("1003")->text(), QString("brave, tall"));
+    QCOMPARE(f.Control<QLineEdit>(control_id::details::name)->text(), QString("Ann"));
+    QCOMPARE(f.Control<QLineEdit>(control_id::details::keywords)->text(), QString("brave, tall"));
     QVERIFY(!f.CanGoBack());
     QVERIFY(f.CanGoNext());
 
@@ -280,10 +281,10 @@ void WizardFlowTests::goingBackToTheActionPageAndOnStartsAfresh() {
     WizardFixture f;
     f.Start();
     WalkToDetails(f, way);
-    QTest::keyClicks(f.Control<QLineEdit>("1006"), "x");
+    QTest::keyClicks(f.Control<QLineEdit>(control_id::details::name), "x");
     if (way == "new") {
         f.dialogs.files.push_back(f.Picture(L"new/x.png"));
-        f.Click("1004");
+        f.Click(control_id::details::browse);
     }
     QVERIFY(f.Next()); // stores the name
     const std::wstring firstId = f.document.record.character.id;
@@ -300,11 +301,11 @@ void WizardFlowTests::goingBackToTheActionPageAndOnStartsAfresh() {
     QVERIFY(f.document.record.character.id != firstId);
     if (way == "package") {
         QCOMPARE(f.Current(), page_id::openPackage);
-        QVERIFY(f.Control<QLineEdit>("1007")->text().isEmpty());
+        QVERIFY(f.Control<QLineEdit>(control_id::openFile::path)->text().isEmpty());
         QVERIFY(!f.CanGoNext());
     } else {
         QCOMPARE(f.Current(), page_id::details);
-        QVERIFY(f.Control<QLineEdit>("1006")->text().isEmpty());
+        QVERIFY(f.Control<QLineEdit>(control_id::details::name)->text().isEmpty());
         QVERIFY(!f.CanGoNext());
     }
 }
@@ -330,10 +331,10 @@ void WizardFlowTests::openPagesAcceptOnlyWhatOpens() {
     QVERIFY(f.Next());
     f.Control<QRadioButton>(ChoiceOf(way))->setChecked(true);
     QVERIFY(f.Next());
-    auto* path = f.Control<QLineEdit>("1007");
+    auto* path = f.Control<QLineEdit>(control_id::openFile::path);
 
     // Cancelled: nothing happens.
-    f.Click("1004");
+    f.Click(control_id::openFile::browse);
     QCOMPARE(f.dialogs.browsed.size(), std::size_t{1});
     QCOMPARE(QString::fromStdWString(f.dialogs.browsed[0].filter.at(0).description), firstFilter);
     QCOMPARE(QString::fromStdWString(f.dialogs.browsed[0].filter.at(1).description),
@@ -342,7 +343,7 @@ void WizardFlowTests::openPagesAcceptOnlyWhatOpens() {
 
     // A file that does not open: the message, owned by the wizard, and still no way on.
     f.dialogs.files.push_back(f.folder.WriteFile(L"broken.vmcharacter", "not a zip [x"));
-    f.Click("1004");
+    f.Click(control_id::openFile::browse);
     QCOMPARE(f.dialogs.shown.size(), std::size_t{1});
     QCOMPARE(QString::fromStdWString(f.dialogs.shown[0].text), message);
     QCOMPARE(f.dialogs.shown[0].owner, static_cast<QWidget*>(&f.wizard));
@@ -353,14 +354,14 @@ void WizardFlowTests::openPagesAcceptOnlyWhatOpens() {
     const std::wstring good =
         way == "package" ? f.Package(L"in/ann.vmcharacter") : f.Description(L"desc/bea.txt");
     f.dialogs.files.push_back(good);
-    f.Click("1004");
+    f.Click(control_id::openFile::browse);
     QCOMPARE(path->text(), QString::fromStdWString(good));
     QVERIFY(f.CanGoNext());
     QCOMPARE(f.dialogs.shown.size(), std::size_t{1});
 
     // A bad file after a good one leaves the good one in place.
     f.dialogs.files.push_back(f.folder / L"broken.vmcharacter");
-    f.Click("1004");
+    f.Click(control_id::openFile::browse);
     QCOMPARE(path->text(), QString::fromStdWString(good));
     QVERIFY(f.CanGoNext());
 }

@@ -1,0 +1,115 @@
+#include "wizard/PoseRowPainter.h"
+
+#include "controls/PosesList.h"
+#include "display/FitAndCentre.h"
+#include "resources/ResourcePaths.h"
+#include "wizard/PoseRows.h"
+
+#include <QPainter>
+
+namespace {
+
+// A selected row keeps a margin of this much around its selection picture.
+constexpr int selectionMargin = 1;
+// The selection picture's border zone, which keeps its size however large the row.
+constexpr int selectionBorder = 3;
+// The selection picture is stretched in this many parts each way: corners, edges and centre.
+constexpr int partsPerSide = 3;
+const QColor hintColour(124, 177, 232);
+constexpr int hintFrameWidth = 1;
+// The editor stands this far inside its cell, and is this much taller than a line of text.
+constexpr int editorLeftInset = 3;
+constexpr int editorRightInset = 5;
+constexpr int editorTextPadding = 4;
+// Each cell's text stands this far from the cell's left and right edges.
+constexpr QMargins numberTextInsets(4, 0, 6, 0);
+constexpr QMargins fileTextInsets(6, 0, 6, 0);
+constexpr QMargins descriptionTextInsets(6, 0, 8, 0);
+
+// The picture stretched over `target` in nine parts: corners kept, edges stretched along their
+// length, centre both ways.
+void DrawNinePart(QPainter& painter, const QPixmap& picture, const QRect& target, int border) {
+    const int pw = picture.width();
+    const int ph = picture.height();
+    const int sx[] = {0, border, pw - border, pw};
+    const int sy[] = {0, border, ph - border, ph};
+    const int right = target.left() + target.width();
+    const int bottom = target.top() + target.height();
+    const int dx[] = {target.left(), target.left() + border, right - border, right};
+    const int dy[] = {target.top(), target.top() + border, bottom - border, bottom};
+    for (int row = 0; row < partsPerSide; ++row) {
+        for (int column = 0; column < partsPerSide; ++column) {
+            const QRect to(dx[column], dy[row], dx[column + 1] - dx[column], dy[row + 1] - dy[row]);
+            const QRect from(sx[column], sy[row], sx[column + 1] - sx[column],
+                             sy[row + 1] - sy[row]);
+            if (to.width() > 0 && to.height() > 0)
+                painter.drawPixmap(to, picture, from);
+        }
+    }
+}
+
+} // namespace
+
+CPoseRowPainter::CPoseRowPainter(const CPosesList& list)
+    : list_(list), selectionPicture_(QString::fromLatin1(selectedRowPicturePath)) {}
+
+QRect CPoseRowPainter::EditorRect(int row) const {
+    const QRect cell = list_.SubItemBounds(row, pose_column::description);
+    if (cell.isEmpty())
+        return {};
+    const int height = QFontMetrics(list_.font()).height() + editorTextPadding;
+    const int top = cell.top() + (cell.height() - height) / 2;
+    return {cell.left() + editorLeftInset, top, cell.width() - editorLeftInset - editorRightInset,
+            height};
+}
+
+void CPoseRowPainter::Draw(QPainter& painter, int row, const QRect& bounds, bool selected,
+                           bool hinted, const QImage* thumbnail) const {
+    painter.save();
+    const QPalette& colours = list_.palette();
+    painter.fillRect(bounds, colours.color(QPalette::Base));
+    if (selected)
+        DrawNinePart(
+            painter, selectionPicture_,
+            bounds.adjusted(selectionMargin, selectionMargin, -selectionMargin, -selectionMargin),
+            selectionBorder);
+    if (hinted) {
+        painter.setPen(QPen(hintColour, hintFrameWidth));
+        painter.setBrush(Qt::NoBrush);
+        // An outline reaches one pen width past the right and bottom of the rectangle drawn.
+        painter.drawRect(EditorRect(row).adjusted(0, 0, -hintFrameWidth, -hintFrameWidth));
+    }
+
+    painter.setPen(colours.color(QPalette::Text));
+    painter.setFont(list_.font());
+    DrawCellText(painter, row, pose_column::number, numberTextInsets);
+    if (thumbnail && !thumbnail->isNull())
+        DrawThumbnail(painter, row, *thumbnail);
+    DrawCellText(painter, row, pose_column::file, fileTextInsets);
+    DrawCellText(painter, row, pose_column::description, descriptionTextInsets);
+    painter.restore();
+}
+
+void CPoseRowPainter::DrawThumbnail(QPainter& painter, int row, const QImage& thumbnail) const {
+    const QRect box =
+        list_.SubItemBounds(row, pose_column::image).marginsRemoved(poseThumbnailMargins);
+    const QRect target = FitAndCentre(thumbnail.size(), box);
+    if (target.isEmpty())
+        return;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (target.size() == thumbnail.size())
+        painter.drawImage(target.topLeft(), thumbnail);
+    else // a wide picture: averaging every pixel keeps it from turning grainy
+        painter.drawImage(target.topLeft(), thumbnail.scaled(target.size(), Qt::IgnoreAspectRatio,
+                                                             Qt::SmoothTransformation));
+}
+
+void CPoseRowPainter::DrawCellText(QPainter& painter, int row, int column,
+                                   const QMargins& insets) const {
+    const QRect box = list_.SubItemBounds(row, column).marginsRemoved(insets);
+    if (box.width() <= 0)
+        return;
+    const QString text = PoseCellText(list_, row, column);
+    const QString shown = painter.fontMetrics().elidedText(text, Qt::ElideRight, box.width());
+    painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+}

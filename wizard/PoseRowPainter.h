@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QPixmap>
+#include <QRect>
+
+class CPosesList;
+class QImage;
+class QPainter;
+
+// Draws the rows of the poses list and knows where each part of a row sits: the selection
+// picture inside the row's margin, the texts inset in their cells, the thumbnail fitted and
+// centred in its cell, and the hint frame where the description editor opens. The texts are
+// the list's own; what else a row shows is handed over with it.
+class CPoseRowPainter {
+public:
+    explicit CPoseRowPainter(const CPosesList& list);
+
+    // Where the description editor of `row` sits, and where its hint frame is drawn; empty for
+    // a row the list does not show.
+    QRect EditorRect(int row) const;
+
+    // Draws the whole of `row` into `bounds`, with the hint frame when `hinted`. `thumbnail`
+    // may be null.
+    void Draw(QPainter& painter, int row, const QRect& bounds, bool selected, bool hinted,
+              const QImage* thumbnail) const;
+
+private:
+    void DrawThumbnail(QPainter& painter, int row, const QImage& thumbnail) const;
+    void DrawCellText(QPainter& painter, int row, int column, const QMargins& insets) const;
+
+    const CPosesList& list_;
+    QPixmap selectionPicture_;
+};
