@@ -2,9 +2,9 @@
 
 #include "characters/Exception.h"
 #include "characters/Filesystem.h"
+#include "characters/PathText.h"
 #include "characters/Utf8.h"
 
-#include <algorithm>
 #include <boost/filesystem/fstream.hpp>
 #include <boost/filesystem/operations.hpp>
 #include <boost/property_tree/ini_parser.hpp>
@@ -39,12 +39,7 @@ bool IsRegularFile(const std::wstring& path) {
 
 std::wstring JoinDescriptionPath(const std::wstring& folder, const std::wstring& name) {
     // An empty folder means the current one; it must not turn the name into a root path.
-    std::wstring joined = folder.empty() ? L"." : folder;
-    if (joined.back() != L'/')
-        joined += L'/';
-    std::wstring relative = name;
-    std::replace(relative.begin(), relative.end(), L'\\', L'/');
-    return joined + relative;
+    return JoinPath(folder.empty() ? L"." : folder, WithSlashes(name), Separators::Local);
 }
 
 CCharacter ReadDescription(const std::wstring& folder, const std::wstring& fileName) {

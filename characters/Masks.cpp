@@ -2,15 +2,15 @@
 
 #include "characters/FreeImageIOOstream.h"
 #include "characters/ImageConversions.h"
+#include "characters/PathText.h"
 
 #include <stdexcept>
 
 namespace characters {
 
 std::wstring ReplaceExtension(const std::wstring& path, const std::wstring& extension) {
-    const std::size_t separator = path.find_last_of(L"/\\");
-    const std::size_t nameStart = separator == std::wstring::npos ? 0 : separator + 1;
-    const std::wstring_view name = std::wstring_view(path).substr(nameStart);
+    const std::wstring name = LastElement(path, Separators::Portable);
+    const std::size_t nameStart = path.size() - name.size();
     const std::size_t dot = path.rfind(L'.');
     if (name == L"." || name == L".." || dot == std::wstring::npos || dot < nameStart)
         return path + extension;

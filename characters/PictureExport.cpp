@@ -3,6 +3,7 @@
 #include "characters/Filesystem.h"
 #include "characters/ImageConversions.h"
 #include "characters/Masks.h"
+#include "characters/PathText.h"
 #include "characters/StreamSize.h"
 #include "characters/ZipOperations.h"
 
@@ -25,8 +26,7 @@ namespace {
 // would split the line elsewhere, and a leading ';', '#' or '[' or white space at either end
 // would make it a comment, a section or a different name when the package is opened again.
 std::wstring FileName(const std::wstring& path) {
-    const std::size_t separator = path.find_last_of(L"/\\");
-    std::wstring name = separator == std::wstring::npos ? path : path.substr(separator + 1);
+    std::wstring name = LastElement(path, Separators::Portable);
     for (wchar_t& c : name) {
         if (c == L'=' || c == L'\r' || c == L'\n')
             c = L'_';

@@ -1,6 +1,7 @@
-#include "WorkingFolders.h"
+#include "characters/WorkingFolders.h"
 
-#include "Utf8.h"
+#include "characters/PathText.h"
+#include "characters/Utf8.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <cerrno>
@@ -26,16 +27,12 @@ constexpr int kMaxUniqueCandidates = 999;
 constexpr int kMaxProductVariants = 100;
 constexpr mode_t kPrivateMode = S_IRWXU;
 
-bool IsSeparator(wchar_t c) {
-    return c == L'\\' || c == L'/';
-}
-
 bool StartsWithTwoBackslashes(const std::wstring& path) {
     return path.size() >= 2 && path[0] == L'\\' && path[1] == L'\\';
 }
 
 std::wstring WithoutTrailingSeparators(std::wstring path) {
-    while (path.size() > 1 && IsSeparator(path.back()))
+    while (path.size() > 1 && IsSeparator(path.back(), Separators::Portable))
         path.pop_back();
     return path;
 }
@@ -124,30 +121,17 @@ bool EnsurePrivateFolder(const std::wstring& folder) {
 // measure nested folders against the search pattern limit.
 std::wstring FullPath(const std::wstring& folder) {
     std::wstring joined = folder;
-    if (joined.empty() || joined.front() != L'/') {
+    if (joined.empty() || !IsSeparator(joined.front(), Separators::Local)) {
         std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free);
         if (cwd)
-            joined = FromUtf8(cwd.get()) + L"/" + joined;
+            joined = JoinPath(FromUtf8(cwd.get()), joined, Separators::Local);
     }
-    std::vector<std::wstring> parts;
-    std::size_t start = 0;
-    while (start <= joined.size()) {
-        std::size_t end = joined.find(L'/', start);
-        if (end == std::wstring::npos)
-            end = joined.size();
-        std::wstring part = joined.substr(start, end - start);
-        if (part == L"..") {
-            if (!parts.empty())
-                parts.pop_back();
-        } else if (!part.empty() && part != L".") {
-            parts.push_back(std::move(part));
-        }
-        start = end + 1;
-    }
-    std::wstring result;
-    for (const auto& part : parts)
-        result += L"/" + part;
-    return result.empty() ? L"/" : result;
+    const std::vector<std::wstring> elements =
+        ResolveElements(joined, Separators::Local, Climbing::ClampAtRoot).value();
+    std::wstring result = L"/";
+    for (const std::wstring& element : elements)
+        result = JoinPath(result, element, Separators::Local);
+    return result;
 }
 
 // Opens the folder `name` (known by `expected`) for listing and makes it writable and
@@ -204,7 +188,7 @@ void RemoveFolderAt(int parentFd, const std::string& name, const struct stat& ex
         }
         if (!recursive)
             continue;
-        const std::wstring entryPath = fullPath + L"/" + FromUtf8(entry);
+        const std::wstring entryPath = JoinPath(fullPath, FromUtf8(entry), Separators::Local);
         if (!SearchPatternTooLong(entryPath))
             RemoveFolderAt(folderFd, entry, st, entryPath, true);
     }
@@ -223,15 +207,16 @@ std::wstring GetSystemTempPath() {
 }
 
 std::wstring AddTrailingBackslash(const std::wstring& path) {
-    if (!path.empty() && IsSeparator(path.back()))
+    if (!path.empty() && IsSeparator(path.back(), Separators::Portable))
         return path;
     return path + L"/";
 }
 
 std::wstring GetParentFolder(const std::wstring& path) {
-    const std::size_t last = path.find_last_of(L"\\/");
-    if (last == std::wstring::npos)
+    const std::size_t nameStart = path.size() - LastElement(path, Separators::Portable).size();
+    if (nameStart == 0)
         return {};
+    const std::size_t last = nameStart - 1;
     if (last == 1 && StartsWithTwoBackslashes(path))
         return {};
     return path.substr(0, last);

@@ -1,10 +1,13 @@
 #include "characters/ZipOperations.h"
 
 #include "characters/Filesystem.h"
+#include "characters/PathText.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace fs = boost::filesystem;
@@ -15,45 +18,20 @@ namespace {
 
 constexpr unsigned int chunkSize = 65536;
 
-bool IsSeparator(wchar_t c) {
-    return c == L'/' || c == L'\\';
-}
-
 [[noreturn]] void RefuseEntry() {
     throw std::runtime_error("unzip unsafe file path");
 }
 
 // The parts of an entry name once "." and ".." are resolved, or a refusal when the name is
-// absolute or climbs above the extraction folder. Archives made on Windows may use '\', which
-// Linux would otherwise take for an ordinary character of a single name.
+// absolute or climbs above the extraction folder.
 std::vector<std::wstring> SafeNameParts(const std::wstring& name) {
-    if (!name.empty() && IsSeparator(name.front()))
+    if (!name.empty() && IsSeparator(name.front(), Separators::Portable))
         RefuseEntry();
-    std::vector<std::wstring> parts;
-    std::size_t begin = 0;
-    while (begin <= name.size()) {
-        std::size_t end = begin;
-        while (end < name.size() && !IsSeparator(name[end]))
-            ++end;
-        const std::wstring part = name.substr(begin, end - begin);
-        if (part == L"..") {
-            if (parts.empty())
-                RefuseEntry();
-            parts.pop_back();
-        } else if (!part.empty() && part != L".") {
-            parts.push_back(part);
-        }
-        begin = end + 1;
-    }
-    return parts;
-}
-
-// A separator is added only where the path does not already end with one, so a folder given as
-// "/" or "out/" joins as cleanly as "out", and an empty folder stands for the current one.
-void Append(std::wstring& path, const std::wstring& part) {
-    if (!path.empty() && path.back() != L'/')
-        path += L'/';
-    path += part;
+    std::optional<std::vector<std::wstring>> parts =
+        ResolveElements(name, Separators::Portable, Climbing::Refuse);
+    if (!parts)
+        RefuseEntry();
+    return std::move(*parts);
 }
 
 // A symbolic link planted inside the folder (by an earlier package or anyone else) would carry
@@ -61,7 +39,7 @@ void Append(std::wstring& path, const std::wstring& part) {
 void RefuseLinks(const std::wstring& folder, const std::vector<std::wstring>& parts) {
     std::wstring path = folder;
     for (const std::wstring& part : parts) {
-        Append(path, part);
+        path = JoinPath(path, part, Separators::Local);
         boost::system::error_code error;
         const fs::file_status status = fs::symlink_status(ToPath(path), error);
         if (fs::is_symlink(status))
@@ -104,7 +82,7 @@ void ExtractAll(CZipReader& reader, const std::wstring& folder) {
 
         std::wstring target = folder;
         for (const std::wstring& part : parts)
-            Append(target, part);
+            target = JoinPath(target, part, Separators::Local);
         if (isDirectory) {
             if (!target.empty())
                 fs::create_directories(ToPath(target));

@@ -1,5 +1,6 @@
 #include "characters/ZipWriter.h"
 
+#include "characters/PathText.h"
 #include "characters/Utf8.h"
 #include "characters/ZipFileCallbacks.h"
 
@@ -64,8 +65,7 @@ void CZipWriter::Open(const std::wstring& archivePath) {
 }
 
 void CZipWriter::OpenNewFile(const std::wstring& entryName) {
-    std::wstring name = entryName;
-    std::replace(name.begin(), name.end(), L'\\', L'/');
+    const std::wstring name = WithSlashes(entryName);
     const std::string utf8Name = ToUtf8(name);
     const unsigned long flagBase = NeedsUtf8Flag(name) ? utf8NameFlag : 0;
     // No zip_fileinfo: entries carry no time stamp and no attributes, so an archive's bytes
