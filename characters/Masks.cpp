@@ -1,9 +1,11 @@
 #include "characters/Masks.h"
 
+#include "characters/Filesystem.h"
 #include "characters/FreeImageIOOstream.h"
 #include "characters/ImageConversions.h"
 #include "characters/PathText.h"
 
+#include <boost/filesystem/operations.hpp>
 #include <stdexcept>
 
 namespace characters {
@@ -19,6 +21,15 @@ std::wstring ReplaceExtension(const std::wstring& path, const std::wstring& exte
 
 std::wstring GetMaskPath(const std::wstring& picturePath) {
     return ReplaceExtension(picturePath, L".mask");
+}
+
+std::optional<std::wstring> FindMaskBeside(const std::wstring& picturePath) {
+    std::wstring maskPath = GetMaskPath(picturePath);
+    boost::system::error_code error;
+    if (maskPath == picturePath ||
+        !boost::filesystem::is_regular_file(boost::filesystem::status(ToPath(maskPath), error)))
+        return std::nullopt;
+    return maskPath;
 }
 
 bool HasTransparency(const CFreeImageBitmap& picture) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <utility>
 
@@ -197,11 +198,8 @@ void ReencodePicture(std::set<std::wstring>& usedNames, std::wstring& picturePat
 
 void ExportPicture(std::set<std::wstring>& usedNames, std::wstring& picturePath, CZipWriter& writer,
                    const ExportSettings& settings) {
-    const std::wstring maskPath = GetMaskPath(picturePath);
-    boost::system::error_code error;
-    // A picture whose own name ends in ".mask" is not its own mask: it would go in twice.
-    if (maskPath != picturePath && fs::is_regular_file(fs::status(ToPath(maskPath), error)))
-        ExportPictureWithMask(usedNames, picturePath, writer, settings, maskPath);
+    if (const std::optional<std::wstring> maskPath = FindMaskBeside(picturePath))
+        ExportPictureWithMask(usedNames, picturePath, writer, settings, *maskPath);
     else if (settings.keepOriginal)
         CopyPicture(usedNames, picturePath, writer);
     else
