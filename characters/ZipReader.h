@@ -1,7 +1,8 @@
 #pragma once
 
-#include <exception>
-#include <minizip/unzip.h>
+#include "characters/ZipFileCallbacks.h"
+#include "characters/ZipHandle.h"
+
 #include <string>
 
 namespace characters {
@@ -12,10 +13,6 @@ namespace characters {
 class CZipReader {
 public:
     CZipReader();
-    ~CZipReader();
-    // The library's callback table points back at this object.
-    CZipReader(const CZipReader&) = delete;
-    CZipReader& operator=(const CZipReader&) = delete;
 
     void Open(const std::wstring& archivePath);
     void GoToFirstFile();
@@ -31,12 +28,9 @@ public:
     void Close();
 
 private:
-    static voidpf ZCALLBACK OpenFileCallback(voidpf opaque, const char* fileName, int mode);
-
-    zlib_filefunc_def callbacks{};
-    std::exception_ptr pendingError;
-    unzFile handle = nullptr;
-    bool entryOpen = false;
+    // The library's table points at it, so this object can be neither copied nor moved.
+    CZipFileCallbacks callbacks_;
+    CZipHandle archive_; // declared last, so it is closed before the callbacks go
 };
 
 } // namespace characters

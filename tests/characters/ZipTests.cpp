@@ -1,5 +1,6 @@
 #include "ZipTestSupport.h"
 #include "characters/Utf8.h"
+#include "characters/ZipHandle.h"
 #include "characters/ZipOperations.h"
 #include "characters/ZipReader.h"
 #include "characters/ZipWriter.h"
@@ -20,6 +21,7 @@
 namespace fs = boost::filesystem;
 using characters::AddEntryFromFile;
 using characters::AddEntryFromStream;
+using characters::CZipHandle;
 using characters::CZipReader;
 using characters::CZipWriter;
 using characters::ExtractAll;
@@ -549,3 +551,60 @@ INSTANTIATE_TEST_SUITE_P(
                     FullDiskCase{"NoEntries", [](CZipWriter& writer) { writer.Close(); },
                                  "zip close"}),
     ByLabel());
+
+// ---------------------------------------------------------------------------------------------
+// The archive handle, with close calls that record what they close; `broken` fails to close.
+
+namespace {
+
+std::vector<std::string> closes;
+int archiveA = 0;
+int archiveB = 0;
+int broken = 0;
+
+std::string NameOf(void* handle) {
+    return handle == &archiveA ? "a" : handle == &archiveB ? "b" : "broken";
+}
+
+bool CloseEntryCall(void* handle) {
+    closes.push_back("entry " + NameOf(handle));
+    return handle != &broken;
+}
+
+bool CloseArchiveCall(void* handle) {
+    closes.push_back("archive " + NameOf(handle));
+    return handle != &broken;
+}
+
+} // namespace
+
+TEST(ZipHandle, OwnershipMovesAndEveryArchiveClosesOnce) {
+    closes.clear();
+    {
+        CZipHandle first(&CloseEntryCall, &CloseArchiveCall);
+        first.Reset(&archiveA);
+        first.SetEntryOpen();
+        CZipHandle second(std::move(first));
+        EXPECT_EQ(first.Get(), nullptr);
+        CZipHandle third(&CloseEntryCall, &CloseArchiveCall);
+        third.Reset(&archiveB);
+        third = std::move(second);
+        EXPECT_EQ(third.Get(), &archiveA);
+        EXPECT_EQ(closes, std::vector<std::string>{"archive b"});
+    }
+    EXPECT_EQ(closes, (std::vector<std::string>{"archive b", "entry a", "archive a"}));
+}
+
+TEST(ZipHandle, FailedClosesStillLetGo) {
+    closes.clear();
+    {
+        CZipHandle handle(&CloseEntryCall, &CloseArchiveCall);
+        handle.Reset(&broken);
+        handle.SetEntryOpen();
+        EXPECT_EQ(FailureText([&] { handle.CloseEntry("close entry"); }), "close entry");
+        EXPECT_EQ(FailureText([&] { handle.Close("close archive"); }), "close archive");
+        EXPECT_EQ(handle.Get(), nullptr);
+    }
+    // Destruction closes nothing a second time.
+    EXPECT_EQ(closes, (std::vector<std::string>{"entry broken", "archive broken"}));
+}
