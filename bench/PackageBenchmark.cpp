@@ -370,8 +370,11 @@ void Write(const Pictures& pictures, const std::string& package, bool keepOrigin
     character.avatar = Wide(pictures.avatar);
     for (size_t i = 0; i < pictures.poses.size(); ++i)
         character.poses.push_back({Wide(pictures.poses[i]), L"Pose " + std::to_wstring(i + 1)});
-    document.exportSettings = {keepOriginal, true, options.maxWidth, options.maxHeight,
-                               options.jpegQuality};
+    document.exportSettings = {.keepOriginal = keepOriginal,
+                               .fitIntoDimensions = true,
+                               .maxWidth = options.maxWidth,
+                               .maxHeight = options.maxHeight,
+                               .jpegQuality = options.jpegQuality};
     WritePackage(Wide(package), document);
 }
 
@@ -563,18 +566,36 @@ int Run(const Options& options) {
     const double writePeak = MiB(std::max(writeOptimised.best.peakKiB, writeKept.best.peakKiB));
     std::printf("\nTargets:\n");
     for (const Target& target : {
-             Target{"optimised write / decode floor",
-                    writeOptimised.best.seconds / decode.best.seconds, 1.3, false, "x"},
-             Target{"optimised write / (convert + zip -9)",
-                    writeOptimised.best.seconds / convertZip.best.seconds, 0.6, false, "x"},
-             Target{"keep-original write / zip -9",
-                    writeKept.best.seconds / zipOriginals.best.seconds, 1.05, false, "x"},
-             Target{"open / unzip (keep-original package)",
-                    openKept.best.seconds / unzipKept.best.seconds, 1.2, false, "x"},
-             Target{"peak while writing / 4 decoded 32-bit pictures", writePeak, 4 * decodedPicture,
-                    true, "MiB"},
-             Target{"peak while writing / ImageMagick, one picture", writePeak,
-                    MiB(convertOne.best.peakKiB), true, "MiB"},
+             Target{.label = "optimised write / decode floor",
+            .value = writeOptimised.best.seconds / decode.best.seconds,
+            .limit = 1.3,
+            .strict = false,
+            .unit = "x"},
+             Target{.label = "optimised write / (convert + zip -9)",
+             .value = writeOptimised.best.seconds / convertZip.best.seconds,
+             .limit = 0.6,
+             .strict = false,
+             .unit = "x"},
+             Target{.label = "keep-original write / zip -9",
+             .value = writeKept.best.seconds / zipOriginals.best.seconds,
+             .limit = 1.05,
+             .strict = false,
+             .unit = "x"},
+             Target{.label = "open / unzip (keep-original package)",
+             .value = openKept.best.seconds / unzipKept.best.seconds,
+             .limit = 1.2,
+             .strict = false,
+             .unit = "x"},
+             Target{.label = "peak while writing / 4 decoded 32-bit pictures",
+             .value = writePeak,
+             .limit = 4 * decodedPicture,
+             .strict = true,
+             .unit = "MiB"},
+             Target{.label = "peak while writing / ImageMagick, one picture",
+             .value = writePeak,
+             .limit = MiB(convertOne.best.peakKiB),
+             .strict = true,
+             .unit = "MiB"},
          })
         PrintTarget(target);
     std::printf("  (for information: open / unzip, optimised package %.2f x)\n",

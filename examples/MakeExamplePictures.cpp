@@ -62,7 +62,13 @@ const Vec2 headCentre{0, -400};
 // pictures were first drawn.
 Paint Surface(Rgb base, Rgb light, Vec2 highlight, float highlightRadius, float rim,
               float rimWidth) {
-    return Paint{base, light, highlight, highlightRadius, rim, rimWidth, RimTone::Base};
+    return Paint{.base = base,
+                 .light = light,
+                 .highlight = highlight,
+                 .highlightRadius = highlightRadius,
+                 .rim = rim,
+                 .rimWidth = rimWidth,
+                 .rimTone = RimTone::Base};
 }
 
 Paint SkinPaint(Vec2 light, float radius) {
@@ -95,22 +101,29 @@ void DrawEye(Canvas& canvas, const Transform& t, Vec2 c, Eyes eyes) {
     case Eyes::LookUp: {
         const Vec2 look = eyes == Eyes::LookUp ? Vec2{-3, -7} : Vec2{};
         const Vec2 pupil = c + look;
-        canvas.Draw(t, Ellipse(pupil, 14, 20),
-                    Style{Surface(Hex(0x3B2218), Hex(0xA66A45), pupil + Vec2{0, 14}, 16, 0, 1), 0});
-        canvas.Draw(t, Circle(pupil + Vec2{5, -8}, 6), Style{Flat(Hex(0xFFFFFF)), 0});
-        canvas.Draw(t, Circle(pupil + Vec2{-5, 9}, 2.8f), Style{Flat(Hex(0xFFFFFF)), 0});
+        canvas.Draw(
+            t, Ellipse(pupil, 14, 20),
+            Style{.paint = Surface(Hex(0x3B2218), Hex(0xA66A45), pupil + Vec2{0, 14}, 16, 0, 1),
+                  .outline = 0});
+        canvas.Draw(t, Circle(pupil + Vec2{5, -8}, 6),
+                    Style{.paint = Flat(Hex(0xFFFFFF)), .outline = 0});
+        canvas.Draw(t, Circle(pupil + Vec2{-5, 9}, 2.8f),
+                    Style{.paint = Flat(Hex(0xFFFFFF)), .outline = 0});
         break;
     }
     case Eyes::Wide:
         canvas.Draw(t, Ellipse(c, 17, 22), Outlined(Flat(Hex(0xFFFFFF)), 3));
-        canvas.Draw(t, Circle(c, 8), Style{Flat(Hex(0x3B2218)), 0});
-        canvas.Draw(t, Circle(c + Vec2{3, -3}, 2.8f), Style{Flat(Hex(0xFFFFFF)), 0});
+        canvas.Draw(t, Circle(c, 8), Style{.paint = Flat(Hex(0x3B2218)), .outline = 0});
+        canvas.Draw(t, Circle(c + Vec2{3, -3}, 2.8f),
+                    Style{.paint = Flat(Hex(0xFFFFFF)), .outline = 0});
         break;
     case Eyes::Happy:
-        canvas.Draw(t, Stroke(Arc(c + Vec2{0, 8}, 15, 205, 335), 3.5f), Style{Flat(ink), 0});
+        canvas.Draw(t, Stroke(Arc(c + Vec2{0, 8}, 15, 205, 335), 3.5f),
+                    Style{.paint = Flat(ink), .outline = 0});
         break;
     case Eyes::Closed:
-        canvas.Draw(t, Stroke(Arc(c + Vec2{0, -6}, 14, 25, 155), 3.2f), Style{Flat(ink), 0});
+        canvas.Draw(t, Stroke(Arc(c + Vec2{0, -6}, 14, 25, 155), 3.2f),
+                    Style{.paint = Flat(ink), .outline = 0});
         break;
     }
 }
@@ -119,17 +132,19 @@ void DrawMouth(Canvas& canvas, const Transform& t, Vec2 c, Mouth mouth) {
     const Style mouthInside = Outlined(Surface(Hex(0x8C2B3A), Hex(0xC9505E), c, 0, 0.2f, 6), 2.5f);
     switch (mouth) {
     case Mouth::Smile:
-        canvas.Draw(t, Stroke(Arc(c + Vec2{0, -20}, 22, 35, 145), 3.2f), Style{Flat(ink), 0});
+        canvas.Draw(t, Stroke(Arc(c + Vec2{0, -20}, 22, 35, 145), 3.2f),
+                    Style{.paint = Flat(ink), .outline = 0});
         break;
     case Mouth::Grin: {
         const Shape grin = Intersect(Circle(c + Vec2{0, -8}, 24), Below(c.y - 8));
         canvas.Draw(t, grin, mouthInside);
-        canvas.Draw(t, Intersect(Circle(c + Vec2{0, 14}, 13), grin), Style{Flat(Hex(0xF58A97)), 0});
+        canvas.Draw(t, Intersect(Circle(c + Vec2{0, 14}, 13), grin),
+                    Style{.paint = Flat(Hex(0xF58A97)), .outline = 0});
         break;
     }
     case Mouth::Hmm:
         canvas.Draw(t, Stroke({c + Vec2{-12, 2}, c + Vec2{0, -1}, c + Vec2{12, -4}}, 3),
-                    Style{Flat(ink), 0});
+                    Style{.paint = Flat(ink), .outline = 0});
         break;
     case Mouth::Oh:
         canvas.Draw(t, Ellipse(c, 11, 14), mouthInside);
@@ -163,11 +178,13 @@ void DrawHead(Canvas& canvas, const Transform& t, const Figure& f) {
     canvas.Draw(t, fringe, Outlined(hairPaint));
     // A glint on the hair.
     canvas.Draw(t, Stroke(Arc({-10, -20}, 92, 215, 250), 5, 2),
-                Style{Flat(Hex(0xE3A07E)), 0, 0.8f});
+                Style{.paint = Flat(Hex(0xE3A07E)), .outline = 0, .opacity = 0.8f});
 
     for (const float side : {-1.0f, 1.0f}) {
         DrawEye(canvas, t, {side * 40, 20}, f.eyes);
-        canvas.Draw(t, Ellipse({side * 66, 50}, 19, 11), Style{Flat(Hex(0xFF8FA0)), 0, 0.45f, 4});
+        canvas.Draw(
+            t, Ellipse({side * 66, 50}, 19, 11),
+            Style{.paint = Flat(Hex(0xFF8FA0)), .outline = 0, .opacity = 0.45f, .feather = 4});
     }
     DrawMouth(canvas, t, {0, 66}, f.mouth);
 }
@@ -182,8 +199,9 @@ void DrawFigure(Canvas& canvas, const Transform& base, const Figure& f) {
     canvas.Draw(t, Stroke({neck, neck + Vec2{0, 24}}, 15), Outlined(SkinPaint(neck, 20)));
     const Shape body = Polygon({{-42, -292}, {42, -292}, {100, -140}, {-100, -140}}, 12);
     canvas.Draw(t, body, Outlined(Surface(dress, dressLight, {-30, -250}, 110, 0.35f, 16)));
-    canvas.Draw(t, Intersect(body, Below(-158)),
-                Style{Surface(Hex(0x1F7A71), Hex(0x1F7A71), {}, 0, 0.3f, 8), 0});
+    canvas.Draw(
+        t, Intersect(body, Below(-158)),
+        Style{.paint = Surface(Hex(0x1F7A71), Hex(0x1F7A71), {}, 0, 0.3f, 8), .outline = 0});
     canvas.Draw(t, Star({0, -218}, 20, 9, 1.5f),
                 Outlined(Surface(gold, Hex(0xFFF0B0), {-5, -225}, 14, 0.2f, 6), 2.5f));
     for (const float side : {-1.0f, 1.0f})
@@ -205,17 +223,18 @@ void DrawFigure(Canvas& canvas, const Transform& base, const Figure& f) {
 
 Figure Standing() {
     Figure f;
-    f.leftArm = {{-72, -215}, {-80, -160}};
-    f.rightArm = {{72, -215}, {80, -160}};
-    f.leftLeg = {{-32, -80}, {-32, -20}};
-    f.rightLeg = {{32, -80}, {32, -20}};
+    f.leftArm = {.bend = {-72, -215}, .end = {-80, -160}};
+    f.rightArm = {.bend = {72, -215}, .end = {80, -160}};
+    f.leftLeg = {.bend = {-32, -80}, .end = {-32, -20}};
+    f.rightLeg = {.bend = {32, -80}, .end = {32, -20}};
     return f;
 }
 
 // ---- Decorations ----------------------------------------------------------------------------
 
 void DrawShadow(Canvas& canvas, const Transform& t, float width) {
-    canvas.Draw(t, Ellipse({0, 6}, width, width * 0.15f), Style{Flat(Hex(0x2A1A30)), 0, 0.25f, 10});
+    canvas.Draw(t, Ellipse({0, 6}, width, width * 0.15f),
+                Style{.paint = Flat(Hex(0x2A1A30)), .outline = 0, .opacity = 0.25f, .feather = 10});
 }
 
 void DrawSparkle(Canvas& canvas, const Transform& t, Vec2 c, float size, Rgb colour) {
@@ -234,7 +253,7 @@ constexpr int poseWidth = 480;
 constexpr int poseHeight = 640;
 
 Transform Stage(float scale = 1, Vec2 at = {poseWidth / 2.0f, poseHeight - 34.0f}) {
-    return Transform{1, 0, scale, at};
+    return Transform{.cosine = 1, .sine = 0, .scale = scale, .offset = at};
 }
 
 // Waving hello on a transparent background, with a soft, half-transparent shadow.
@@ -243,12 +262,12 @@ void Waving(const std::filesystem::path& path) {
     const Transform t = Stage();
     DrawShadow(canvas, t, 120);
     Figure f = Standing();
-    f.rightArm = {{122, -292}, {158, -368}, true};
+    f.rightArm = {.bend = {122, -292}, .end = {158, -368}, .overHead = true};
     f.headTilt = -6;
     DrawFigure(canvas, t, f);
     for (const float r : {30.0f, 46.0f})
         canvas.Draw(t, Stroke(Arc({158, -368}, r, 245, 325, 8), 3.5f),
-                    Style{Flat(Hex(0xF2A33A)), 0, 0.9f});
+                    Style{.paint = Flat(Hex(0xF2A33A)), .outline = 0, .opacity = 0.9f});
     Save(ToBitmap(canvas, true), path);
 }
 
@@ -258,10 +277,10 @@ void Jumping(const std::filesystem::path& path) {
     const Transform t = Stage();
     Figure f;
     f.lift = 24;
-    f.leftArm = {{-112, -300}, {-166, -362}, true};
-    f.rightArm = {{112, -300}, {166, -362}, true};
-    f.leftLeg = {{-52, -96}, {-40, -38}};
-    f.rightLeg = {{52, -96}, {40, -38}};
+    f.leftArm = {.bend = {-112, -300}, .end = {-166, -362}, .overHead = true};
+    f.rightArm = {.bend = {112, -300}, .end = {166, -362}, .overHead = true};
+    f.leftLeg = {.bend = {-52, -96}, .end = {-40, -38}};
+    f.rightLeg = {.bend = {52, -96}, .end = {40, -38}};
     f.eyes = Eyes::Happy;
     f.mouth = Mouth::Grin;
     DrawFigure(canvas, t, f);
@@ -270,8 +289,9 @@ void Jumping(const std::filesystem::path& path) {
     DrawSparkle(canvas, t, {-185, -250}, 14, Hex(0x7ED9CB));
     DrawSparkle(canvas, t, {180, -230}, 20, gold);
     for (const float side : {-1.0f, 1.0f})
-        canvas.Draw(t, Stroke({{side * 60, 8}, {side * 90, -8}}, 3.5f), Style{Flat(ink), 0});
-    canvas.Draw(t, Stroke({{0, 10}, {0, -10}}, 3.5f), Style{Flat(ink), 0});
+        canvas.Draw(t, Stroke({{side * 60, 8}, {side * 90, -8}}, 3.5f),
+                    Style{.paint = Flat(ink), .outline = 0});
+    canvas.Draw(t, Stroke({{0, 10}, {0, -10}}, 3.5f), Style{.paint = Flat(ink), .outline = 0});
     SaveTransparentGif(canvas, path);
 }
 
@@ -285,19 +305,23 @@ void Thinking(const std::filesystem::path& path) {
                 Outlined(Surface(Hex(0x9FD3F5), Hex(0xE6F6FF), {70, 90}, 150, 0.15f, 20), 6));
     canvas.Draw(screen,
                 Union({Circle({80, 150}, 20), Circle({105, 140}, 26), Circle({130, 152}, 18)}),
-                Style{Flat(Hex(0xFFFFFF)), 0, 0.95f});
-    canvas.Draw(screen, Stroke({{100, 60}, {100, 230}}, 3), Style{Flat(Hex(0xFFFFFF)), 0});
-    canvas.Draw(screen, Stroke({{30, 145}, {170, 145}}, 3), Style{Flat(Hex(0xFFFFFF)), 0});
+                Style{.paint = Flat(Hex(0xFFFFFF)), .outline = 0, .opacity = 0.95f});
+    canvas.Draw(screen, Stroke({{100, 60}, {100, 230}}, 3),
+                Style{.paint = Flat(Hex(0xFFFFFF)), .outline = 0});
+    canvas.Draw(screen, Stroke({{30, 145}, {170, 145}}, 3),
+                Style{.paint = Flat(Hex(0xFFFFFF)), .outline = 0});
     // Floor.
-    canvas.Draw(screen, Polygon({{-10, 560}, {490, 560}, {490, 650}, {-10, 650}}),
-                Style{Surface(Hex(0xC99A6E), Hex(0xE2BC92), {240, 600}, 260, 0, 1), 0});
-    canvas.Draw(screen, Stroke({{-10, 560}, {490, 560}}, 2.5f), Style{Flat(Hex(0x9A6E4C)), 0});
+    canvas.Draw(
+        screen, Polygon({{-10, 560}, {490, 560}, {490, 650}, {-10, 650}}),
+        Style{.paint = Surface(Hex(0xC99A6E), Hex(0xE2BC92), {240, 600}, 260, 0, 1), .outline = 0});
+    canvas.Draw(screen, Stroke({{-10, 560}, {490, 560}}, 2.5f),
+                Style{.paint = Flat(Hex(0x9A6E4C)), .outline = 0});
 
     const Transform t = Stage(0.92f, {205, poseHeight - 34.0f});
     DrawShadow(canvas, t, 110);
     Figure f = Standing();
-    f.rightArm = {{98, -200}, {40, -318}, true};
-    f.leftArm = {{-80, -220}, {-48, -176}};
+    f.rightArm = {.bend = {98, -200}, .end = {40, -318}, .overHead = true};
+    f.leftArm = {.bend = {-80, -220}, .end = {-48, -176}};
     f.headTilt = 8;
     f.eyes = Eyes::LookUp;
     f.mouth = Mouth::Hmm;
@@ -310,8 +334,8 @@ void Thinking(const std::filesystem::path& path) {
     canvas.Draw(t, cloud, Outlined(Surface(Hex(0xFFFFFF), Hex(0xFFFFFF), {}, 0, 0.12f, 10)));
     std::vector<Vec2> hook = Arc({222, -582}, 12, 190, 400, 12);
     hook.push_back({222, -560});
-    canvas.Draw(t, Stroke(hook, 4.5f), Style{Flat(Hex(0x6B4AA0)), 0});
-    canvas.Draw(t, Circle({222, -545}, 4.5f), Style{Flat(Hex(0x6B4AA0)), 0});
+    canvas.Draw(t, Stroke(hook, 4.5f), Style{.paint = Flat(Hex(0x6B4AA0)), .outline = 0});
+    canvas.Draw(t, Circle({222, -545}, 4.5f), Style{.paint = Flat(Hex(0x6B4AA0)), .outline = 0});
     Save(ToBitmap(canvas, false), path, FIF_JPEG, 88);
 }
 
@@ -326,14 +350,14 @@ void Surprised(const std::filesystem::path& path) {
                         Circle({static_cast<float>(column * 60 + (row % 2) * 30),
                                 static_cast<float>(row * 60 + 20)},
                                9),
-                        Style{Flat(Hex(0xFFE08A)), 0});
+                        Style{.paint = Flat(Hex(0xFFE08A)), .outline = 0});
     const Transform t = Stage();
     DrawShadow(canvas, t, 115);
     Figure f = Standing();
-    f.leftArm = {{-95, -238}, {-132, -206}};
-    f.rightArm = {{95, -238}, {132, -206}};
-    f.leftLeg = {{-36, -80}, {-40, -20}};
-    f.rightLeg = {{36, -80}, {40, -20}};
+    f.leftArm = {.bend = {-95, -238}, .end = {-132, -206}};
+    f.rightArm = {.bend = {95, -238}, .end = {132, -206}};
+    f.leftLeg = {.bend = {-36, -80}, .end = {-40, -20}};
+    f.rightLeg = {.bend = {36, -80}, .end = {40, -20}};
     f.eyes = Eyes::Wide;
     f.mouth = Mouth::Oh;
     DrawFigure(canvas, t, f);
@@ -342,7 +366,7 @@ void Surprised(const std::filesystem::path& path) {
         const Vec2 direction{std::cos(angle * pi / 180), std::sin(angle * pi / 180)};
         const Vec2 from = headCentre + Vec2{0, -10} + direction * 158;
         canvas.Draw(t, Stroke({from, from + direction * 26}, 3.5f, 2),
-                    Style{Flat(Hex(0xE0703A)), 0});
+                    Style{.paint = Flat(Hex(0xE0703A)), .outline = 0});
     }
     const Paint alarm = Surface(Hex(0xFF6B5B), Hex(0xFFB0A6), {}, 0, 0.2f, 5);
     canvas.Draw(t, Stroke({{10, -590}, {6, -545}}, 8, 4.5f), Outlined(alarm, 2.5f));
@@ -355,22 +379,24 @@ void Sleeping(const std::filesystem::path& path) {
     Canvas canvas(poseWidth, poseHeight);
     canvas.FillVertical(Hex(0x1E2350), Hex(0x3A3F78), canvas.Height());
     const Transform screen{};
-    canvas.Draw(screen, Subtract(Circle({90, 90}, 44), Circle({112, 76}, 40)),
-                Style{Surface(Hex(0xFFE9A8), Hex(0xFFFBE8), {72, 100}, 40, 0, 1), 0});
+    canvas.Draw(
+        screen, Subtract(Circle({90, 90}, 44), Circle({112, 76}, 40)),
+        Style{.paint = Surface(Hex(0xFFE9A8), Hex(0xFFFBE8), {72, 100}, 40, 0, 1), .outline = 0});
     const Vec2 stars[] = {{180, 60},  {300, 40},  {250, 120}, {40, 230}, {430, 60},
                           {450, 250}, {120, 300}, {420, 380}, {70, 420}};
     for (const Vec2 star : stars)
-        canvas.Draw(screen, Star(star, 6, 2.5f, 1.5f), Style{Flat(Hex(0xFFF4C9)), 0, 0.9f});
+        canvas.Draw(screen, Star(star, 6, 2.5f, 1.5f),
+                    Style{.paint = Flat(Hex(0xFFF4C9)), .outline = 0, .opacity = 0.9f});
     const Transform t = Stage(1, {poseWidth / 2.0f, poseHeight - 40.0f});
     canvas.Draw(t, Ellipse({0, -20}, 175, 42),
                 Outlined(Surface(Hex(0x8E6CC8), Hex(0xC7B0F0), {-40, -40}, 120, 0.35f, 20)));
     Figure f;
     f.lift = -112;
     f.sitting = true;
-    f.leftLeg = {{-108, -126}, {-22, -104}};
-    f.rightLeg = {{108, -126}, {22, -104}};
-    f.leftArm = {{-82, -205}, {-40, -160}};
-    f.rightArm = {{82, -205}, {40, -160}};
+    f.leftLeg = {.bend = {-108, -126}, .end = {-22, -104}};
+    f.rightLeg = {.bend = {108, -126}, .end = {22, -104}};
+    f.leftArm = {.bend = {-82, -205}, .end = {-40, -160}};
+    f.rightArm = {.bend = {82, -205}, .end = {40, -160}};
     f.headTilt = 14;
     f.eyes = Eyes::Closed;
     f.mouth = Mouth::Sleepy;
@@ -383,7 +409,7 @@ void Sleeping(const std::filesystem::path& path) {
                     Stroke({at + Vec2{-size, -size}, at + Vec2{size, -size}, at + Vec2{-size, size},
                             at + Vec2{size, size}},
                            size * 0.22f),
-                    Style{Flat(Hex(0xDCE4FF)), 0});
+                    Style{.paint = Flat(Hex(0xDCE4FF)), .outline = 0});
         at = at + Vec2{size * 2.2f, -size * 3.0f};
         size *= 1.35f;
     }
@@ -394,10 +420,13 @@ void Sleeping(const std::filesystem::path& path) {
 void Avatar(const std::filesystem::path& path) {
     Canvas canvas(320, 320);
     canvas.FillVertical(Hex(0xCFEFEA), Hex(0xA9E0D8), canvas.Height());
-    canvas.Draw(Transform{}, Circle({160, 160}, 140), Style{Flat(Hex(0xFFE4EC)), 0});
+    canvas.Draw(Transform{}, Circle({160, 160}, 140),
+                Style{.paint = Flat(Hex(0xFFE4EC)), .outline = 0});
     Figure f = Standing();
     f.headTilt = -4;
-    DrawFigure(canvas, Transform{1, 0, 0.9f, {160, 170 + 400 * 0.9f}}, f);
+    DrawFigure(canvas,
+               Transform{.cosine = 1, .sine = 0, .scale = 0.9f, .offset = {160, 170 + 400 * 0.9f}},
+               f);
     Save(ToBitmap(canvas, false), path);
 }
 

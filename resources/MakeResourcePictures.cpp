@@ -37,7 +37,12 @@ const Rgb blush = Hex(0xFF8FA0);
 const Rgb white = Hex(0xFFFFFF);
 
 Paint SkinPaint(Vec2 light, float radius) {
-    return Paint{skin, skinLight, light, radius, 0.35f, 12};
+    return Paint{.base = skin,
+                 .light = skinLight,
+                 .highlight = light,
+                 .highlightRadius = radius,
+                 .rim = 0.35f,
+                 .rimWidth = 12};
 }
 
 // The head in its own coordinates, the centre of the face at the origin; it spans about
@@ -46,15 +51,30 @@ Paint SkinPaint(Vec2 light, float radius) {
 void DrawHead(Canvas& canvas, const Transform& t, float line, bool grinning = false) {
     const float faceWidth = 208 * t.scale;
     const float outline = t.Units(line);
-    const Paint hairPaint{hair, hairLight, {-40, -80}, 90, 0.35f, 14};
+    const Paint hairPaint{.base = hair,
+                          .light = hairLight,
+                          .highlight = {-40, -80},
+                          .highlightRadius = 90,
+                          .rim = 0.35f,
+                          .rimWidth = 14};
     for (const float side : {-1.0f, 1.0f}) {
-        canvas.Draw(
-            t, Circle({side * 100, -78}, 42),
-            Outlined(Paint{hair, hairLight, {side * 100 - 12, -95}, 36, 0.35f, 12}, outline));
+        canvas.Draw(t, Circle({side * 100, -78}, 42),
+                    Outlined(Paint{.base = hair,
+                                   .light = hairLight,
+                                   .highlight = {side * 100 - 12, -95},
+                                   .highlightRadius = 36,
+                                   .rim = 0.35f,
+                                   .rimWidth = 12},
+                             outline));
         if (faceWidth >= 40)
-            canvas.Draw(
-                t, Circle({side * 76, -58}, 11),
-                Outlined(Paint{gold, goldLight, {side * 76 - 3, -62}, 8, 0.3f, 5}, outline * 0.8f));
+            canvas.Draw(t, Circle({side * 76, -58}, 11),
+                        Outlined(Paint{.base = gold,
+                                       .light = goldLight,
+                                       .highlight = {side * 76 - 3, -62},
+                                       .highlightRadius = 8,
+                                       .rim = 0.3f,
+                                       .rimWidth = 5},
+                                 outline * 0.8f));
     }
     canvas.Draw(t,
                 Union({Ellipse({0, -8}, 122, 112), Ellipse({-102, 34}, 34, 64),
@@ -67,7 +87,7 @@ void DrawHead(Canvas& canvas, const Transform& t, float line, bool grinning = fa
     canvas.Draw(t, fringe, Outlined(hairPaint, outline));
     if (faceWidth >= 40)
         canvas.Draw(t, Stroke(Arc({-10, -20}, 92, 215, 250), 5, 2),
-                    Style{Flat(Hex(0xE3A07E)), 0, 0.8f});
+                    Style{.paint = Flat(Hex(0xE3A07E)), .outline = 0, .opacity = 0.8f});
 
     // Eyes keep at least about a pixel and a half of height, or a small face loses them.
     const float eye = std::max(1.0f, t.Units(0.8f) / 20);
@@ -75,7 +95,12 @@ void DrawHead(Canvas& canvas, const Transform& t, float line, bool grinning = fa
         const Vec2 pupil{side * 40, 20};
         if (faceWidth >= 20) {
             canvas.Draw(t, Ellipse(pupil, 14 * eye, 20 * eye),
-                        Filled(Paint{Hex(0x3B2218), Hex(0xA66A45), pupil + Vec2{0, 14}, 16, 0, 1}));
+                        Filled(Paint{.base = Hex(0x3B2218),
+                                     .light = Hex(0xA66A45),
+                                     .highlight = pupil + Vec2{0, 14},
+                                     .highlightRadius = 16,
+                                     .rim = 0,
+                                     .rimWidth = 1}));
             if (faceWidth >= 28)
                 canvas.Draw(t, Circle(pupil + Vec2{5, -8} * eye, 6 * eye), Filled(Flat(white)));
             if (faceWidth >= 40)
@@ -91,7 +116,12 @@ void DrawHead(Canvas& canvas, const Transform& t, float line, bool grinning = fa
         if (grinning && faceWidth >= 40) {
             const Shape grin = Intersect(Circle({0, 58}, 24), Below(58));
             canvas.Draw(t, grin,
-                        Outlined(Paint{Hex(0x8C2B3A), Hex(0xC9505E), {}, 0, 0.2f, 6},
+                        Outlined(Paint{.base = Hex(0x8C2B3A),
+                                       .light = Hex(0xC9505E),
+                                       .highlight = {},
+                                       .highlightRadius = 0,
+                                       .rim = 0.2f,
+                                       .rimWidth = 6},
                                  std::max(2.5f, outline * 0.8f)));
             canvas.Draw(t, Intersect(Circle({0, 80}, 13), grin), Filled(Flat(Hex(0xF58A97))));
         } else {
@@ -149,7 +179,13 @@ void DrawIcon(Canvas& canvas) {
         const Shape window = RoundedBox({-56, -74}, {56, 74}, 8);
         canvas.Draw(card, window, Filled(Vertical(Hex(0xD8F3EE), Hex(0xA9E0D8), -74, 74)));
         canvas.Draw(card, Intersect(Ellipse({0, 94}, 58, 44), window),
-                    Outlined(Paint{dress, dressLight, {-18, 62}, 34, 0.3f, 10}, t.Units(line)));
+                    Outlined(Paint{.base = dress,
+                                   .light = dressLight,
+                                   .highlight = {-18, 62},
+                                   .highlightRadius = 34,
+                                   .rim = 0.3f,
+                                   .rimWidth = 10},
+                             t.Units(line)));
         canvas.Draw(card, Stroke({{0, 28}, {0, 50}}, 8),
                     Outlined(SkinPaint({0, 30}, 10), t.Units(line)));
         for (const float side : {-1.0f, 1.0f})
@@ -167,9 +203,14 @@ void DrawIcon(Canvas& canvas) {
     if (size >= 24) {
         const Vec2 at = size >= 48 ? Vec2{196, 62} : Vec2{204, 56};
         const float r = size >= 48 ? 34 : 44;
-        canvas.Draw(
-            t, Sparkle(at, r, r * 0.32f),
-            Outlined(Paint{gold, goldLight, at - Vec2{4, 6}, r * 0.6f, 0.15f, 8}, t.Units(line)));
+        canvas.Draw(t, Sparkle(at, r, r * 0.32f),
+                    Outlined(Paint{.base = gold,
+                                   .light = goldLight,
+                                   .highlight = at - Vec2{4, 6},
+                                   .highlightRadius = r * 0.6f,
+                                   .rim = 0.15f,
+                                   .rimWidth = 8},
+                             t.Units(line)));
         if (size >= 64)
             canvas.Draw(t, Sparkle({222, 104}, 14, 5),
                         Outlined(Flat(goldLight), t.Units(line * 0.8f)));
@@ -221,34 +262,75 @@ void Watermark(const std::filesystem::path& path) {
         canvas.Draw(t, Stroke({hip, knee, foot}, 15, 13), Outlined(SkinPaint(knee, 40), outline));
         const Vec2 sockTop = knee + (foot - knee) * 0.45f;
         canvas.Draw(t, Stroke({sockTop, foot}, 14),
-                    Outlined(Paint{white, white, {}, 0, 0.25f, 8}, outline));
+                    Outlined(Paint{.base = white,
+                                   .light = white,
+                                   .highlight = {},
+                                   .highlightRadius = 0,
+                                   .rim = 0.25f,
+                                   .rimWidth = 8},
+                             outline));
         const Vec2 toe = foot + Vec2{side * 6, 8};
         canvas.Draw(t, Ellipse(toe, 26, 15),
-                    Outlined(Paint{shoe, Hex(0xFF8A8F), toe - Vec2{6, 8}, 22, 0.35f, 8}, outline));
+                    Outlined(Paint{.base = shoe,
+                                   .light = Hex(0xFF8A8F),
+                                   .highlight = toe - Vec2{6, 8},
+                                   .highlightRadius = 22,
+                                   .rim = 0.35f,
+                                   .rimWidth = 8},
+                             outline));
     }
     const Vec2 neck{0, -300};
     canvas.Draw(t, Stroke({neck, neck + Vec2{0, 24}}, 15), Outlined(SkinPaint(neck, 20), outline));
     const Shape body = Polygon({{-42, -292}, {42, -292}, {100, -140}, {-100, -140}}, 12);
-    canvas.Draw(t, body, Outlined(Paint{dress, dressLight, {-30, -250}, 110, 0.35f, 16}, outline));
+    canvas.Draw(t, body,
+                Outlined(Paint{.base = dress,
+                               .light = dressLight,
+                               .highlight = {-30, -250},
+                               .highlightRadius = 110,
+                               .rim = 0.35f,
+                               .rimWidth = 16},
+                         outline));
     canvas.Draw(t, Intersect(body, Below(-158)),
-                Filled(Paint{Hex(0x1F7A71), Hex(0x1F7A71), {}, 0, 0.3f, 8}));
+                Filled(Paint{.base = Hex(0x1F7A71),
+                             .light = Hex(0x1F7A71),
+                             .highlight = {},
+                             .highlightRadius = 0,
+                             .rim = 0.3f,
+                             .rimWidth = 8}));
     canvas.Draw(t, Star({0, -218}, 20, 9, 1.5f),
-                Outlined(Paint{gold, goldLight, {-5, -225}, 14, 0.2f, 6}, outline));
+                Outlined(Paint{.base = gold,
+                               .light = goldLight,
+                               .highlight = {-5, -225},
+                               .highlightRadius = 14,
+                               .rim = 0.2f,
+                               .rimWidth = 6},
+                         outline));
     for (const float side : {-1.0f, 1.0f})
         canvas.Draw(t, Ellipse({side * 20, -288}, 25, 13),
-                    Outlined(Paint{white, white, {}, 0, 0.2f, 6}, outline));
+                    Outlined(Paint{.base = white,
+                                   .light = white,
+                                   .highlight = {},
+                                   .highlightRadius = 0,
+                                   .rim = 0.2f,
+                                   .rimWidth = 6},
+                             outline));
     struct Arm {
         Vec2 shoulder, elbow, hand;
     };
-    for (const Arm arm :
-         {Arm{{-50, -272}, {-72, -215}, {-80, -160}}, Arm{{50, -272}, {122, -292}, {158, -368}}}) {
+    for (const Arm arm : {Arm{.shoulder = {-50, -272}, .elbow = {-72, -215}, .hand = {-80, -160}},
+                          Arm{.shoulder = {50, -272}, .elbow = {122, -292}, .hand = {158, -368}}}) {
         canvas.Draw(t, Stroke({arm.shoulder, arm.elbow, arm.hand}, 14, 12),
                     Outlined(SkinPaint(arm.elbow, 40), outline));
         canvas.Draw(t, Circle(arm.hand, 17),
                     Outlined(SkinPaint(arm.hand - Vec2{5, 6}, 18), outline));
-        canvas.Draw(
-            t, Circle(arm.shoulder + Vec2{0, 4}, 23),
-            Outlined(Paint{dress, dressLight, arm.shoulder - Vec2{6, 8}, 22, 0.3f, 8}, outline));
+        canvas.Draw(t, Circle(arm.shoulder + Vec2{0, 4}, 23),
+                    Outlined(Paint{.base = dress,
+                                   .light = dressLight,
+                                   .highlight = arm.shoulder - Vec2{6, 8},
+                                   .highlightRadius = 22,
+                                   .rim = 0.3f,
+                                   .rimWidth = 8},
+                             outline));
     }
     DrawHead(canvas, Transform::At(t.Apply({0, -400}), scale, -6), line, true);
     for (const float r : {30.0f, 46.0f})
@@ -261,12 +343,20 @@ void Watermark(const std::filesystem::path& path) {
         float size;
         Rgb colour;
     };
-    for (const Twinkle& s : {Twinkle{{26, 30}, 11, gold}, Twinkle{{140, 50}, 7, blush},
-                             Twinkle{{22, 150}, 6, white}, Twinkle{{146, 196}, 9, gold},
-                             Twinkle{{30, 226}, 7, dressLight}, Twinkle{{120, 16}, 4, white}})
-        canvas.Draw(
-            screen, Sparkle(s.at, s.size, s.size * 0.32f),
-            Outlined(Paint{s.colour, white, s.at - Vec2{1, 2}, s.size * 0.5f, 0.15f, 3}, 0.9f));
+    for (const Twinkle& s : {Twinkle{.at = {26, 30}, .size = 11, .colour = gold},
+                             Twinkle{.at = {140, 50}, .size = 7, .colour = blush},
+                             Twinkle{.at = {22, 150}, .size = 6, .colour = white},
+                             Twinkle{.at = {146, 196}, .size = 9, .colour = gold},
+                             Twinkle{.at = {30, 226}, .size = 7, .colour = dressLight},
+                             Twinkle{.at = {120, 16}, .size = 4, .colour = white}})
+        canvas.Draw(screen, Sparkle(s.at, s.size, s.size * 0.32f),
+                    Outlined(Paint{.base = s.colour,
+                                   .light = white,
+                                   .highlight = s.at - Vec2{1, 2},
+                                   .highlightRadius = s.size * 0.5f,
+                                   .rim = 0.15f,
+                                   .rimWidth = 3},
+                             0.9f));
     Save(ToBitmap(canvas, false), path);
 }
 

@@ -6,12 +6,12 @@ namespace drawing {
 
 Transform Transform::At(Vec2 origin, float scale, float degrees) {
     const float angle = degrees * pi / 180;
-    return {std::cos(angle), std::sin(angle), scale, origin};
+    return {.cosine = std::cos(angle), .sine = std::sin(angle), .scale = scale, .offset = origin};
 }
 
 Transform Transform::Then(Vec2 by, float degrees, Vec2 pivot) const {
     const float angle = degrees * pi / 180;
-    Transform local{std::cos(angle), std::sin(angle), 1, {}};
+    Transform local{.cosine = std::cos(angle), .sine = std::sin(angle), .scale = 1, .offset = {}};
     local.offset = pivot + by - local.Apply(pivot);
     Transform result;
     result.cosine = cosine * local.cosine - sine * local.sine;
@@ -29,11 +29,17 @@ Rgb Paint::At(Vec2 p, float distance) const {
         colour = Mix(colour, light, 0.85f * SmoothStep(highlightRadius, 0, Length(p - highlight)));
     const float edge = Clamp01(1 + distance / rimWidth);
     const Rgb dark = rimTone == RimTone::Base ? base : colour;
-    return Mix(colour, Rgb{dark.r * 0.55f, dark.g * 0.5f, dark.b * 0.6f}, rim * edge * edge);
+    return Mix(colour, Rgb{.r = dark.r * 0.55f, .g = dark.g * 0.5f, .b = dark.b * 0.6f},
+               rim * edge * edge);
 }
 
 Paint Flat(Rgb colour) {
-    return Paint{colour, colour, {}, 0, 0, 1};
+    return Paint{.base = colour,
+                 .light = colour,
+                 .highlight = {},
+                 .highlightRadius = 0,
+                 .rim = 0,
+                 .rimWidth = 1};
 }
 
 Paint Vertical(Rgb top, Rgb bottom, float topY, float bottomY) {
@@ -45,11 +51,11 @@ Paint Vertical(Rgb top, Rgb bottom, float topY, float bottomY) {
 }
 
 Style Outlined(Paint paint, float outline) {
-    return Style{paint, outline};
+    return Style{.paint = paint, .outline = outline};
 }
 
 Style Filled(Paint paint, float opacity, float feather) {
-    return Style{paint, 0, opacity, feather};
+    return Style{.paint = paint, .outline = 0, .opacity = opacity, .feather = feather};
 }
 
 void Canvas::Draw(const Transform& transform, const Shape& shape, const Style& style) {

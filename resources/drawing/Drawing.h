@@ -43,13 +43,13 @@ struct Rgb {
 };
 
 constexpr Rgb Hex(unsigned value) {
-    return {static_cast<float>((value >> 16) & 0xFF) / 255.0f,
-            static_cast<float>((value >> 8) & 0xFF) / 255.0f,
-            static_cast<float>(value & 0xFF) / 255.0f};
+    return {.r = static_cast<float>((value >> 16) & 0xFF) / 255.0f,
+            .g = static_cast<float>((value >> 8) & 0xFF) / 255.0f,
+            .b = static_cast<float>(value & 0xFF) / 255.0f};
 }
 
 inline Rgb Mix(Rgb a, Rgb b, float t) {
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+    return {.r = a.r + (b.r - a.r) * t, .g = a.g + (b.g - a.g) * t, .b = a.b + (b.b - a.b) * t};
 }
 
 inline float Clamp01(float v) {

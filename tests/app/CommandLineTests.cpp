@@ -69,14 +69,28 @@ TEST_P(CommandLineRefuses, WithExitCodeOneAndItsMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Arguments, CommandLineRefuses,
     ::testing::Values(
-        Refusal{"ThreeArguments", "art/ann.txt out.vmcharacter extra", "invalid argument count\n"},
-        Refusal{"EmptyDescription", "'' out.vmcharacter", "empty description path\n"},
-        Refusal{"EmptyPackage", "missing.txt ''", "empty package path\n"},
-        Refusal{"EmptyOnlyArgument", "''", "empty package path\n"},
-        Refusal{"MissingDescription", "missing.txt out.vmcharacter", descriptionError},
-        Refusal{"BrokenDescription", "art/avatar.png out.vmcharacter", descriptionError},
-        Refusal{"MissingFolder", "art/ann.txt nowhere/out.vmcharacter", unableToSave},
-        Refusal{"NotAPackage", "art/ann.txt", "There is not an Velmora Character package.\n"}),
+        Refusal{.label = "ThreeArguments",
+                .arguments = "art/ann.txt out.vmcharacter extra",
+                .message = "invalid argument count\n"},
+        Refusal{.label = "EmptyDescription",
+                .arguments = "'' out.vmcharacter",
+                .message = "empty description path\n"},
+        Refusal{.label = "EmptyPackage",
+                .arguments = "missing.txt ''",
+                .message = "empty package path\n"},
+        Refusal{.label = "EmptyOnlyArgument", .arguments = "''", .message = "empty package path\n"},
+        Refusal{.label = "MissingDescription",
+                .arguments = "missing.txt out.vmcharacter",
+                .message = descriptionError},
+        Refusal{.label = "BrokenDescription",
+                .arguments = "art/avatar.png out.vmcharacter",
+                .message = descriptionError},
+        Refusal{.label = "MissingFolder",
+                .arguments = "art/ann.txt nowhere/out.vmcharacter",
+                .message = unableToSave},
+        Refusal{.label = "NotAPackage",
+                .arguments = "art/ann.txt",
+                .message = "There is not an Velmora Character package.\n"}),
     [](const auto& testInfo) { return std::string(testInfo.param.label); });
 
 TEST_F(CommandLine, AMissingAvatarFailsTheSave) {
@@ -212,7 +226,11 @@ TEST_P(CommandLineOptimises, ThePoses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, CommandLineOptimises,
-    ::testing::Values(Optimisation{"DefaultBoxIsLarger", "--optimize", {400, 300}},
-                      Optimisation{"IntoABox", "--optimize --fit 200x200 --quality 40", {200, 150}},
-                      Optimisation{"NoFit", "--optimize --no-fit --quality=90", {400, 300}}),
+    ::testing::Values(
+        Optimisation{.label = "DefaultBoxIsLarger", .options = "--optimize", .pose = {400, 300}},
+        Optimisation{.label = "IntoABox",
+                     .options = "--optimize --fit 200x200 --quality 40",
+                     .pose = {200, 150}},
+        Optimisation{
+            .label = "NoFit", .options = "--optimize --no-fit --quality=90", .pose = {400, 300}}),
     [](const auto& testInfo) { return std::string(testInfo.param.label); });

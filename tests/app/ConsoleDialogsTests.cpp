@@ -37,8 +37,12 @@ TEST_P(ConsoleQuestion, OnlyAnExplicitYesFromATerminalReplaces) {
     EXPECT_EQ(shown.rfind("Replace \xC3\xA9? [y/N] ", 0), 0u) << shown;
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, ConsoleQuestion,
-                         ::testing::Values(Answer{"y\n", true, true}, Answer{" Yes \n", true, true},
-                                           Answer{"\n", true, false}, Answer{"n\n", true, false},
-                                           Answer{"yep\n", true, false}, Answer{"", true, false},
-                                           Answer{"y\n", false, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ConsoleQuestion,
+    ::testing::Values(Answer{.typed = "y\n", .interactive = true, .yes = true},
+                      Answer{.typed = " Yes \n", .interactive = true, .yes = true},
+                      Answer{.typed = "\n", .interactive = true, .yes = false},
+                      Answer{.typed = "n\n", .interactive = true, .yes = false},
+                      Answer{.typed = "yep\n", .interactive = true, .yes = false},
+                      Answer{.typed = "", .interactive = true, .yes = false},
+                      Answer{.typed = "y\n", .interactive = false, .yes = false}));

@@ -38,8 +38,13 @@ struct Fields {
 
 Fields FieldsOf(const CCharacterDocument& document) {
     const CCharacterRecord& r = document.record;
-    return {r.character.name, r.character.id, r.descriptionPath,       r.destinationFolder,
-            r.packageName,    r.packagePath,  r.character.poses.size()};
+    return {.name = r.character.name,
+            .id = r.character.id,
+            .description = r.descriptionPath,
+            .destination = r.destinationFolder,
+            .packageName = r.packageName,
+            .packagePath = r.packagePath,
+            .poses = r.character.poses.size()};
 }
 
 void ExpectSame(const Fields& a, const Fields& b) {
@@ -62,7 +67,13 @@ TEST_F(DescriptionLoad, ReplacesTheWholeRecord) {
     ASSERT_TRUE(LoadDescription(path, document, nullptr));
 
     const std::wstring pictures = folder.WidePath() + L"/pictures";
-    ExpectSame(FieldsOf(document), {L"Ann", L"Ann", path, pictures, L"", L"", 1});
+    ExpectSame(FieldsOf(document), {.name = L"Ann",
+                                    .id = L"Ann",
+                                    .description = path,
+                                    .destination = pictures,
+                                    .packageName = L"",
+                                    .packagePath = L"",
+                                    .poses = 1});
     EXPECT_EQ(document.record.character.avatar, pictures + L"/avatar.png");
     EXPECT_EQ(document.exportSettings.maxWidth, 321);
     EXPECT_EQ(document.workingFolder, workingFolder);

@@ -172,28 +172,32 @@ TEST_P(PackageSaveFails, LeavesTheFolderAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, PackageSaveFails,
-    ::testing::Values(SaveFault{"NoAvatar",
-                                [](CCharacterDocument& d, const ScratchFolder&) {
-                                    d.record.character.avatar.clear();
-                                },
-                                false},
-                      SaveFault{"AvatarNotAPicture",
-                                [](CCharacterDocument& d, const ScratchFolder& art) {
-                                    d.record.character.avatar =
-                                        art.WriteFile(L"avatar.txt", "not a picture");
-                                },
-                                true},
-                      SaveFault{"PoseVanished",
-                                [](CCharacterDocument&, const ScratchFolder& art) {
-                                    fs::remove(characters::ToPath(art / L"sub/a.png"));
-                                },
-                                true},
-                      SaveFault{"PoseVanishedWhileOptimizing",
-                                [](CCharacterDocument& d, const ScratchFolder& art) {
-                                    d.exportSettings.keepOriginal = false;
-                                    fs::remove(characters::ToPath(art / L"b.gif"));
-                                },
-                                true}),
+    ::testing::Values(SaveFault{.label = "NoAvatar",
+                                .inject =
+                                    [](CCharacterDocument& d, const ScratchFolder&) {
+                                        d.record.character.avatar.clear();
+                                    },
+                                .targetExists = false},
+                      SaveFault{.label = "AvatarNotAPicture",
+                                .inject =
+                                    [](CCharacterDocument& d, const ScratchFolder& art) {
+                                        d.record.character.avatar =
+                                            art.WriteFile(L"avatar.txt", "not a picture");
+                                    },
+                                .targetExists = true},
+                      SaveFault{.label = "PoseVanished",
+                                .inject =
+                                    [](CCharacterDocument&, const ScratchFolder& art) {
+                                        fs::remove(characters::ToPath(art / L"sub/a.png"));
+                                    },
+                                .targetExists = true},
+                      SaveFault{.label = "PoseVanishedWhileOptimizing",
+                                .inject =
+                                    [](CCharacterDocument& d, const ScratchFolder& art) {
+                                        d.exportSettings.keepOriginal = false;
+                                        fs::remove(characters::ToPath(art / L"b.gif"));
+                                    },
+                                .targetExists = true}),
     [](const auto& testInfo) { return std::string(testInfo.param.label); });
 
 TEST_F(Package, SaveIntoAMissingFolderOrOverAFolderFails) {

@@ -150,17 +150,29 @@ TEST_P(DescriptionRejects, WithTheLibrariesOwnTexts) {
 INSTANTIATE_TEST_SUITE_P(
     Descriptions, DescriptionRejects,
     ::testing::Values(
-        BadDescription{"EmptyName", "[Character]\nName=\n", "empty character name"},
-        BadDescription{"NoName", "[Character]\nKeywords=x\n", "No such node (Name)"},
-        BadDescription{"LowerCaseSection", "[character]\nName=Ann\n", "No such node (Character)"},
-        BadDescription{"Empty", "", "No such node (Character)"},
-        BadDescription{"RepeatedPose", "[Character]\nName=A\n[Poses]\na.png=1\na.png=2\n",
-                       "duplicate key name"},
-        BadDescription{"UnclosedSection", "[Character\nName=A\n", "unmatched '['"},
-        BadDescription{"NoEquals", "[Character]\nName\n", "'=' character not found"},
-        BadDescription{"EqualsFirst", "[Character]\n=Ann\n", "key expected"},
-        BadDescription{"RepeatedSection", "[Character]\nName=A\n[Character]\nName=B\n",
-                       "duplicate section name"}),
+        BadDescription{.label = "EmptyName",
+                       .text = "[Character]\nName=\n",
+                       .message = "empty character name"},
+        BadDescription{.label = "NoName",
+                       .text = "[Character]\nKeywords=x\n",
+                       .message = "No such node (Name)"},
+        BadDescription{.label = "LowerCaseSection",
+                       .text = "[character]\nName=Ann\n",
+                       .message = "No such node (Character)"},
+        BadDescription{.label = "Empty", .text = "", .message = "No such node (Character)"},
+        BadDescription{.label = "RepeatedPose",
+                       .text = "[Character]\nName=A\n[Poses]\na.png=1\na.png=2\n",
+                       .message = "duplicate key name"},
+        BadDescription{
+            .label = "UnclosedSection", .text = "[Character\nName=A\n", .message = "unmatched '['"},
+        BadDescription{.label = "NoEquals",
+                       .text = "[Character]\nName\n",
+                       .message = "'=' character not found"},
+        BadDescription{
+            .label = "EqualsFirst", .text = "[Character]\n=Ann\n", .message = "key expected"},
+        BadDescription{.label = "RepeatedSection",
+                       .text = "[Character]\nName=A\n[Character]\nName=B\n",
+                       .message = "duplicate section name"}),
     [](const auto& testInfo) { return testInfo.param.label; });
 
 TEST(ReadDescription, AMissingFileFailsAsEmpty) {

@@ -25,10 +25,10 @@ namespace {
 
 // Quarters of distinct colours, each large enough for JPEG to keep it recognisable, so a
 // picture's orientation shows at its corners.
-const Rgba topLeft{220, 30, 30, 255};
-const Rgba topRight{30, 200, 40, 255};
-const Rgba bottomLeft{30, 40, 210, 255};
-const Rgba bottomRight{230, 220, 40, 255};
+const Rgba topLeft{.r = 220, .g = 30, .b = 30, .a = 255};
+const Rgba topRight{.r = 30, .g = 200, .b = 40, .a = 255};
+const Rgba bottomLeft{.r = 30, .g = 40, .b = 210, .a = 255};
+const Rgba bottomRight{.r = 230, .g = 220, .b = 40, .a = 255};
 
 CFreeImageBitmap MakeQuarters(unsigned width, unsigned height) {
     return MakePicture(width, height, 24, [=](unsigned x, unsigned y) {
@@ -71,17 +71,18 @@ TEST(ImageLoad, FormatComesFromContentNotFromName) {
     const std::wstring path = folder / L"photo.jpg";
     Save(MakePicture(3, 2, 32,
                      [](unsigned x, unsigned y) {
-                         return Rgba{static_cast<std::uint8_t>(x * 50),
-                                     static_cast<std::uint8_t>(y * 90), 7,
-                                     static_cast<std::uint8_t>(x * 100 + 5)};
+                         return Rgba{.r = static_cast<std::uint8_t>(x * 50),
+                                     .g = static_cast<std::uint8_t>(y * 90),
+                                     .b = 7,
+                                     .a = static_cast<std::uint8_t>(x * 100 + 5)};
                      }),
          FIF_PNG, path);
 
     const CFreeImageBitmap picture(path);
     // A JPEG decoder would have produced 24 bits and lost the alpha values.
     ASSERT_EQ(picture.GetBPP(), 32u);
-    EXPECT_EQ(PixelAt(picture, 2, 1), (Rgba{100, 90, 7, 205}));
-    EXPECT_EQ(PixelAt(picture, 0, 0), (Rgba{0, 0, 7, 5}));
+    EXPECT_EQ(PixelAt(picture, 2, 1), (Rgba{.r = 100, .g = 90, .b = 7, .a = 205}));
+    EXPECT_EQ(PixelAt(picture, 0, 0), (Rgba{.r = 0, .g = 0, .b = 7, .a = 5}));
 }
 
 struct BrokenFile {
@@ -113,10 +114,15 @@ std::string TruncatedPng() {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ImageLoadFailure,
-    testing::Values(BrokenFile{"text", "Just some words, not a picture.\n", false, "get file type"},
-                    BrokenFile{"empty", "", false, "get file type"},
-                    BrokenFile{"missing", "", true, "get file type"},
-                    BrokenFile{"truncated", TruncatedPng(), false, "load"}),
+    testing::Values(
+        BrokenFile{.name = "text",
+                   .bytes = "Just some words, not a picture.\n",
+                   .missing = false,
+                   .failure = "get file type"},
+        BrokenFile{.name = "empty", .bytes = "", .missing = false, .failure = "get file type"},
+        BrokenFile{.name = "missing", .bytes = "", .missing = true, .failure = "get file type"},
+        BrokenFile{
+            .name = "truncated", .bytes = TruncatedPng(), .missing = false, .failure = "load"}),
     [](const testing::TestParamInfo<BrokenFile>& test) { return std::string(test.param.name); });
 
 TEST(ImageLoad, FolderInsteadOfFileFailsToGetItsType) {
@@ -191,11 +197,11 @@ TEST(ImageBitmap, OwnershipMovesWithoutCopiesOrLeaks) {
 }
 
 TEST(ImageBitmap, CopiesAreIndependent) {
-    const CFreeImageBitmap source = MakeFlat(4, 4, 32, {1, 2, 3, 4});
+    const CFreeImageBitmap source = MakeFlat(4, 4, 32, {.r = 1, .g = 2, .b = 3, .a = 4});
     CFreeImageBitmap copy = source.Clone();
     copy.GetScanLine(0)[FI_RGBA_RED] = 99;
-    EXPECT_EQ(PixelAt(source, 0, 3), (Rgba{1, 2, 3, 4}));
-    EXPECT_EQ(PixelAt(copy, 0, 3), (Rgba{99, 2, 3, 4}));
+    EXPECT_EQ(PixelAt(source, 0, 3), (Rgba{.r = 1, .g = 2, .b = 3, .a = 4}));
+    EXPECT_EQ(PixelAt(copy, 0, 3), (Rgba{.r = 99, .g = 2, .b = 3, .a = 4}));
 }
 
 TEST(ImageBitmap, FailuresRaiseTheirStep) {
@@ -280,7 +286,7 @@ TEST(ImageRescale, BoxKeepsWhatTheCodecKeeps) {
     const std::wstring opaquePath = folder / L"opaque.png";
     Save(MakeFlat(40, 30, 32), FIF_PNG, opaquePath);
     const std::wstring transparentPath = folder / L"transparent.png";
-    Save(MakeFlat(40, 30, 32, {1, 2, 3, 100}), FIF_PNG, transparentPath);
+    Save(MakeFlat(40, 30, 32, {.r = 1, .g = 2, .b = 3, .a = 100}), FIF_PNG, transparentPath);
     for (const std::wstring& path : {opaquePath, transparentPath}) {
         const CFreeImageBitmap picture(path);
         ExpectSamePicture(characters::RescaleBox(picture, 13, 7),
@@ -359,18 +365,19 @@ TEST(ImageConversion, SixteenBitGreyPngScalesToEightBitGrey) {
     EXPECT_EQ(standard.GetBPP(), 8u);
     EXPECT_EQ(standard.GetColorType(), FIC_MINISBLACK);
     const CFreeImageBitmap rgb = characters::To24Bits(picture);
-    EXPECT_EQ(PixelAt(rgb, 0, 0), (Rgba{0, 0, 0, 255}));
-    EXPECT_EQ(PixelAt(rgb, 1, 0), (Rgba{128, 128, 128, 255}));
-    EXPECT_EQ(PixelAt(rgb, 2, 0), (Rgba{255, 255, 255, 255}));
+    EXPECT_EQ(PixelAt(rgb, 0, 0), (Rgba{.r = 0, .g = 0, .b = 0, .a = 255}));
+    EXPECT_EQ(PixelAt(rgb, 1, 0), (Rgba{.r = 128, .g = 128, .b = 128, .a = 255}));
+    EXPECT_EQ(PixelAt(rgb, 2, 0), (Rgba{.r = 255, .g = 255, .b = 255, .a = 255}));
 }
 
 TEST(ImageConversion, To24BitsKeepsTheColourOfTransparentPixels) {
     const CFreeImageBitmap picture = MakePicture(2, 1, 32, [](unsigned x, unsigned) {
-        return x == 0 ? Rgba{30, 20, 10, 0} : Rgba{200, 150, 100, 64};
+        return x == 0 ? Rgba{.r = 30, .g = 20, .b = 10, .a = 0}
+                      : Rgba{.r = 200, .g = 150, .b = 100, .a = 64};
     });
     const CFreeImageBitmap rgb = characters::To24Bits(picture);
-    EXPECT_EQ(PixelAt(rgb, 0, 0), (Rgba{30, 20, 10, 255}));
-    EXPECT_EQ(PixelAt(rgb, 1, 0), (Rgba{200, 150, 100, 255}));
+    EXPECT_EQ(PixelAt(rgb, 0, 0), (Rgba{.r = 30, .g = 20, .b = 10, .a = 255}));
+    EXPECT_EQ(PixelAt(rgb, 1, 0), (Rgba{.r = 200, .g = 150, .b = 100, .a = 255}));
 }
 
 TEST(ImageConversion, To32BitsTakesAlphaFromPaletteTransparency) {

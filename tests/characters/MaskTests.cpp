@@ -64,11 +64,14 @@ TEST(MaskBeside, OnlyARegularFileOtherThanThePictureItself) {
 TEST(MaskTransparency, DecidedByAlphaInUseOrTransparentPaletteEntries) {
     ScratchFolder folder;
     const std::wstring opaquePng = folder / L"opaque.png";
-    Save(MakeFlat(4, 4, 32, {10, 20, 30, 255}), FIF_PNG, opaquePng);
+    Save(MakeFlat(4, 4, 32, {.r = 10, .g = 20, .b = 30, .a = 255}), FIF_PNG, opaquePng);
     const std::wstring onePixelPng = folder / L"one.png";
     Save(MakePicture(4, 4, 32,
                      [](unsigned x, unsigned y) {
-                         return Rgba{10, 20, 30, std::uint8_t(x == 1 && y == 2 ? 128 : 255)};
+                         return Rgba{.r = 10,
+                                     .g = 20,
+                                     .b = 30,
+                                     .a = std::uint8_t(x == 1 && y == 2 ? 128 : 255)};
                      }),
          FIF_PNG, onePixelPng);
 
@@ -94,8 +97,10 @@ TEST(MaskSplit, OnePartlyTransparentPixel) {
     const std::wstring path = folder / L"one.png";
     Save(MakePicture(5, 3, 32,
                      [](unsigned x, unsigned y) {
-                         return Rgba{std::uint8_t(x * 40), std::uint8_t(y * 80), 200,
-                                     std::uint8_t(x == 3 && y == 1 ? 128 : 255)};
+                         return Rgba{.r = std::uint8_t(x * 40),
+                                     .g = std::uint8_t(y * 80),
+                                     .b = 200,
+                                     .a = std::uint8_t(x == 3 && y == 1 ? 128 : 255)};
                      }),
          FIF_PNG, path);
 
@@ -106,8 +111,9 @@ TEST(MaskSplit, OnePartlyTransparentPixel) {
     for (unsigned y = 0; y < 3; ++y)
         for (unsigned x = 0; x < 5; ++x) {
             EXPECT_EQ(PixelAt(parts.mask, x, y).r, x == 3 && y == 1 ? 128 : 255) << x << ',' << y;
-            EXPECT_EQ(PixelAt(parts.colour, x, y),
-                      (Rgba{std::uint8_t(x * 40), std::uint8_t(y * 80), 200, 255}));
+            EXPECT_EQ(
+                PixelAt(parts.colour, x, y),
+                (Rgba{.r = std::uint8_t(x * 40), .g = std::uint8_t(y * 80), .b = 200, .a = 255}));
         }
 }
 
@@ -130,7 +136,8 @@ TEST(MaskSplit, GifTransparentColourGivesAnAllOrNothingMask) {
 TEST(MaskApply, AlphaSurvivesJpegAndMaskFilesExactly) {
     ScratchFolder folder;
     const CFreeImageBitmap picture = MakePicture(16, 16, 32, [](unsigned x, unsigned y) {
-        return Rgba{std::uint8_t(x * 16), std::uint8_t(y * 16), 90, GridAlpha(x, y)};
+        return Rgba{
+            .r = std::uint8_t(x * 16), .g = std::uint8_t(y * 16), .b = 90, .a = GridAlpha(x, y)};
     });
     std::stringstream jpeg;
     std::stringstream mask;
@@ -150,18 +157,20 @@ TEST(MaskApply, AlphaSurvivesJpegAndMaskFilesExactly) {
 }
 
 TEST(MaskApply, ReplacesThePicturesOwnAlpha) {
-    const CFreeImageBitmap picture = MakeFlat(3, 2, 32, {1, 2, 3, 40});
+    const CFreeImageBitmap picture = MakeFlat(3, 2, 32, {.r = 1, .g = 2, .b = 3, .a = 40});
     const CFreeImageBitmap mask =
         characters::SplitAlpha(MakePicture(3, 2, 32, [](unsigned x, unsigned) {
-            return Rgba{0, 0, 0, std::uint8_t(x * 100)};
+            return Rgba{.r = 0, .g = 0, .b = 0, .a = std::uint8_t(x * 100)};
         })).mask;
     const CFreeImageBitmap combined = characters::ApplyMask(picture, mask);
-    EXPECT_EQ(PixelAt(combined, 0, 0), (Rgba{1, 2, 3, 0}));
-    EXPECT_EQ(PixelAt(combined, 2, 1), (Rgba{1, 2, 3, 200}));
+    EXPECT_EQ(PixelAt(combined, 0, 0), (Rgba{.r = 1, .g = 2, .b = 3, .a = 0}));
+    EXPECT_EQ(PixelAt(combined, 2, 1), (Rgba{.r = 1, .g = 2, .b = 3, .a = 200}));
     EXPECT_EQ(PixelAt(picture, 2, 1).a, 40) << "the source stays as it was";
     // A 24-bit picture gains the alpha.
-    EXPECT_EQ(PixelAt(characters::ApplyMask(MakeFlat(3, 2, 24, {1, 2, 3, 255}), mask), 1, 0),
-              (Rgba{1, 2, 3, 100}));
+    EXPECT_EQ(
+        PixelAt(characters::ApplyMask(MakeFlat(3, 2, 24, {.r = 1, .g = 2, .b = 3, .a = 255}), mask),
+                1, 0),
+        (Rgba{.r = 1, .g = 2, .b = 3, .a = 100}));
 }
 
 struct MaskMismatch {
@@ -209,17 +218,41 @@ CFreeImageBitmap DeepGreyMask(unsigned width, unsigned height) {
     return mask;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Masks, MaskApplyFailure,
-    testing::Values(MaskMismatch{"TallerMask", 100, 51, GreyMask, "images size must be equal"},
-                    MaskMismatch{"NarrowerMask", 99, 50, GreyMask, "images size must be equal"},
-                    // The size is checked first.
-                    MaskMismatch{"WrongSizeColour", 100, 49, ColourMask,
-                                 "images size must be equal"},
-                    MaskMismatch{"Colour", 100, 50, ColourMask, "invalid mask"},
-                    MaskMismatch{"Palette", 100, 50, PaletteMask, "invalid mask"},
-                    MaskMismatch{"SixteenBitGrey", 100, 50, DeepGreyMask, "invalid mask"}),
-    [](const testing::TestParamInfo<MaskMismatch>& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Masks, MaskApplyFailure,
+                         testing::Values(MaskMismatch{.name = "TallerMask",
+                                                      .width = 100,
+                                                      .height = 51,
+                                                      .make = GreyMask,
+                                                      .failure = "images size must be equal"},
+                                         MaskMismatch{.name = "NarrowerMask",
+                                                      .width = 99,
+                                                      .height = 50,
+                                                      .make = GreyMask,
+                                                      .failure = "images size must be equal"},
+                                         // The size is checked first.
+                                         MaskMismatch{.name = "WrongSizeColour",
+                                                      .width = 100,
+                                                      .height = 49,
+                                                      .make = ColourMask,
+                                                      .failure = "images size must be equal"},
+                                         MaskMismatch{.name = "Colour",
+                                                      .width = 100,
+                                                      .height = 50,
+                                                      .make = ColourMask,
+                                                      .failure = "invalid mask"},
+                                         MaskMismatch{.name = "Palette",
+                                                      .width = 100,
+                                                      .height = 50,
+                                                      .make = PaletteMask,
+                                                      .failure = "invalid mask"},
+                                         MaskMismatch{.name = "SixteenBitGrey",
+                                                      .width = 100,
+                                                      .height = 50,
+                                                      .make = DeepGreyMask,
+                                                      .failure = "invalid mask"}),
+                         [](const testing::TestParamInfo<MaskMismatch>& test) {
+                             return std::string(test.param.name);
+                         });
 
 TEST(MaskApply, LoadingFailuresNameTheirStep) {
     ScratchFolder folder;

@@ -38,18 +38,26 @@ ExportSettings Optimise() {
 
 // The fixed record the package writer uses for avatars.
 ExportSettings Avatar() {
-    ExportSettings settings{false, true, 192, 192, 75};
+    ExportSettings settings{.keepOriginal = false,
+                            .fitIntoDimensions = true,
+                            .maxWidth = 192,
+                            .maxHeight = 192,
+                            .jpegQuality = 75};
     return settings;
 }
 
 ExportSettings Box(int width, int height) {
-    ExportSettings settings{false, true, width, height, 75};
+    ExportSettings settings{.keepOriginal = false,
+                            .fitIntoDimensions = true,
+                            .maxWidth = width,
+                            .maxHeight = height,
+                            .jpegQuality = 75};
     return settings;
 }
 
 CFreeImageBitmap MakeHalves(unsigned width, unsigned height) {
     return MakePicture(width, height, 32, [width](unsigned x, unsigned) {
-        return Rgba{200, 60, 20, std::uint8_t(x < width / 2 ? 0 : 255)};
+        return Rgba{.r = 200, .g = 60, .b = 20, .a = std::uint8_t(x < width / 2 ? 0 : 255)};
     });
 }
 
@@ -167,16 +175,38 @@ TEST_P(PictureExportFit, KeepsTheAspectRatioAndAtLeastOnePixel) {
     EXPECT_EQ(characters::FitSize(picture, c.maxWidth, c.maxHeight), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, PictureExportFit,
-                         testing::Values(FitCase{2000, 1000, 1000, 1600, {1000, 500}},
-                                         FitCase{300, 400, 192, 192, {144, 192}},
-                                         FitCase{1, 5000, 192, 192, {1, 192}},
-                                         FitCase{5000, 1, 192, 192, {192, 1}},
-                                         FitCase{4000, 3000, 1000, 1600, {1000, 750}},
-                                         FitCase{3000, 4000, 1000, 1600, {1000, 1333}},
-                                         FitCase{500, 500, 192, 192, {192, 192}},
-                                         // Rounded to the nearest pixel: 999 * 0.5 = 499.5.
-                                         FitCase{999, 2000, 1000, 1000, {500, 1000}}));
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, PictureExportFit,
+    testing::Values(
+        FitCase{.width = 2000,
+                .height = 1000,
+                .maxWidth = 1000,
+                .maxHeight = 1600,
+                .expected = {1000, 500}},
+        FitCase{
+            .width = 300, .height = 400, .maxWidth = 192, .maxHeight = 192, .expected = {144, 192}},
+        FitCase{
+            .width = 1, .height = 5000, .maxWidth = 192, .maxHeight = 192, .expected = {1, 192}},
+        FitCase{
+            .width = 5000, .height = 1, .maxWidth = 192, .maxHeight = 192, .expected = {192, 1}},
+        FitCase{.width = 4000,
+                .height = 3000,
+                .maxWidth = 1000,
+                .maxHeight = 1600,
+                .expected = {1000, 750}},
+        FitCase{.width = 3000,
+                .height = 4000,
+                .maxWidth = 1000,
+                .maxHeight = 1600,
+                .expected = {1000, 1333}},
+        FitCase{
+            .width = 500, .height = 500, .maxWidth = 192, .maxHeight = 192, .expected = {192, 192}},
+        // Rounded to the nearest pixel: 999 * 0.5 = 499.5.
+        FitCase{.width = 999,
+                .height = 2000,
+                .maxWidth = 1000,
+                .maxHeight = 1000,
+                .expected = {500, 1000}}));
 
 // ---------------------------------------------------------------------------------------------
 // Files kept as they are
@@ -248,26 +278,78 @@ TEST_P(PictureExportReencode, StoresTheSmallerOrTheShrunkPicture) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pictures, PictureExportReencode,
-    testing::Values(
-        ReencodeCase{"PhotoBecomesJpeg", L"wave.png", [] { return MakeNoise(400, 300, 24); },
-                     Optimise(), L"wave.jpg", 400, 300},
-        ReencodeCase{"FlatPictureStaysPng", L"wave.png", [] { return MakeFlat(400, 300, 24); },
-                     Optimise(), L"wave.png", 0, 0},
-        ReencodeCase{"QualityIsTheSettings", L"été.png", [] { return MakeNoise(100, 80, 24); },
-                     ExportSettings{false, true, 1000, 1600, 30}, L"été.jpg", 100, 80},
-        ReencodeCase{"FittingOffNeverShrinks", L"wide.png", [] { return MakeNoise(300, 100, 24); },
-                     ExportSettings{false, false, 100, 100, 75}, L"wide.jpg", 300, 100},
-        // Shrunk pictures are used whatever their size.
-        ReencodeCase{"WideFlatPicture", L"wide.png", [] { return MakeFlat(2000, 1000, 24); },
-                     Optimise(), L"wide.jpg", 1000, 500},
-        ReencodeCase{"Avatar", L"avatar.png", [] { return MakeFlat(300, 400, 24); }, Avatar(),
-                     L"avatar.jpg", 144, 192},
-        ReencodeCase{"ThinAvatar", L"thin.png", [] { return MakeFlat(1, 5000, 24); }, Avatar(),
-                     L"thin.jpg", 1, 192},
-        ReencodeCase{"SmallFlatAvatarStaysPng", L"avatar.png",
-                     [] { return MakeFlat(100, 100, 24); }, Avatar(), L"avatar.png", 0, 0},
-        ReencodeCase{"SmallPhotoAvatar", L"avatar.png", [] { return MakeNoise(100, 100, 24); },
-                     Avatar(), L"avatar.jpg", 100, 100}),
+    testing::Values(ReencodeCase{.name = "PhotoBecomesJpeg",
+                                 .file = L"wave.png",
+                                 .make = [] { return MakeNoise(400, 300, 24); },
+                                 .settings = Optimise(),
+                                 .entry = L"wave.jpg",
+                                 .width = 400,
+                                 .height = 300},
+                    ReencodeCase{.name = "FlatPictureStaysPng",
+                                 .file = L"wave.png",
+                                 .make = [] { return MakeFlat(400, 300, 24); },
+                                 .settings = Optimise(),
+                                 .entry = L"wave.png",
+                                 .width = 0,
+                                 .height = 0},
+                    ReencodeCase{.name = "QualityIsTheSettings",
+                                 .file = L"été.png",
+                                 .make = [] { return MakeNoise(100, 80, 24); },
+                                 .settings = ExportSettings{.keepOriginal = false,
+                                                            .fitIntoDimensions = true,
+                                                            .maxWidth = 1000,
+                                                            .maxHeight = 1600,
+                                                            .jpegQuality = 30},
+                                 .entry = L"été.jpg",
+                                 .width = 100,
+                                 .height = 80},
+                    ReencodeCase{.name = "FittingOffNeverShrinks",
+                                 .file = L"wide.png",
+                                 .make = [] { return MakeNoise(300, 100, 24); },
+                                 .settings = ExportSettings{.keepOriginal = false,
+                                                            .fitIntoDimensions = false,
+                                                            .maxWidth = 100,
+                                                            .maxHeight = 100,
+                                                            .jpegQuality = 75},
+                                 .entry = L"wide.jpg",
+                                 .width = 300,
+                                 .height = 100},
+                    // Shrunk pictures are used whatever their size.
+                    ReencodeCase{.name = "WideFlatPicture",
+                                 .file = L"wide.png",
+                                 .make = [] { return MakeFlat(2000, 1000, 24); },
+                                 .settings = Optimise(),
+                                 .entry = L"wide.jpg",
+                                 .width = 1000,
+                                 .height = 500},
+                    ReencodeCase{.name = "Avatar",
+                                 .file = L"avatar.png",
+                                 .make = [] { return MakeFlat(300, 400, 24); },
+                                 .settings = Avatar(),
+                                 .entry = L"avatar.jpg",
+                                 .width = 144,
+                                 .height = 192},
+                    ReencodeCase{.name = "ThinAvatar",
+                                 .file = L"thin.png",
+                                 .make = [] { return MakeFlat(1, 5000, 24); },
+                                 .settings = Avatar(),
+                                 .entry = L"thin.jpg",
+                                 .width = 1,
+                                 .height = 192},
+                    ReencodeCase{.name = "SmallFlatAvatarStaysPng",
+                                 .file = L"avatar.png",
+                                 .make = [] { return MakeFlat(100, 100, 24); },
+                                 .settings = Avatar(),
+                                 .entry = L"avatar.png",
+                                 .width = 0,
+                                 .height = 0},
+                    ReencodeCase{.name = "SmallPhotoAvatar",
+                                 .file = L"avatar.png",
+                                 .make = [] { return MakeNoise(100, 100, 24); },
+                                 .settings = Avatar(),
+                                 .entry = L"avatar.jpg",
+                                 .width = 100,
+                                 .height = 100}),
     [](const testing::TestParamInfo<ReencodeCase>& test) { return std::string(test.param.name); });
 
 struct LimitCase {
@@ -311,19 +393,44 @@ TEST_P(PictureExportLimit, ReencodedPictureMustSaveMoreThanTwoPercent) {
               c.entries.front() == L"wave.png" ? FileBytes(path) : jpeg.str());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Limits, PictureExportLimit,
-    testing::Values(LimitCase{"OpaqueAtLimit", false, false, 0, {L"wave.png"}},
-                    LimitCase{"OpaqueBelowLimit", false, false, 1, {L"wave.jpg"}},
-                    LimitCase{"TransparentAtLimit", true, false, 0, {L"wave.png"}},
-                    LimitCase{"TransparentBelowLimit", true, false, 1, {L"wave.jpg", L"wave.mask"}},
-                    LimitCase{"MaskFileAtLimit", false, true, 0, {L"wave.png", L"wave.mask"}},
-                    LimitCase{"MaskFileBelowLimit", false, true, 1, {L"wave.jpg", L"wave.mask"}}),
-    [](const testing::TestParamInfo<LimitCase>& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Limits, PictureExportLimit,
+                         testing::Values(LimitCase{.name = "OpaqueAtLimit",
+                                                   .transparent = false,
+                                                   .maskFile = false,
+                                                   .limitAboveEncoded = 0,
+                                                   .entries = {L"wave.png"}},
+                                         LimitCase{.name = "OpaqueBelowLimit",
+                                                   .transparent = false,
+                                                   .maskFile = false,
+                                                   .limitAboveEncoded = 1,
+                                                   .entries = {L"wave.jpg"}},
+                                         LimitCase{.name = "TransparentAtLimit",
+                                                   .transparent = true,
+                                                   .maskFile = false,
+                                                   .limitAboveEncoded = 0,
+                                                   .entries = {L"wave.png"}},
+                                         LimitCase{.name = "TransparentBelowLimit",
+                                                   .transparent = true,
+                                                   .maskFile = false,
+                                                   .limitAboveEncoded = 1,
+                                                   .entries = {L"wave.jpg", L"wave.mask"}},
+                                         LimitCase{.name = "MaskFileAtLimit",
+                                                   .transparent = false,
+                                                   .maskFile = true,
+                                                   .limitAboveEncoded = 0,
+                                                   .entries = {L"wave.png", L"wave.mask"}},
+                                         LimitCase{.name = "MaskFileBelowLimit",
+                                                   .transparent = false,
+                                                   .maskFile = true,
+                                                   .limitAboveEncoded = 1,
+                                                   .entries = {L"wave.jpg", L"wave.mask"}}),
+                         [](const testing::TestParamInfo<LimitCase>& test) {
+                             return std::string(test.param.name);
+                         });
 
 TEST_F(PictureExport, JpegTakenRotatedIsStoredUpright) {
-    const Rgba left{220, 30, 30, 255};
-    const Rgba right{30, 40, 210, 255};
+    const Rgba left{.r = 220, .g = 30, .b = 30, .a = 255};
+    const Rgba right{.r = 30, .g = 40, .b = 210, .a = 255};
     const CFreeImageBitmap stored =
         MakePicture(256, 128, 24, [&](unsigned x, unsigned) { return x < 128 ? left : right; });
     // 6: turned 90 degrees clockwise to be seen upright, so the left half becomes the top.
@@ -344,8 +451,10 @@ TEST_F(PictureExport, JpegTakenRotatedIsStoredUpright) {
 
 TEST_F(PictureExport, TransparentPictureGetsAMask) {
     const CFreeImageBitmap source = MakePicture(120, 90, 32, [](unsigned x, unsigned y) {
-        return Rgba{std::uint8_t(x * 37 ^ y * 11), std::uint8_t(x * y), std::uint8_t(y * 53),
-                    std::uint8_t((x + y) * 2)};
+        return Rgba{.r = std::uint8_t(x * 37 ^ y * 11),
+                    .g = std::uint8_t(x * y),
+                    .b = std::uint8_t(y * 53),
+                    .a = std::uint8_t((x + y) * 2)};
     });
     const std::wstring path = Write(L"wave.png", source);
 
@@ -413,7 +522,8 @@ TEST_F(PictureExport, PictureNamedLikeAMaskIsNotItsOwnMask) {
 // Pictures with a mask file beside them
 
 TEST_F(PictureExport, MaskFileIsAppliedWhenThePictureShrinks) {
-    const std::wstring path = Write(L"wave.png", MakeFlat(400, 200, 24, {200, 60, 20, 255}));
+    const std::wstring path =
+        Write(L"wave.png", MakeFlat(400, 200, 24, {.r = 200, .g = 60, .b = 20, .a = 255}));
     Write(L"wave.mask", MaskOf(MakeHalves(400, 200)));
 
     EXPECT_EQ(ExportOne(path, Avatar()), L"wave.jpg");

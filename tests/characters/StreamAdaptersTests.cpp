@@ -342,11 +342,12 @@ TEST_P(FreeImageEncode, AFullMediumReachesTheCallerNeverTheCodec) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(FreeImageFormats, FreeImageEncode,
-                         testing::Values(EncodeCase{"Png32", FIF_PNG, 32, PNG_DEFAULT},
-                                         EncodeCase{"Jpeg24", FIF_JPEG, 24, JPEG_QUALITYGOOD}),
-                         [](const testing::TestParamInfo<EncodeCase>& row) {
-                             return row.param.label;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    FreeImageFormats, FreeImageEncode,
+    testing::Values(
+        EncodeCase{.label = "Png32", .format = FIF_PNG, .bitsPerPixel = 32, .flags = PNG_DEFAULT},
+        EncodeCase{
+            .label = "Jpeg24", .format = FIF_JPEG, .bitsPerPixel = 24, .flags = JPEG_QUALITYGOOD}),
+    [](const testing::TestParamInfo<EncodeCase>& row) { return row.param.label; });
 
 } // namespace

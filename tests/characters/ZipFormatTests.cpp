@@ -64,11 +64,19 @@ TEST(ZipFormat, WrittenArchivesSatisfyInfoZipAndPython) {
         const char* flag;
     };
     const std::vector<Entry> entries = {
-        {L"description.txt", "description.txt", "[Character]\r\nName=Zo\xC3\xA9\r\n", "0x0002"},
-        {L"poses\\happy.png", "poses/happy.png", IncompressibleBytes(70000), "0x0002"},
-        {L"Zo\u00E9.png", "Zo\xC3\xA9.png", "z", "0x0802"},
-        {L"\u65E5\u672C/\U0001F600.jpg", "\xE6\x97\xA5\xE6\x9C\xAC/\xF0\x9F\x98\x80.jpg", "",
-         "0x0802"}};
+        {.name = L"description.txt",
+         .storedName = "description.txt",
+         .data = "[Character]\r\nName=Zo\xC3\xA9\r\n",
+         .flag = "0x0002"},
+        {.name = L"poses\\happy.png",
+         .storedName = "poses/happy.png",
+         .data = IncompressibleBytes(70000),
+         .flag = "0x0002"},
+        {.name = L"Zo\u00E9.png", .storedName = "Zo\xC3\xA9.png", .data = "z", .flag = "0x0802"},
+        {.name = L"\u65E5\u672C/\U0001F600.jpg",
+         .storedName = "\xE6\x97\xA5\xE6\x9C\xAC/\xF0\x9F\x98\x80.jpg",
+         .data = "",
+         .flag = "0x0802"}};
     const std::string archive = ToUtf8(scratch / L"written.vmcharacter");
     CZipWriter writer;
     writer.Open(characters::FromUtf8(archive));

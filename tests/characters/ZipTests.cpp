@@ -243,12 +243,37 @@ TEST_P(ZipStoredNames, DecodeAsTheirFlagsSay) {
 INSTANTIATE_TEST_SUITE_P(
     ZipNames, ZipStoredNames,
     testing::Values(
-        StoredNameCase{"BytesWithoutFlag", {"A\xE9", "", 0, 0}, L"A\u00E9", false},
-        StoredNameCase{"Utf8BytesWithoutFlag", {"\xC3\xA9", "", 0, 0}, L"\u00C3\u00A9", false},
-        StoredNameCase{"Utf8WithFlag", {"A\xC3\xA9", "", 0x800, 0}, L"A\u00E9", false},
-        StoredNameCase{"ByteOrderMarkDropped", {"\xEF\xBB\xBFx", "", 0x800, 0}, L"x", false},
-        StoredNameCase{"FolderAttribute", {"poses/", "", 0, folderAttribute}, L"poses/", true},
-        StoredNameCase{"SlashAloneIsNoFolder", {"poses/", "", 0, 0x20}, L"poses/", false}),
+        StoredNameCase{.label = "BytesWithoutFlag",
+                       .entry = {.name = "A\xE9", .data = "", .flags = 0, .externalAttributes = 0},
+                       .expectedName = L"A\u00E9",
+                       .expectedDirectory = false},
+        StoredNameCase{
+            .label = "Utf8BytesWithoutFlag",
+            .entry = {.name = "\xC3\xA9", .data = "", .flags = 0, .externalAttributes = 0},
+            .expectedName = L"\u00C3\u00A9",
+            .expectedDirectory = false},
+        StoredNameCase{
+            .label = "Utf8WithFlag",
+            .entry = {.name = "A\xC3\xA9", .data = "", .flags = 0x800, .externalAttributes = 0},
+            .expectedName = L"A\u00E9",
+            .expectedDirectory = false},
+        StoredNameCase{
+            .label = "ByteOrderMarkDropped",
+            .entry = {.name = "\xEF\xBB\xBFx", .data = "", .flags = 0x800, .externalAttributes = 0},
+            .expectedName = L"x",
+            .expectedDirectory = false},
+        StoredNameCase{.label = "FolderAttribute",
+                       .entry = {.name = "poses/",
+                                 .data = "",
+                                 .flags = 0,
+                                 .externalAttributes = folderAttribute},
+                       .expectedName = L"poses/",
+                       .expectedDirectory = true},
+        StoredNameCase{
+            .label = "SlashAloneIsNoFolder",
+            .entry = {.name = "poses/", .data = "", .flags = 0, .externalAttributes = 0x20},
+            .expectedName = L"poses/",
+            .expectedDirectory = false}),
     ByLabel());
 
 class ZipLongNames : public testing::TestWithParam<std::size_t> {};
@@ -333,73 +358,86 @@ void WriteBytes(const std::wstring& path, const std::string& bytes) {
         throw std::runtime_error("cannot write test archive");
 }
 
-const std::vector<RawEntry> twoEntries = {{"good.txt", "good"}, {"bad.txt", "stored data"}};
+const std::vector<RawEntry> twoEntries = {{.name = "good.txt", .data = "good"},
+                                          {.name = "bad.txt", .data = "stored data"}};
 
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(
     ZipFaults, ZipDamagedArchives,
     testing::Values(
-        DamagedArchiveCase{"Missing", [](const std::wstring&) {}, "unzip open", {}},
-        DamagedArchiveCase{"NotAZipFile",
-                           [](const std::wstring& path) { WriteBytes(path, "just text\n"); },
-                           "unzip open",
-                           {}},
-        DamagedArchiveCase{"CentralDirectoryCutOff",
-                           [](const std::wstring& path) {
-                               const std::string bytes = StoredArchive(twoEntries);
-                               WriteBytes(path, bytes.substr(0, bytes.size() - 22));
-                           },
-                           "unzip open",
-                           {}},
+        DamagedArchiveCase{.label = "Missing",
+                           .make = [](const std::wstring&) {},
+                           .failure = "unzip open",
+                           .extracted = {}},
+        DamagedArchiveCase{
+            .label = "NotAZipFile",
+            .make = [](const std::wstring& path) { WriteBytes(path, "just text\n"); },
+            .failure = "unzip open",
+            .extracted = {}},
+        DamagedArchiveCase{.label = "CentralDirectoryCutOff",
+                           .make =
+                               [](const std::wstring& path) {
+                                   const std::string bytes = StoredArchive(twoEntries);
+                                   WriteBytes(path, bytes.substr(0, bytes.size() - 22));
+                               },
+                           .failure = "unzip open",
+                           .extracted = {}},
         // The library only finds an end record that something precedes, so a bare empty
         // archive already fails to open; behind a self-extractor stub it opens and is empty.
-        DamagedArchiveCase{"NoEntries",
-                           [](const std::wstring& path) {
-                               CZipWriter writer;
-                               writer.Open(path);
-                               writer.Close();
-                           },
-                           "unzip open",
-                           {}},
-        DamagedArchiveCase{"NoEntriesAfterAStub",
-                           [](const std::wstring& path) {
-                               WriteBytes(path, "#!/bin/sh stub\n" + StoredArchive({}));
-                           },
-                           "unzip goto first file",
-                           {}},
-        DamagedArchiveCase{"SecondDirectoryRecord",
-                           [](const std::wstring& path) {
-                               WriteBytes(
-                                   path, Damaged(StoredArchive(twoEntries), "PK\x01\x02", "XX", 2));
-                           },
-                           "unzip goto next file",
-                           {{"good.txt", "good"}}},
-        DamagedArchiveCase{"SecondLocalHeader",
-                           [](const std::wstring& path) {
-                               WriteBytes(
-                                   path, Damaged(StoredArchive(twoEntries), "PK\x03\x04", "XX", 2));
-                           },
-                           "unzip open file",
-                           {{"good.txt", "good"}}},
+        DamagedArchiveCase{.label = "NoEntries",
+                           .make =
+                               [](const std::wstring& path) {
+                                   CZipWriter writer;
+                                   writer.Open(path);
+                                   writer.Close();
+                               },
+                           .failure = "unzip open",
+                           .extracted = {}},
+        DamagedArchiveCase{.label = "NoEntriesAfterAStub",
+                           .make =
+                               [](const std::wstring& path) {
+                                   WriteBytes(path, "#!/bin/sh stub\n" + StoredArchive({}));
+                               },
+                           .failure = "unzip goto first file",
+                           .extracted = {}},
+        DamagedArchiveCase{.label = "SecondDirectoryRecord",
+                           .make =
+                               [](const std::wstring& path) {
+                                   WriteBytes(path, Damaged(StoredArchive(twoEntries), "PK\x01\x02",
+                                                            "XX", 2));
+                               },
+                           .failure = "unzip goto next file",
+                           .extracted = {{"good.txt", "good"}}},
+        DamagedArchiveCase{.label = "SecondLocalHeader",
+                           .make =
+                               [](const std::wstring& path) {
+                                   WriteBytes(path, Damaged(StoredArchive(twoEntries), "PK\x03\x04",
+                                                            "XX", 2));
+                               },
+                           .failure = "unzip open file",
+                           .extracted = {{"good.txt", "good"}}},
         // The damaged bytes are on disk by the time the CRC tells.
-        DamagedArchiveCase{"StoredDataChecksum",
-                           [](const std::wstring& path) {
-                               WriteBytes(path, Damaged(StoredArchive(twoEntries), "stored", "S"));
-                           },
-                           "unzip close file",
-                           {{"good.txt", "good"}, {"bad.txt", "Stored data"}}},
-        DamagedArchiveCase{"DeflateBlockType",
-                           [](const std::wstring& path) {
-                               WriteArchive(path, {{L"bad.bin", std::string(1000, 'x')}});
-                               std::string bytes = ReadFileBytes(fs::path(ToUtf8(path)));
-                               // The first byte after the 30-byte local header and the name:
-                               // a final block of the reserved type 3.
-                               bytes[30 + 7] = 0x07;
-                               WriteBytes(path, bytes);
-                           },
-                           "unzip read file",
-                           {{"bad.bin", ""}}}),
+        DamagedArchiveCase{.label = "StoredDataChecksum",
+                           .make =
+                               [](const std::wstring& path) {
+                                   WriteBytes(path,
+                                              Damaged(StoredArchive(twoEntries), "stored", "S"));
+                               },
+                           .failure = "unzip close file",
+                           .extracted = {{"good.txt", "good"}, {"bad.txt", "Stored data"}}},
+        DamagedArchiveCase{.label = "DeflateBlockType",
+                           .make =
+                               [](const std::wstring& path) {
+                                   WriteArchive(path, {{L"bad.bin", std::string(1000, 'x')}});
+                                   std::string bytes = ReadFileBytes(fs::path(ToUtf8(path)));
+                                   // The first byte after the 30-byte local header and the name:
+                                   // a final block of the reserved type 3.
+                                   bytes[30 + 7] = 0x07;
+                                   WriteBytes(path, bytes);
+                               },
+                           .failure = "unzip read file",
+                           .extracted = {{"bad.bin", ""}}}),
     ByLabel());
 
 // Files listed before their folders, folder entries, Windows separators and "." / ".." inside
@@ -407,15 +445,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ZipExtract, LaysOutEntriesWhateverTheirOrderAndSeparators) {
     ScratchFolder scratch;
     scratch.WriteFile(L"out/top.txt", "an older and longer content");
-    const std::wstring archive =
-        scratch.WriteFile(L"layout.zip", StoredArchive({{"poses/a.png", "A"},
-                                                        {"poses/", "", 0, folderAttribute},
-                                                        {"empty/", "", 0, folderAttribute},
-                                                        {"deep/er/", "", 0, folderAttribute},
-                                                        {"sub\\b.txt", "B"},
-                                                        {"./c.txt", "C"},
-                                                        {"x/../d.txt", "D"},
-                                                        {"top.txt", "T"}}));
+    const std::wstring archive = scratch.WriteFile(
+        L"layout.zip",
+        StoredArchive(
+            {{.name = "poses/a.png", .data = "A"},
+             {.name = "poses/", .data = "", .flags = 0, .externalAttributes = folderAttribute},
+             {.name = "empty/", .data = "", .flags = 0, .externalAttributes = folderAttribute},
+             {.name = "deep/er/", .data = "", .flags = 0, .externalAttributes = folderAttribute},
+             {.name = "sub\\b.txt", .data = "B"},
+             {.name = "./c.txt", .data = "C"},
+             {.name = "x/../d.txt", .data = "D"},
+             {.name = "top.txt", .data = "T"}}));
 
     Extract(archive, scratch / L"out/");
 
@@ -457,7 +497,10 @@ TEST_P(ZipUnsafeEntries, AreRefusedWithoutWritingAnything) {
     if (const auto at = name.find('@'); at != std::string::npos)
         name.replace(at, 1, scratch.Path().string());
     const std::wstring archive =
-        scratch.WriteFile(L"unsafe.zip", StoredArchive({{name, "payload", 0, param.attributes}}));
+        scratch.WriteFile(L"unsafe.zip", StoredArchive({{.name = name,
+                                                         .data = "payload",
+                                                         .flags = 0,
+                                                         .externalAttributes = param.attributes}}));
     const auto before = Snapshot(scratch.Path());
 
     CZipReader reader;
@@ -467,30 +510,79 @@ TEST_P(ZipUnsafeEntries, AreRefusedWithoutWritingAnything) {
     EXPECT_EQ(Snapshot(scratch.Path()), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ZipNames, ZipUnsafeEntries,
-    testing::Values(
-        UnsafeEntryCase{"Parent", "../x.txt", 0, nullptr, nullptr},
-        UnsafeEntryCase{"ParentBackslash", "..\\x.txt", 0, nullptr, nullptr},
-        UnsafeEntryCase{"ClimbsPastTheFolder", "a/../../x.txt", 0, nullptr, nullptr},
-        UnsafeEntryCase{"ClimbsThroughDot", "a/./../.././../outside.txt", 0, nullptr, nullptr},
-        UnsafeEntryCase{"ParentFolderEntry", "../../made/", folderAttribute, nullptr, nullptr},
-        UnsafeEntryCase{"Absolute", "@/outside.txt", 0, nullptr, nullptr},
-        UnsafeEntryCase{"AbsoluteBackslash", "\\x.txt", 0, nullptr, nullptr},
-        UnsafeEntryCase{"FileAsTheFolderItself", "a/..", 0, nullptr, nullptr},
-        UnsafeEntryCase{"LinkAsTarget", "link.txt", 0, "link.txt", "../../outside.txt"},
-        UnsafeEntryCase{"DanglingLinkAsTarget", "link.txt", 0, "link.txt", "../../new.txt"},
-        UnsafeEntryCase{"LinkAsParent", "sub/x.txt", 0, "sub", "../../elsewhere"},
-        UnsafeEntryCase{"LinkAsParentOfAFolder", "sub/made/", folderAttribute, "sub",
-                        "../../elsewhere"},
-        UnsafeEntryCase{"LinkReachedThroughDots", "a/../sub/x.txt", 0, "sub", "../../elsewhere"}),
-    ByLabel());
+INSTANTIATE_TEST_SUITE_P(ZipNames, ZipUnsafeEntries,
+                         testing::Values(UnsafeEntryCase{.label = "Parent",
+                                                         .name = "../x.txt",
+                                                         .attributes = 0,
+                                                         .linkAt = nullptr,
+                                                         .linkTo = nullptr},
+                                         UnsafeEntryCase{.label = "ParentBackslash",
+                                                         .name = "..\\x.txt",
+                                                         .attributes = 0,
+                                                         .linkAt = nullptr,
+                                                         .linkTo = nullptr},
+                                         UnsafeEntryCase{.label = "ClimbsPastTheFolder",
+                                                         .name = "a/../../x.txt",
+                                                         .attributes = 0,
+                                                         .linkAt = nullptr,
+                                                         .linkTo = nullptr},
+                                         UnsafeEntryCase{.label = "ClimbsThroughDot",
+                                                         .name = "a/./../.././../outside.txt",
+                                                         .attributes = 0,
+                                                         .linkAt = nullptr,
+                                                         .linkTo = nullptr},
+                                         UnsafeEntryCase{.label = "ParentFolderEntry",
+                                                         .name = "../../made/",
+                                                         .attributes = folderAttribute,
+                                                         .linkAt = nullptr,
+                                                         .linkTo = nullptr},
+                                         UnsafeEntryCase{.label = "Absolute",
+                                                         .name = "@/outside.txt",
+                                                         .attributes = 0,
+                                                         .linkAt = nullptr,
+                                                         .linkTo = nullptr},
+                                         UnsafeEntryCase{.label = "AbsoluteBackslash",
+                                                         .name = "\\x.txt",
+                                                         .attributes = 0,
+                                                         .linkAt = nullptr,
+                                                         .linkTo = nullptr},
+                                         UnsafeEntryCase{.label = "FileAsTheFolderItself",
+                                                         .name = "a/..",
+                                                         .attributes = 0,
+                                                         .linkAt = nullptr,
+                                                         .linkTo = nullptr},
+                                         UnsafeEntryCase{.label = "LinkAsTarget",
+                                                         .name = "link.txt",
+                                                         .attributes = 0,
+                                                         .linkAt = "link.txt",
+                                                         .linkTo = "../../outside.txt"},
+                                         UnsafeEntryCase{.label = "DanglingLinkAsTarget",
+                                                         .name = "link.txt",
+                                                         .attributes = 0,
+                                                         .linkAt = "link.txt",
+                                                         .linkTo = "../../new.txt"},
+                                         UnsafeEntryCase{.label = "LinkAsParent",
+                                                         .name = "sub/x.txt",
+                                                         .attributes = 0,
+                                                         .linkAt = "sub",
+                                                         .linkTo = "../../elsewhere"},
+                                         UnsafeEntryCase{.label = "LinkAsParentOfAFolder",
+                                                         .name = "sub/made/",
+                                                         .attributes = folderAttribute,
+                                                         .linkAt = "sub",
+                                                         .linkTo = "../../elsewhere"},
+                                         UnsafeEntryCase{.label = "LinkReachedThroughDots",
+                                                         .name = "a/../sub/x.txt",
+                                                         .attributes = 0,
+                                                         .linkAt = "sub",
+                                                         .linkTo = "../../elsewhere"}),
+                         ByLabel());
 
 TEST(ZipExtract, FileThatCannotBeCreatedRaisesTheStreamFailure) {
     ScratchFolder scratch;
     fs::create_directories(scratch.Path() / "out/taken.txt");
     const std::wstring archive =
-        scratch.WriteFile(L"a.zip", StoredArchive({{"taken.txt", "data"}}));
+        scratch.WriteFile(L"a.zip", StoredArchive({{.name = "taken.txt", .data = "data"}}));
     CZipReader reader;
     reader.Open(archive);
     EXPECT_THROW(ExtractAll(reader, scratch / L"out"), std::ios_base::failure);
@@ -533,23 +625,26 @@ TEST_P(ZipFullDisk, FailsAtTheStepThatFlushes) {
 
 INSTANTIATE_TEST_SUITE_P(
     ZipWriter, ZipFullDisk,
-    testing::Values(FullDiskCase{"DataBeyondTheBuffers",
-                                 [](CZipWriter& writer) {
-                                     writer.OpenNewFile(L"big.bin");
-                                     const std::string bytes = IncompressibleBytes(200000);
-                                     writer.Write(bytes.data(),
-                                                  static_cast<unsigned int>(bytes.size()));
-                                 },
-                                 "zip write file"},
-                    FullDiskCase{"SmallEntry",
-                                 [](CZipWriter& writer) {
-                                     writer.OpenNewFile(L"small.txt");
-                                     writer.Write("hello", 5);
-                                     writer.CloseFile();
-                                 },
-                                 "zip close file"},
-                    FullDiskCase{"NoEntries", [](CZipWriter& writer) { writer.Close(); },
-                                 "zip close"}),
+    testing::Values(FullDiskCase{.label = "DataBeyondTheBuffers",
+                                 .steps =
+                                     [](CZipWriter& writer) {
+                                         writer.OpenNewFile(L"big.bin");
+                                         const std::string bytes = IncompressibleBytes(200000);
+                                         writer.Write(bytes.data(),
+                                                      static_cast<unsigned int>(bytes.size()));
+                                     },
+                                 .failure = "zip write file"},
+                    FullDiskCase{.label = "SmallEntry",
+                                 .steps =
+                                     [](CZipWriter& writer) {
+                                         writer.OpenNewFile(L"small.txt");
+                                         writer.Write("hello", 5);
+                                         writer.CloseFile();
+                                     },
+                                 .failure = "zip close file"},
+                    FullDiskCase{.label = "NoEntries",
+                                 .steps = [](CZipWriter& writer) { writer.Close(); },
+                                 .failure = "zip close"}),
     ByLabel());
 
 // ---------------------------------------------------------------------------------------------

@@ -29,7 +29,7 @@ std::uint8_t MaskValue(unsigned x, unsigned y) {
 void SaveMask(unsigned width, unsigned height, const std::wstring& path) {
     const CFreeImageBitmap carrier =
         picture_making::MakePicture(width, height, 32, [](unsigned x, unsigned y) {
-            return Rgba{0, 0, 0, MaskValue(x, y)};
+            return Rgba{.r = 0, .g = 0, .b = 0, .a = MaskValue(x, y)};
         });
     picture_making::Save(characters::SplitAlpha(carrier).mask, FIF_PNG, path);
 }
@@ -37,8 +37,10 @@ void SaveMask(unsigned width, unsigned height, const std::wstring& path) {
 std::wstring SavePicture(const ScratchFolder& folder, Source source, unsigned width,
                          unsigned height) {
     const auto colour = [](unsigned x, unsigned y) {
-        return Rgba{static_cast<std::uint8_t>(x * 40), static_cast<std::uint8_t>(y * 25), 200,
-                    static_cast<std::uint8_t>(255 - x)};
+        return Rgba{.r = static_cast<std::uint8_t>(x * 40),
+                    .g = static_cast<std::uint8_t>(y * 25),
+                    .b = 200,
+                    .a = static_cast<std::uint8_t>(255 - x)};
     };
     switch (source) {
     case Source::Jpeg: {

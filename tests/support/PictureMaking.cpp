@@ -66,8 +66,10 @@ CFreeImageBitmap MakeNoise(unsigned width, unsigned height, unsigned bitsPerPixe
     std::mt19937 generator(seed);
     return MakePicture(width, height, bitsPerPixel, [&generator](unsigned, unsigned) {
         const auto bits = static_cast<std::uint32_t>(generator());
-        return Rgba{static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
-                    static_cast<std::uint8_t>(bits >> 16), 255};
+        return Rgba{.r = static_cast<std::uint8_t>(bits),
+                    .g = static_cast<std::uint8_t>(bits >> 8),
+                    .b = static_cast<std::uint8_t>(bits >> 16),
+                    .a = 255};
     });
 }
 
@@ -99,12 +101,14 @@ Rgba PixelAt(const CFreeImageBitmap& picture, unsigned x, unsigned y) {
     const BYTE* row = picture.GetScanLine(static_cast<int>(picture.GetHeight() - 1 - y));
     const unsigned bitsPerPixel = picture.GetBPP();
     if (bitsPerPixel == 8)
-        return Rgba{row[x], row[x], row[x], 255};
+        return Rgba{.r = row[x], .g = row[x], .b = row[x], .a = 255};
     if (bitsPerPixel != 24 && bitsPerPixel != 32)
         throw std::runtime_error("PixelAt: unsupported depth");
     const BYTE* source = row + x * (bitsPerPixel / 8);
-    return Rgba{source[FI_RGBA_RED], source[FI_RGBA_GREEN], source[FI_RGBA_BLUE],
-                bitsPerPixel == 32 ? source[FI_RGBA_ALPHA] : BYTE{255}};
+    return Rgba{.r = source[FI_RGBA_RED],
+                .g = source[FI_RGBA_GREEN],
+                .b = source[FI_RGBA_BLUE],
+                .a = bitsPerPixel == 32 ? source[FI_RGBA_ALPHA] : BYTE{255}};
 }
 
 void Save(const CFreeImageBitmap& picture, FREE_IMAGE_FORMAT format, const std::wstring& path,

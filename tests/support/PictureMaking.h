@@ -27,7 +27,7 @@ characters::CFreeImageBitmap MakePicture(unsigned width, unsigned height, unsign
                                          const PixelFunction& pixel);
 // One colour everywhere: compresses to almost nothing as PNG, so JPEG never beats it.
 characters::CFreeImageBitmap MakeFlat(unsigned width, unsigned height, unsigned bitsPerPixel,
-                                      Rgba colour = {90, 140, 200, 255});
+                                      Rgba colour = {.r = 90, .g = 140, .b = 200, .a = 255});
 // Random colours: as PNG far bigger than as JPEG, like a photo.
 characters::CFreeImageBitmap MakeNoise(unsigned width, unsigned height, unsigned bitsPerPixel,
                                        unsigned seed = 1);

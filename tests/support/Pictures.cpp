@@ -25,9 +25,10 @@ characters::CFreeImageBitmap Gradient(unsigned width, unsigned height, bool alph
         return static_cast<std::uint8_t>(at * 255 / (length > 1 ? length - 1 : 1));
     };
     return picture_making::MakePicture(width, height, alpha ? 32 : 24, [&](unsigned x, unsigned y) {
-        return picture_making::Rgba{ramp(x, width), ramp(y, height),
-                                    static_cast<std::uint8_t>((x + y) & 0xFF),
-                                    alpha ? ramp(x, width) : std::uint8_t{255}};
+        return picture_making::Rgba{.r = ramp(x, width),
+                                    .g = ramp(y, height),
+                                    .b = static_cast<std::uint8_t>((x + y) & 0xFF),
+                                    .a = alpha ? ramp(x, width) : std::uint8_t{255}};
     });
 }
 

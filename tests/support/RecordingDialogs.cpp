@@ -11,12 +11,13 @@ RecordingDialogs::~RecordingDialogs() {
 }
 
 void RecordingDialogs::ShowError(QWidget* owner, const std::wstring& text) {
-    shown.push_back({Shown::Kind::Error, text, owner, {}});
+    shown.push_back({.kind = Shown::Kind::Error, .text = text, .owner = owner});
 }
 
 bool RecordingDialogs::AskYesNo(QWidget* owner, const std::wstring& text,
                                 const std::wstring& caption) {
-    shown.push_back({Shown::Kind::Question, text, owner, caption});
+    shown.push_back(
+        {.kind = Shown::Kind::Question, .text = text, .owner = owner, .caption = caption});
     if (answers.empty())
         return false;
     const bool answer = answers.front();
@@ -38,18 +39,18 @@ T TakeFront(std::deque<T>& queue) {
 } // namespace
 
 std::wstring RecordingDialogs::BrowseForFile(QWidget* owner, const FileFilter& filter) {
-    browsed.push_back({Browsed::Kind::File, owner, filter, {}});
+    browsed.push_back({.kind = Browsed::Kind::File, .owner = owner, .filter = filter});
     return TakeFront(files);
 }
 
 std::vector<std::wstring> RecordingDialogs::BrowseForPictures(QWidget* owner) {
-    browsed.push_back({Browsed::Kind::Pictures, owner, PictureFilter(), {}});
+    browsed.push_back({.kind = Browsed::Kind::Pictures, .owner = owner, .filter = PictureFilter()});
     return TakeFront(pictures);
 }
 
 std::wstring RecordingDialogs::BrowseForFolder(QWidget* owner, const std::wstring&,
                                                const std::wstring& start) {
-    browsed.push_back({Browsed::Kind::Folder, owner, {}, start});
+    browsed.push_back({.kind = Browsed::Kind::Folder, .owner = owner, .start = start});
     return TakeFront(folders);
 }
 

@@ -17,7 +17,7 @@ public:
         enum class Kind { Error, Question } kind;
         std::wstring text;
         QWidget* owner;
-        std::wstring caption; // questions only
+        std::wstring caption{}; // questions only
     };
 
     RecordingDialogs();
@@ -31,8 +31,8 @@ public:
     struct Browsed {
         enum class Kind { File, Pictures, Folder } kind;
         QWidget* owner;
-        FileFilter filter;  // files and pictures
-        std::wstring start; // folders only
+        FileFilter filter{};  // files and pictures
+        std::wstring start{}; // folders only
     };
 
     std::wstring BrowseForFile(QWidget* owner, const FileFilter& filter) override;
