@@ -9,10 +9,11 @@
 CConsoleDialogs::CConsoleDialogs(std::FILE* input, std::FILE* output, bool interactive)
     : input_(input), output_(output), interactive_(interactive ? 1 : 0) {}
 
+// A terminal that cannot be written to leaves nobody to tell, so write failures are ignored.
 void CConsoleDialogs::ShowError(QWidget*, const std::wstring& text) {
     std::FILE* out = output_ ? output_ : stderr;
-    std::fprintf(out, "%s\n", characters::ToUtf8(text).c_str());
-    std::fflush(out);
+    (void)std::fprintf(out, "%s\n", characters::ToUtf8(text).c_str());
+    (void)std::fflush(out);
 }
 
 bool CConsoleDialogs::AskYesNo(QWidget*, const std::wstring& text, const std::wstring&) {
@@ -20,13 +21,13 @@ bool CConsoleDialogs::AskYesNo(QWidget*, const std::wstring& text, const std::ws
     std::FILE* out = output_ ? output_ : stderr;
     const bool interactive = interactive_ >= 0 ? interactive_ == 1 : ::isatty(::fileno(in)) == 1;
 
-    std::fprintf(out, "%s [y/N] ", characters::ToUtf8(text).c_str());
+    (void)std::fprintf(out, "%s [y/N] ", characters::ToUtf8(text).c_str());
     if (!interactive) {
-        std::fprintf(out, "n (no terminal to answer on)\n");
-        std::fflush(out);
+        (void)std::fprintf(out, "n (no terminal to answer on)\n");
+        (void)std::fflush(out);
         return false;
     }
-    std::fflush(out);
+    (void)std::fflush(out);
 
     std::string answer;
     for (int c = std::fgetc(in); c != EOF && c != '\n'; c = std::fgetc(in)) {

@@ -4,12 +4,12 @@
 
 namespace characters {
 
-CCharacter::CCharacter(std::wstring name_, std::wstring avatar_, std::wstring keywords_,
-                       std::wstring id_)
-    : name(std::move(name_)), avatar(std::move(avatar_)), keywords(std::move(keywords_)),
-      id(std::move(id_)) {}
+CCharacter::CCharacter(std::wstring givenName, std::wstring avatarPath, std::wstring givenKeywords,
+                       std::wstring givenId)
+    : name(std::move(givenName)), avatar(std::move(avatarPath)), keywords(std::move(givenKeywords)),
+      id(std::move(givenId)) {}
 
-void CCharacter::swap(CCharacter& other) noexcept {
+void CCharacter::Swap(CCharacter& other) noexcept {
     using std::swap;
     swap(name, other.name);
     swap(poses, other.poses);

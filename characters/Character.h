@@ -11,7 +11,7 @@ class CCharacter {
 public:
     CCharacter(std::wstring name, std::wstring avatar, std::wstring keywords, std::wstring id);
 
-    void swap(CCharacter& other) noexcept;
+    void Swap(CCharacter& other) noexcept;
     bool operator==(const CCharacter&) const = default;
 
     std::wstring name;
@@ -22,7 +22,7 @@ public:
 };
 
 inline void swap(CCharacter& a, CCharacter& b) noexcept {
-    a.swap(b);
+    a.Swap(b);
 }
 
 } // namespace characters

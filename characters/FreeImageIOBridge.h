@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FreeImageIO.h"
+#include "characters/FreeImageIO.h"
 
 #include <FreeImage.h>
 #include <exception>

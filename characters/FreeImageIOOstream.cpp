@@ -1,4 +1,4 @@
-#include "FreeImageIOOstream.h"
+#include "characters/FreeImageIOOstream.h"
 
 #include <boost/numeric/conversion/cast.hpp>
 #include <cstdint>
@@ -22,14 +22,14 @@ unsigned CFreeImageIOOstream::Read(void*, unsigned, unsigned) {
 }
 
 unsigned CFreeImageIOOstream::Write(const void* buffer, unsigned size, unsigned count) {
-    const std::int64_t before = PutPosition(*stream);
+    const std::int64_t before = PutPosition(*stream_);
     if (before == -1)
         throw std::runtime_error("get before write position");
     // The byte count wraps like the codec's own 32-bit arithmetic would.
     const std::uint32_t bytes =
         static_cast<std::uint32_t>(size) * static_cast<std::uint32_t>(count);
-    stream->write(static_cast<const char*>(buffer), static_cast<std::streamsize>(bytes));
-    const std::int64_t after = PutPosition(*stream);
+    stream_->write(static_cast<const char*>(buffer), static_cast<std::streamsize>(bytes));
+    const std::int64_t after = PutPosition(*stream_);
     if (after == -1)
         throw std::runtime_error("get after write position");
     if (size == 0)
@@ -52,14 +52,14 @@ int CFreeImageIOOstream::Seek(long offset, int origin) {
     default:
         throw std::runtime_error("invalid seek origin");
     }
-    stream->seekp(static_cast<std::streamoff>(static_cast<std::int64_t>(offset)), direction);
-    if (stream->fail())
+    stream_->seekp(static_cast<std::streamoff>(static_cast<std::int64_t>(offset)), direction);
+    if (stream_->fail())
         throw std::runtime_error("stream seek");
     return 0;
 }
 
 long CFreeImageIOOstream::Tell() {
-    const std::int64_t position = PutPosition(*stream);
+    const std::int64_t position = PutPosition(*stream_);
     if (position == -1)
         throw std::runtime_error("get stream position");
     return boost::numeric_cast<long>(position);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FreeImageIO.h"
+#include "characters/FreeImageIO.h"
 
 #include <ostream>
 
@@ -12,7 +12,7 @@ namespace characters {
 class CFreeImageIOOstream final : public IFreeImageIO {
 public:
     // The stream is not owned and must outlive the adapter.
-    explicit CFreeImageIOOstream(std::ostream& target) noexcept : stream(&target) {}
+    explicit CFreeImageIOOstream(std::ostream& target) noexcept : stream_(&target) {}
 
     unsigned Read(void* buffer, unsigned size, unsigned count) override;
     unsigned Write(const void* buffer, unsigned size, unsigned count) override;
@@ -20,7 +20,7 @@ public:
     long Tell() override;
 
 private:
-    std::ostream* stream;
+    std::ostream* stream_;
 };
 
 } // namespace characters

@@ -33,24 +33,24 @@ CFreeImageBitmap ToStandardDepth(const CFreeImageBitmap& picture, unsigned bitsP
 // the box filter of half a pixel's width, widened by the reduction factor when shrinking. The
 // arithmetic follows the codec's own resampler step by step, so that the results are the same
 // to the last bit.
-class BoxWeights {
+class CBoxWeights {
 public:
-    BoxWeights(unsigned destinationSize, unsigned sourceSize) {
+    CBoxWeights(unsigned destinationSize, unsigned sourceSize) {
         const double filterWidth = 0.5;
         const double scale = double(destinationSize) / double(sourceSize);
         const double width = scale < 1.0 ? filterWidth / scale : filterWidth;
         const double filterScale = scale < 1.0 ? scale : 1.0;
-        window = 2 * static_cast<unsigned>(std::ceil(width)) + 1;
-        first.resize(destinationSize);
-        count.resize(destinationSize);
-        weights.assign(std::size_t(destinationSize) * window, 0.0);
+        window_ = 2 * static_cast<unsigned>(std::ceil(width)) + 1;
+        first_.resize(destinationSize);
+        count_.resize(destinationSize);
+        weights_.assign(std::size_t(destinationSize) * window_, 0.0);
 
         const double offset = 0.5 / scale;
         for (unsigned u = 0; u < destinationSize; ++u) {
             const double center = double(u) / scale + offset;
             const int left = std::max(0, static_cast<int>(center - width + 0.5));
             int right = std::min(static_cast<int>(center + width + 0.5), int(sourceSize));
-            double* w = &weights[std::size_t(u) * window];
+            double* w = &weights_[std::size_t(u) * window_];
             double total = 0;
             for (int i = left; i < right; ++i) {
                 const double x = filterScale * (double(i) + 0.5 - center);
@@ -64,21 +64,21 @@ public:
             // Trailing zero weights add nothing.
             while (right > left && w[right - left - 1] == 0)
                 --right;
-            first[u] = static_cast<unsigned>(left);
-            count[u] = static_cast<unsigned>(right - left);
+            first_[u] = static_cast<unsigned>(left);
+            count_[u] = static_cast<unsigned>(right - left);
         }
     }
 
-    unsigned Window() const { return window; }
-    unsigned First(unsigned u) const { return first[u]; }
-    unsigned Count(unsigned u) const { return count[u]; }
-    const double* Weights(unsigned u) const { return &weights[std::size_t(u) * window]; }
+    unsigned Window() const { return window_; }
+    unsigned First(unsigned u) const { return first_[u]; }
+    unsigned Count(unsigned u) const { return count_[u]; }
+    const double* Weights(unsigned u) const { return &weights_[std::size_t(u) * window_]; }
 
 private:
-    unsigned window = 0;
-    std::vector<unsigned> first;
-    std::vector<unsigned> count;
-    std::vector<double> weights;
+    unsigned window_ = 0;
+    std::vector<unsigned> first_;
+    std::vector<unsigned> count_;
+    std::vector<double> weights_;
 };
 
 std::uint8_t ToByte(double value) {
@@ -86,7 +86,7 @@ std::uint8_t ToByte(double value) {
 }
 
 template <unsigned Channels>
-void FilterRow(const std::uint8_t* source, std::uint8_t* target, const BoxWeights& horizontal,
+void FilterRow(const std::uint8_t* source, std::uint8_t* target, const CBoxWeights& horizontal,
                unsigned width) {
     for (unsigned x = 0; x < width; ++x) {
         const std::uint8_t* pixel = source + std::size_t(horizontal.First(x)) * Channels;
@@ -108,8 +108,8 @@ template <unsigned Channels>
 void RescaleRows(const CFreeImageBitmap& source, CFreeImageBitmap& target) {
     const unsigned width = target.GetWidth();
     const unsigned height = target.GetHeight();
-    const BoxWeights horizontal(width, source.GetWidth());
-    const BoxWeights vertical(height, source.GetHeight());
+    const CBoxWeights horizontal(width, source.GetWidth());
+    const CBoxWeights vertical(height, source.GetHeight());
     const std::size_t rowBytes = std::size_t(width) * Channels;
     // Rows enter in order and the windows only move forward, so no window reaches further back
     // than its own width: a ring of that many rows suffices.

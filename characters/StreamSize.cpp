@@ -1,4 +1,4 @@
-#include "StreamSize.h"
+#include "characters/StreamSize.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "Utf8.h"
+#include "characters/Utf8.h"
 
 namespace characters {
 

@@ -21,11 +21,11 @@ namespace characters {
 
 namespace {
 
-constexpr std::size_t kMaxSearchPattern = 260;
-constexpr int kMaxUniqueCandidates = 999;
+constexpr std::size_t maxSearchPattern = 260;
+constexpr int maxUniqueCandidates = 999;
 // Per-user product folder names tried after the shared one ("Velmora-<uid>", then -1, -2, ...).
-constexpr int kMaxProductVariants = 100;
-constexpr mode_t kPrivateMode = S_IRWXU;
+constexpr int maxProductVariants = 100;
+constexpr mode_t privateMode = S_IRWXU;
 
 bool StartsWithTwoBackslashes(const std::wstring& path) {
     return path.size() >= 2 && path[0] == L'\\' && path[1] == L'\\';
@@ -40,7 +40,7 @@ std::wstring WithoutTrailingSeparators(std::wstring path) {
 // The pattern a folder listing would be made with; folders whose pattern reaches the limit are
 // never touched, so removal behaves the same on every platform we ship for.
 bool SearchPatternTooLong(const std::wstring& folder) {
-    return AddTrailingBackslash(folder).size() + 3 >= kMaxSearchPattern;
+    return AddTrailingBackslash(folder).size() + 3 >= maxSearchPattern;
 }
 
 std::uint32_t TickCount() {
@@ -49,18 +49,19 @@ std::uint32_t TickCount() {
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(elapsed.count()));
 }
 
-class UniqueFd {
+class CUniqueFd {
 public:
-    explicit UniqueFd(int fd) noexcept : fd_(fd) {}
-    ~UniqueFd() {
+    explicit CUniqueFd(int fd) noexcept : fd_(fd) {}
+    // A descriptor only read from has nothing left to lose when closing it fails.
+    ~CUniqueFd() {
         if (fd_ >= 0)
-            ::close(fd_);
+            (void)::close(fd_);
     }
-    UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept {
+    CUniqueFd(CUniqueFd&& other) noexcept : fd_(other.Release()) {}
+    CUniqueFd& operator=(CUniqueFd&& other) noexcept {
         if (this != &other) {
             if (fd_ >= 0)
-                ::close(fd_);
+                (void)::close(fd_);
             fd_ = other.Release();
         }
         return *this;
@@ -78,7 +79,7 @@ private:
 };
 
 struct DirCloser {
-    void operator()(DIR* dir) const noexcept { ::closedir(dir); }
+    void operator()(DIR* dir) const noexcept { (void)::closedir(dir); }
 };
 
 int OpenFolderNoFollow(int parentFd, const char* name) {
@@ -89,22 +90,22 @@ int OpenFolderNoFollow(int parentFd, const char* name) {
 // mode is tightened to 0700 on the way. The temporary folder is shared with every other user,
 // so anything planted there by someone else must never hold our pictures.
 bool SecureOwnFolder(const std::string& native) {
-    UniqueFd fd(OpenFolderNoFollow(AT_FDCWD, native.c_str()));
+    CUniqueFd fd(OpenFolderNoFollow(AT_FDCWD, native.c_str()));
     if (fd.Get() < 0 && errno == EACCES) {
         // Our own folder with its owner bits cleared can still be opened up again.
         struct stat st {};
         if (::lstat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
             return false;
-        if (::fchmodat(AT_FDCWD, native.c_str(), kPrivateMode, AT_SYMLINK_NOFOLLOW) != 0)
+        if (::fchmodat(AT_FDCWD, native.c_str(), privateMode, AT_SYMLINK_NOFOLLOW) != 0)
             return false;
-        fd = UniqueFd(OpenFolderNoFollow(AT_FDCWD, native.c_str()));
+        fd = CUniqueFd(OpenFolderNoFollow(AT_FDCWD, native.c_str()));
     }
     if (fd.Get() < 0)
         return false;
     struct stat st {};
     if (::fstat(fd.Get(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
         return false;
-    if ((st.st_mode & 07777) != kPrivateMode && ::fchmod(fd.Get(), kPrivateMode) != 0)
+    if ((st.st_mode & 07777) != privateMode && ::fchmod(fd.Get(), privateMode) != 0)
         return false;
     return true;
 }
@@ -112,7 +113,7 @@ bool SecureOwnFolder(const std::string& native) {
 // Creates the folder privately if it is missing; true when it is now safe for us to use.
 bool EnsurePrivateFolder(const std::wstring& folder) {
     const std::string native = ToUtf8(WithoutTrailingSeparators(folder));
-    if (::mkdir(native.c_str(), kPrivateMode) != 0 && errno != EEXIST)
+    if (::mkdir(native.c_str(), privateMode) != 0 && errno != EEXIST)
         return false;
     return SecureOwnFolder(native);
 }
@@ -137,23 +138,24 @@ std::wstring FullPath(const std::wstring& folder) {
 // Opens the folder `name` (known by `expected`) for listing and makes it writable and
 // searchable for us: on POSIX an entry can only be deleted from a writable folder, whatever
 // the entry's own mode is.
-UniqueFd OpenFolderForRemoval(int parentFd, const char* name, const struct stat& expected) {
-    UniqueFd fd(OpenFolderNoFollow(parentFd, name));
+CUniqueFd OpenFolderForRemoval(int parentFd, const char* name, const struct stat& expected) {
+    CUniqueFd fd(OpenFolderNoFollow(parentFd, name));
     if (fd.Get() < 0 && errno == EACCES) {
         // Never follows a link: a folder swapped for one makes this fail instead.
         if (::fchmodat(parentFd, name, (expected.st_mode & 07777) | S_IRWXU, AT_SYMLINK_NOFOLLOW) !=
             0)
-            return UniqueFd(-1);
-        fd = UniqueFd(OpenFolderNoFollow(parentFd, name));
+            return CUniqueFd(-1);
+        fd = CUniqueFd(OpenFolderNoFollow(parentFd, name));
     }
     if (fd.Get() < 0)
         return fd;
     struct stat opened {};
     if (::fstat(fd.Get(), &opened) != 0 || opened.st_dev != expected.st_dev ||
         opened.st_ino != expected.st_ino)
-        return UniqueFd(-1);
+        return CUniqueFd(-1);
+    // Should this fail, the entries simply stay: removal is best effort.
     if ((opened.st_mode & S_IRWXU) != S_IRWXU)
-        ::fchmod(fd.Get(), (opened.st_mode & 07777) | S_IRWXU);
+        (void)::fchmod(fd.Get(), (opened.st_mode & 07777) | S_IRWXU);
     return fd;
 }
 
@@ -161,7 +163,7 @@ UniqueFd OpenFolderForRemoval(int parentFd, const char* name, const struct stat&
 // path, against which nested folders are measured.
 void RemoveFolderAt(int parentFd, const std::string& name, const struct stat& expected,
                     const std::wstring& fullPath, bool recursive) {
-    UniqueFd fd = OpenFolderForRemoval(parentFd, name.c_str(), expected);
+    CUniqueFd fd = OpenFolderForRemoval(parentFd, name.c_str(), expected);
     if (fd.Get() < 0)
         return;
     std::unique_ptr<DIR, DirCloser> listing(::fdopendir(fd.Get()));
@@ -183,7 +185,7 @@ void RemoveFolderAt(int parentFd, const std::string& name, const struct stat& ex
             continue;
         if (!S_ISDIR(st.st_mode)) {
             // Files, and symbolic links whatever they point to: the link goes, its target stays.
-            ::unlinkat(folderFd, entry.c_str(), 0);
+            (void)::unlinkat(folderFd, entry.c_str(), 0);
             continue;
         }
         if (!recursive)
@@ -193,7 +195,8 @@ void RemoveFolderAt(int parentFd, const std::string& name, const struct stat& ex
             RemoveFolderAt(folderFd, entry, st, entryPath, true);
     }
     listing.reset();
-    ::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR);
+    // Fails while anything is left inside, which then stays with the folder.
+    (void)::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR);
 }
 
 } // namespace
@@ -258,7 +261,7 @@ void RemoveFolder(const std::wstring& path, bool recursive) noexcept {
         if (::lstat(native.c_str(), &st) != 0)
             return;
         if (S_ISLNK(st.st_mode)) {
-            ::unlink(native.c_str());
+            (void)::unlink(native.c_str());
             return;
         }
         if (S_ISDIR(st.st_mode))
@@ -272,14 +275,15 @@ std::wstring SelectProductTempFolder(const std::wstring& tempRoot) {
     if (tempRoot.empty())
         return {};
     const std::wstring base = AddTrailingBackslash(tempRoot);
-    CreateFolderPath(GetParentFolder(base));
+    // A parent that cannot be made shows as a failure to make the folder itself.
+    (void)CreateFolderPath(GetParentFolder(base));
 
     const std::wstring shared = base + L"Velmora";
     if (EnsurePrivateFolder(shared))
         return AddTrailingBackslash(shared);
 
     const std::wstring perUser = shared + L"-" + std::to_wstring(::geteuid());
-    for (int variant = 0; variant < kMaxProductVariants; ++variant) {
+    for (int variant = 0; variant < maxProductVariants; ++variant) {
         const std::wstring candidate =
             variant == 0 ? perUser : perUser + L"-" + std::to_wstring(variant);
         if (EnsurePrivateFolder(candidate))
@@ -312,10 +316,11 @@ std::wstring CreateUniqueFolder(const std::wstring& name, const std::wstring& su
         baseFolder.empty() ? GetSystemTempPath() : AddTrailingBackslash(baseFolder);
     if (base.empty())
         return {};
-    CreateFolderPath(GetParentFolder(base));
+    // A parent that cannot be made shows as a failure to make the folder itself.
+    (void)CreateFolderPath(GetParentFolder(base));
 
     std::uint32_t tick = TickCount();
-    for (int attempt = 0; attempt < kMaxUniqueCandidates; ++attempt) {
+    for (int attempt = 0; attempt < maxUniqueCandidates; ++attempt) {
         std::wstring candidate = base + name;
         if (attempt > 0) {
             candidate += std::to_wstring(tick & 0x7FFFFFFFu);
@@ -325,7 +330,7 @@ std::wstring CreateUniqueFolder(const std::wstring& name, const std::wstring& su
         // Only a folder made right here is ours for sure; whatever already carries the name
         // (a folder, a file, a link planted by someone else) is passed over.
         const std::string native = ToUtf8(candidate);
-        if (::mkdir(native.c_str(), kPrivateMode) == 0 && SecureOwnFolder(native))
+        if (::mkdir(native.c_str(), privateMode) == 0 && SecureOwnFolder(native))
             return candidate;
     }
     return {};

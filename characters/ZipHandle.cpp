@@ -50,8 +50,8 @@ void CZipHandle::CloseQuietly() noexcept {
     if (handle_ == nullptr)
         return;
     if (std::exchange(entryOpen_, false))
-        closeEntry_(handle_);
-    closeArchive_(std::exchange(handle_, nullptr));
+        (void)closeEntry_(handle_);
+    (void)closeArchive_(std::exchange(handle_, nullptr));
 }
 
 } // namespace characters

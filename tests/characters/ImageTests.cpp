@@ -1,10 +1,10 @@
-#include "ZipTestSupport.h"
 #include "characters/FreeImageBitmap.h"
 #include "characters/ImageConversions.h"
 #include "characters/Utf8.h"
 #include "support/FailingStreamBuf.h"
 #include "support/PictureMaking.h"
 #include "support/ScratchFolder.h"
+#include "support/ZipTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <ostream>

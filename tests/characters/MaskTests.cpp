@@ -1,8 +1,8 @@
-#include "ZipTestSupport.h"
 #include "characters/Masks.h"
 #include "support/FailingStreamBuf.h"
 #include "support/PictureMaking.h"
 #include "support/ScratchFolder.h"
+#include "support/ZipTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <sstream>

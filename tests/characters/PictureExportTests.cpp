@@ -1,4 +1,3 @@
-#include "ZipTestSupport.h"
 #include "characters/Filesystem.h"
 #include "characters/ImageConversions.h"
 #include "characters/Masks.h"
@@ -8,6 +7,7 @@
 #include "characters/ZipWriter.h"
 #include "support/PictureMaking.h"
 #include "support/ScratchFolder.h"
+#include "support/ZipTestSupport.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gmock/gmock.h>

@@ -22,7 +22,7 @@ using testing_support::ScratchFolder;
 // Everything here is local to this file: other suites share the test binary.
 namespace {
 
-constexpr uid_t kNobody = 65534;
+constexpr uid_t nobody = 65534;
 
 fs::path Native(const std::wstring& path) {
     return fs::path(ToUtf8(path));
@@ -92,7 +92,7 @@ void RunUnprivileged(const std::function<void()>& action) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
             ::_exit(2);
         action();
         ::_exit(0);
@@ -317,7 +317,7 @@ TEST_P(WorkingFolderProduct, UsesOnlyAPrivateFolderOfOurOwn) {
         break;
     case Planted::ForeignFolder:
         MakeFolder(shared, 0755);
-        ASSERT_EQ(::chown(ToUtf8(shared).c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(::chown(ToUtf8(shared).c_str(), nobody, nobody), 0);
         break;
     case Planted::TwoSymlinks:
         MakeSymlink(outside, shared);
@@ -337,7 +337,7 @@ TEST_P(WorkingFolderProduct, UsesOnlyAPrivateFolderOfOurOwn) {
     EXPECT_TRUE(fs::is_empty(Native(outside)));
     if (c.planted == Planted::ForeignFolder) {
         EXPECT_EQ(ModeOf(shared), 0755u);
-        EXPECT_EQ(LinkStatus(shared)->st_uid, kNobody);
+        EXPECT_EQ(LinkStatus(shared)->st_uid, nobody);
     }
 }
 
@@ -525,7 +525,7 @@ TEST(WorkingFolderRemove, ReadOnlyFilesAndFoldersLeaveNothingBehind) {
     ASSERT_EQ(::chmod(ToUtf8(top + L"/poses \u00E9").c_str(), 0555), 0);
     ASSERT_EQ(::chmod(ToUtf8(top).c_str(), 0500), 0);
     if (RunningAsRoot())
-        ChownTree(scratch.WidePath(), kNobody);
+        ChownTree(scratch.WidePath(), nobody);
 
     RunUnprivileged([&] { RemoveFolder(top + L"/", true); });
     EXPECT_FALSE(Exists(top));
@@ -580,7 +580,7 @@ TEST(WorkingFolderRemove, WhatCannotBeDeletedStaysWithEveryFolderAboveIt) {
     scratch.WriteFile(L"work/sub/b.png", "b");
     scratch.WriteFile(L"work/sub/foreign/c.png", "c");
     scratch.WriteFile(L"work/other/d.png", "d");
-    ChownTree(scratch.WidePath(), kNobody);
+    ChownTree(scratch.WidePath(), nobody);
     ASSERT_EQ(::lchown(ToUtf8(top + L"/sub/foreign").c_str(), 0, 0), 0);
 
     RunUnprivileged([&] { RemoveFolder(top, true); });

@@ -1,10 +1,10 @@
-#include "ZipTestSupport.h"
 #include "characters/Utf8.h"
 #include "characters/ZipOperations.h"
 #include "characters/ZipReader.h"
 #include "characters/ZipWriter.h"
 #include "support/Command.h"
 #include "support/ScratchFolder.h"
+#include "support/ZipTestSupport.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <cstdio>
