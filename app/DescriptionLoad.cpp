@@ -2,6 +2,7 @@
 
 #include "app/CharacterDocument.h"
 #include "app/Dialogs.h"
+#include "app/MessageText.h"
 #include "characters/Description.h"
 #include "characters/Filesystem.h"
 
@@ -25,7 +26,7 @@ bool LoadDescription(const std::wstring& descriptionPath, CCharacterDocument& do
         LoadDescriptionFile(descriptionPath, document);
         return true;
     } catch (...) {
-        GetDialogs().ShowError(owner, L"An error occurred with this Character description file.");
+        GetDialogs().ShowError(owner, InvalidDescriptionMessage());
         return false;
     }
 }

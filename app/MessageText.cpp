@@ -1,5 +1,8 @@
 #include "app/MessageText.h"
 
+#include <QCoreApplication>
+#include <QString>
+
 std::wstring QuotedFileName(const std::wstring& path) {
     const std::size_t separator = path.find_last_of(L'/');
     std::wstring name = separator == std::wstring::npos ? path : path.substr(separator + 1);
@@ -17,6 +20,35 @@ std::wstring QuotedFileName(const std::wstring& path) {
 }
 
 std::wstring InvalidPictureMessage(const std::wstring& path) {
-    return L"The " + QuotedFileName(path) +
-           L" is not a valid image file, or its format not currently supported.";
+    return QCoreApplication::translate(
+               "MessageText",
+               "The %1 is not a valid image file, or its format not currently supported.")
+        .arg(QString::fromStdWString(QuotedFileName(path)))
+        .toStdWString();
+}
+
+std::wstring InvalidDescriptionMessage() {
+    return QCoreApplication::translate("MessageText",
+                                       "An error occurred with this Character description file.")
+        .toStdWString();
+}
+
+std::wstring NotAPackageMessage() {
+    return QCoreApplication::translate("MessageText", "There is not an Velmora Character package.")
+        .toStdWString();
+}
+
+std::wstring ReplaceFileQuestion(const std::wstring& path) {
+    return QCoreApplication::translate("MessageText",
+                                       "File %1 already exists.\nDo you want to replace it?")
+        .arg(QString::fromStdWString(QuotedFileName(path)))
+        .toStdWString();
+}
+
+std::wstring ReplaceFileCaption() {
+    return QCoreApplication::translate("MessageText", "Confirm Save As").toStdWString();
+}
+
+std::wstring SaveFailedMessage() {
+    return QCoreApplication::translate("MessageText", "Unable to save file.").toStdWString();
 }

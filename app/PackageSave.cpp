@@ -13,7 +13,6 @@
 
 #include <boost/algorithm/string/replace.hpp>
 #include <boost/filesystem/operations.hpp>
-#include <boost/format.hpp>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -88,11 +87,7 @@ void WritePackage(const std::wstring& packagePath, const CCharacterDocument& doc
 bool SavePackage(QWidget* owner, const std::wstring& packagePath,
                  const CCharacterDocument& document) {
     if (fs::is_regular_file(fs::status(characters::ToPath(packagePath)))) {
-        const std::wstring question =
-            (boost::wformat(L"File %s already exists.\nDo you want to replace it?") %
-             QuotedFileName(packagePath))
-                .str();
-        if (!GetDialogs().AskYesNo(owner, question, L"Confirm Save As"))
+        if (!GetDialogs().AskYesNo(owner, ReplaceFileQuestion(packagePath), ReplaceFileCaption()))
             return false;
     }
 
@@ -102,7 +97,7 @@ bool SavePackage(QWidget* owner, const std::wstring& packagePath,
         return true;
     } catch (...) {
         waitCursor.Restore();
-        GetDialogs().ShowError(owner, L"Unable to save file.");
+        GetDialogs().ShowError(owner, SaveFailedMessage());
         return false;
     }
 }
