@@ -8,6 +8,7 @@
 #include "characters/Utf8.h"
 #include "resources/ResourcePaths.h"
 #include "wizard/QtDialogs.h"
+#include "wizard/Translations.h"
 #include "wizard/Wizard.h"
 
 #include <FreeImage.h>
@@ -104,6 +105,7 @@ int RunWizard(char* program, const std::wstring* package) {
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora Character Wizard"));
     QApplication::setWindowIcon(ApplicationIcon());
     QGuiApplication::setDesktopFileName(QString::fromLatin1(desktopFileId));
+    InstallTranslations(application);
     CQtDialogs qtDialogs;
     CDialogsInstalled dialogs(qtDialogs);
 
