@@ -30,25 +30,80 @@ namespace {
 
 const characters::ExportSettings avatarSettings{false, true, 192, 192, 75};
 
-// A new, empty file beside `target`, readable like any file the user creates there.
-std::string CreateTemporarySibling(const fs::path& target) {
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    const int fd = ::mkstemp(buffer.data());
-    if (fd < 0)
-        throw std::runtime_error("create temporary package");
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    const bool ok = ::fchmod(fd, 0666 & ~mask) == 0;
-    ::close(fd);
-    if (!ok) {
-        ::unlink(buffer.data());
-        throw std::runtime_error("create temporary package");
+// Linux gives up after as many links in a row.
+constexpr int maxLinksFollowed = 40;
+
+// The file a save replaces. A symbolic link stays a link: the new package goes where its chain
+// of links finally leads, each relative link read from the folder that holds it. A chain that
+// ends at nothing names the file to create, so saving through a dangling link makes its target.
+fs::path FileToReplace(const fs::path& target) {
+    fs::path current = target;
+    for (int followed = 0;; ++followed) {
+        struct stat info {};
+        // A name that cannot be looked at is left for the save itself to fail on.
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return current;
+        if (followed == maxLinksFollowed)
+            throw std::runtime_error("too many levels of symbolic links");
+        const fs::path next = fs::read_symlink(current);
+        current = next.is_absolute() ? next : current.parent_path() / next;
     }
-    return buffer.data();
 }
+
+// A temporary file beside the file it is to replace; removed again unless it is moved over it.
+class CTemporaryPackage {
+public:
+    explicit CTemporaryPackage(const fs::path& replaced) : replaced_(replaced) {
+        const fs::path folder = replaced.has_parent_path() ? replaced.parent_path() : fs::path(".");
+        std::string pattern = (folder / ("." + replaced.filename().string() + ".XXXXXX")).string();
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        fd_ = ::mkstemp(buffer.data());
+        if (fd_ < 0)
+            throw std::runtime_error("create temporary package");
+        path_ = buffer.data();
+    }
+    ~CTemporaryPackage() {
+        ::close(fd_);
+        if (!path_.empty())
+            ::unlink(path_.c_str());
+    }
+    CTemporaryPackage(const CTemporaryPackage&) = delete;
+    CTemporaryPackage& operator=(const CTemporaryPackage&) = delete;
+
+    const std::string& Path() const { return path_; }
+
+    // A replaced package keeps who may read it: its permissions, and its group where the user
+    // may give it. A new one is readable like any file the user creates there. Done once the
+    // archive is written, so a read-only mode cannot stop the writing.
+    void TakeOverPermissions() {
+        struct stat old {};
+        if (::stat(replaced_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+            // Before the mode: a change of group may clear the set-group-ID bit.
+            if (::fchown(fd_, static_cast<uid_t>(-1), old.st_gid) != 0 && errno != EPERM)
+                throw std::runtime_error("give the package its group");
+            if (::fchmod(fd_, old.st_mode & 07777) != 0)
+                throw std::runtime_error("give the package its permissions");
+            return;
+        }
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        if (::fchmod(fd_, 0666 & ~mask) != 0)
+            throw std::runtime_error("give the package its permissions");
+    }
+
+    // Moves the package over the file it replaces.
+    void Replace() {
+        if (std::rename(path_.c_str(), replaced_.c_str()) != 0)
+            throw std::runtime_error("replace package");
+        path_.clear();
+    }
+
+private:
+    fs::path replaced_;
+    std::string path_;
+    int fd_ = -1;
+};
 
 void WriteArchive(const std::wstring& archivePath, const CCharacterDocument& document) {
     characters::CZipWriter writer;
@@ -73,16 +128,10 @@ void WriteArchive(const std::wstring& archivePath, const CCharacterDocument& doc
 } // namespace
 
 void WritePackage(const std::wstring& packagePath, const CCharacterDocument& document) {
-    const fs::path target = characters::ToPath(packagePath);
-    const std::string temporary = CreateTemporarySibling(target);
-    try {
-        WriteArchive(characters::FromUtf8(temporary), document);
-        if (std::rename(temporary.c_str(), target.c_str()) != 0)
-            throw std::runtime_error("replace package");
-    } catch (...) {
-        ::unlink(temporary.c_str());
-        throw;
-    }
+    CTemporaryPackage temporary(FileToReplace(characters::ToPath(packagePath)));
+    WriteArchive(characters::FromUtf8(temporary.Path()), document);
+    temporary.TakeOverPermissions();
+    temporary.Replace();
 }
 
 bool SavePackage(QWidget* owner, const std::wstring& packagePath,

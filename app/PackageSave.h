@@ -8,7 +8,9 @@ class QWidget;
 // Writes the document's character as a package at `packagePath`. The archive is built in a
 // temporary file beside the target and moved over it only once it is complete, so a failure
 // leaves no new file behind and any earlier package at the path untouched. Throws on failure;
-// never changes the document.
+// never changes the document. A package that is replaced keeps its permissions and group. When
+// the path is a symbolic link, or a chain of them, the file it finally leads to is replaced and
+// the link stays as it is; a link that leads to nothing gets that file created.
 void WritePackage(const std::wstring& packagePath, const CCharacterDocument& document);
 
 // The same for the user: asks before replacing an existing file, shows the busy cursor, and

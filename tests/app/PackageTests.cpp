@@ -14,6 +14,9 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = boost::filesystem;
 using testing_support::ListEntries;
@@ -195,6 +198,103 @@ INSTANTIATE_TEST_SUITE_P(
                                 },
                                 true}),
     [](const auto& testInfo) { return std::string(testInfo.param.label); });
+
+// The names below a folder, links included and not followed.
+std::set<std::string> Names(const fs::path& root) {
+    std::set<std::string> names;
+    for (fs::recursive_directory_iterator it(root), end; it != end; ++it)
+        names.insert(it->path().lexically_relative(root).string());
+    return names;
+}
+
+// Replacing a package through whatever the user's path is: the new package takes the old one's
+// permissions and group, and links stay links to it.
+struct Replacement {
+    const char* label;
+    // Links in the output folder, each a name and what it holds; a target starting with '/'
+    // is made absolute below the output folder. The save goes to the first name, or to the
+    // package itself when there is no link.
+    std::vector<std::pair<std::string, std::string>> links;
+    std::string package; // where the content ends up
+    mode_t mode;         // of the package before the save; 0: there is none
+};
+
+class PackageReplaced : public Package, public ::testing::WithParamInterface<Replacement> {};
+
+TEST_P(PackageReplaced, KeepsPermissionsGroupAndLinks) {
+    const Replacement& replacement = GetParam();
+    const fs::path package = output.Path() / replacement.package;
+    fs::create_directories(package.parent_path());
+    const gid_t otherGroup = ::getegid() + 1;
+    bool groupGiven = false;
+    if (replacement.mode != 0) {
+        output.WriteFile(characters::FromUtf8(replacement.package), "old package");
+        ASSERT_EQ(::chmod(package.c_str(), replacement.mode), 0);
+        groupGiven = ::chown(package.c_str(), static_cast<uid_t>(-1), otherGroup) == 0;
+    }
+    const auto linkText = [this](const std::string& target) {
+        return target[0] == '/' ? output.Path().string() + target : target;
+    };
+    for (const auto& [name, target] : replacement.links) {
+        fs::create_directories((output.Path() / name).parent_path());
+        fs::create_symlink(linkText(target), output.Path() / name);
+    }
+    std::set<std::string> expectedNames = Names(output.Path());
+    expectedNames.insert(replacement.package);
+    const std::string saved =
+        replacement.links.empty() ? replacement.package : replacement.links[0].first;
+    dialogs.answers = {true};
+
+    ASSERT_TRUE(SavePackage(nullptr, Output(characters::FromUtf8(saved)), document));
+
+    EXPECT_EQ(ListEntries(characters::FromPath(package)),
+              (Strings{"avatar.jpg", "a.png", "b.gif", "a (2).png", "description.txt"}));
+    EXPECT_EQ(Names(output.Path()), expectedNames) << "no temporary file, no link replaced";
+    for (const auto& [name, target] : replacement.links) {
+        EXPECT_EQ(fs::read_symlink(output.Path() / name).string(), linkText(target)) << name;
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat(package.c_str(), &info), 0);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(info.st_mode & 07777, replacement.mode != 0 ? replacement.mode : 0666 & ~mask);
+    if (groupGiven) {
+        EXPECT_EQ(info.st_gid, otherGroup);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, PackageReplaced,
+    ::testing::Values(
+        Replacement{"Private", {}, "Ann.vmcharacter", 0600},
+        Replacement{"GroupWritable", {}, "Ann.vmcharacter", 0660},
+        Replacement{"ReadOnly", {}, "Ann.vmcharacter", 0444},
+        Replacement{"New", {}, "Ann.vmcharacter", 0},
+        Replacement{"Link", {{"Ann.vmcharacter", "real.vmcharacter"}}, "real.vmcharacter", 0600},
+        Replacement{"AbsoluteLink",
+                    {{"Ann.vmcharacter", "/store/real.vmcharacter"}},
+                    "store/real.vmcharacter",
+                    0640},
+        // Each relative link is read from its own folder: from the first link's folder the
+        // second would lead outside the output folder.
+        Replacement{"RelativeChain",
+                    {{"Ann.vmcharacter", "sub/middle"}, {"sub/middle", "../store/real"}},
+                    "store/real",
+                    0600},
+        Replacement{"DanglingLinkCreatesItsTarget",
+                    {{"Ann.vmcharacter", "store/new.vmcharacter"}},
+                    "store/new.vmcharacter",
+                    0}),
+    [](const auto& testInfo) { return std::string(testInfo.param.label); });
+
+// A chain of links that never ends fails the save instead of following it forever.
+TEST_F(Package, ALinkLoopFailsAndChangesNothing) {
+    fs::create_symlink("b", output.Path() / "a");
+    fs::create_symlink("a", output.Path() / "b");
+    const auto before = Names(output.Path());
+    EXPECT_THROW(WritePackage(Output(L"a"), document), std::exception);
+    EXPECT_EQ(Names(output.Path()), before);
+}
 
 TEST_F(Package, SaveIntoAMissingFolderOrOverAFolderFails) {
     EXPECT_FALSE(SavePackage(nullptr, Output(L"missing/Ann.vmcharacter"), document));
