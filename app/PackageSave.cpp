@@ -11,15 +11,18 @@
 #include "characters/ZipOperations.h"
 #include "characters/ZipWriter.h"
 
+#include <algorithm>
 #include <boost/algorithm/string/replace.hpp>
 #include <boost/filesystem/operations.hpp>
 #include <boost/format.hpp>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <fcntl.h>
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -50,12 +53,24 @@ fs::path FileToReplace(const fs::path& target) {
     }
 }
 
+// ".NAME.XXXXXX" for mkstemp. A name near the length limit is shortened so that the temporary
+// one still fits, and cut between characters so that it stays valid UTF-8.
+std::string TemporaryName(const std::string& name) {
+    constexpr std::string_view prefix = ".";
+    constexpr std::string_view suffix = ".XXXXXX";
+    const std::size_t room = NAME_MAX - prefix.size() - suffix.size();
+    std::size_t length = std::min(name.size(), room);
+    while (length > 0 && length < name.size() && (name[length] & 0xC0) == 0x80)
+        --length; // a continuation byte: the cut would split a character
+    return std::string(prefix) + name.substr(0, length) + std::string(suffix);
+}
+
 // A temporary file beside the file it is to replace; removed again unless it is moved over it.
 class CTemporaryPackage {
 public:
     explicit CTemporaryPackage(const fs::path& replaced) : replaced_(replaced) {
         const fs::path folder = replaced.has_parent_path() ? replaced.parent_path() : fs::path(".");
-        std::string pattern = (folder / ("." + replaced.filename().string() + ".XXXXXX")).string();
+        std::string pattern = (folder / TemporaryName(replaced.filename().string())).string();
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
         fd_ = ::mkstemp(buffer.data());

@@ -296,6 +296,30 @@ TEST_F(Package, ALinkLoopFailsAndChangesNothing) {
     EXPECT_EQ(Names(output.Path()), before);
 }
 
+// A file name may have 255 bytes; the temporary file beside it must fit as well, and be cut
+// between characters however many bytes they take.
+struct LongName {
+    const char* label;
+    std::wstring name; // 255 bytes in UTF-8
+};
+
+class PackageLongName : public Package, public ::testing::WithParamInterface<LongName> {};
+
+TEST_P(PackageLongName, IsSaved) {
+    const std::string name = characters::ToUtf8(GetParam().name);
+    ASSERT_EQ(name.size(), 255u);
+    ASSERT_TRUE(SavePackage(nullptr, Output(GetParam().name), document));
+    EXPECT_EQ(Names(output.Path()), std::set<std::string>{name});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, PackageLongName,
+    ::testing::Values(LongName{"Ascii", std::wstring(243, L'a') + L".vmcharacter"},
+                      LongName{"TwoBytes", std::wstring(127, L'\u00EB') + L"a"},
+                      LongName{"ThreeBytes", std::wstring(85, L'\u20AC')},
+                      LongName{"FourBytes", std::wstring(63, L'\U0001F600') + L"abc"}),
+    [](const auto& testInfo) { return std::string(testInfo.param.label); });
+
 TEST_F(Package, SaveIntoAMissingFolderOrOverAFolderFails) {
     EXPECT_FALSE(SavePackage(nullptr, Output(L"missing/Ann.vmcharacter"), document));
     EXPECT_FALSE(fs::exists(characters::ToPath(Output(L"missing"))));
