@@ -33,6 +33,35 @@ namespace {
 
 const characters::ExportSettings avatarSettings{false, true, 192, 192, 75};
 
+SyncFunction flushToDisk = ::fsync;
+
+fs::path FolderOf(const fs::path& file) {
+    return file.has_parent_path() ? file.parent_path() : fs::path(".");
+}
+
+// The folder the package goes into, open so that the rename in it can be made durable. Opened
+// before anything is written, so a folder that cannot be flushed fails the save harmlessly.
+class CPackageFolder {
+public:
+    explicit CPackageFolder(const fs::path& package)
+        : fd_(::open(FolderOf(package).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_ < 0)
+            throw std::runtime_error("open the package's folder");
+    }
+    ~CPackageFolder() { ::close(fd_); }
+    CPackageFolder(const CPackageFolder&) = delete;
+    CPackageFolder& operator=(const CPackageFolder&) = delete;
+
+    // Some file systems cannot flush a folder at all (EINVAL); there is nothing more to do there.
+    void Sync() const {
+        if (flushToDisk(fd_) != 0 && errno != EINVAL)
+            throw std::runtime_error("flush the package's folder");
+    }
+
+private:
+    int fd_;
+};
+
 // Linux gives up after as many links in a row.
 constexpr int maxLinksFollowed = 40;
 
@@ -69,8 +98,8 @@ std::string TemporaryName(const std::string& name) {
 class CTemporaryPackage {
 public:
     explicit CTemporaryPackage(const fs::path& replaced) : replaced_(replaced) {
-        const fs::path folder = replaced.has_parent_path() ? replaced.parent_path() : fs::path(".");
-        std::string pattern = (folder / TemporaryName(replaced.filename().string())).string();
+        std::string pattern =
+            (FolderOf(replaced) / TemporaryName(replaced.filename().string())).string();
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
         fd_ = ::mkstemp(buffer.data());
@@ -105,6 +134,13 @@ public:
         ::umask(mask);
         if (::fchmod(fd_, 0666 & ~mask) != 0)
             throw std::runtime_error("give the package its permissions");
+    }
+
+    // The whole package on the disk before it takes the old one's place: otherwise a crash soon
+    // after the save could leave an empty file where the old package was.
+    void Sync() const {
+        if (flushToDisk(fd_) != 0)
+            throw std::runtime_error("flush the package");
     }
 
     // Moves the package over the file it replaces.
@@ -143,10 +179,20 @@ void WriteArchive(const std::wstring& archivePath, const CCharacterDocument& doc
 } // namespace
 
 void WritePackage(const std::wstring& packagePath, const CCharacterDocument& document) {
-    CTemporaryPackage temporary(FileToReplace(characters::ToPath(packagePath)));
+    const fs::path replaced = FileToReplace(characters::ToPath(packagePath));
+    const CPackageFolder folder(replaced);
+    CTemporaryPackage temporary(replaced);
     WriteArchive(characters::FromUtf8(temporary.Path()), document);
     temporary.TakeOverPermissions();
+    temporary.Sync();
     temporary.Replace();
+    folder.Sync();
+}
+
+SyncFunction SetSyncForTesting(SyncFunction replacement) {
+    const SyncFunction previous = flushToDisk;
+    flushToDisk = replacement ? replacement : ::fsync;
+    return previous;
 }
 
 bool SavePackage(QWidget* owner, const std::wstring& packagePath,

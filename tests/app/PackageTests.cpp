@@ -12,6 +12,7 @@
 
 #include <boost/filesystem/fstream.hpp>
 #include <boost/filesystem/operations.hpp>
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
@@ -72,6 +73,53 @@ protected:
     ScratchFolder output;
     CCharacterDocument document;
     RecordingDialogs dialogs;
+};
+
+// Stands in for fsync while it lives: records what a save flushes and what the package path
+// held at that moment, and fails with the error a test sets.
+class SyncRecorder {
+public:
+    struct Call {
+        bool folder;
+        std::string path;
+        std::string packageThen; // empty when there was none
+    };
+
+    explicit SyncRecorder(fs::path package) {
+        package_ = std::move(package);
+        fileError_ = folderError_ = 0;
+        calls_.clear();
+        SetSyncForTesting(&Sync);
+    }
+    ~SyncRecorder() { SetSyncForTesting(nullptr); }
+    SyncRecorder(const SyncRecorder&) = delete;
+    SyncRecorder& operator=(const SyncRecorder&) = delete;
+
+    const std::vector<Call>& Calls() const { return calls_; }
+    void FailFiles(int error) { fileError_ = error; }
+    void FailFolders(int error) { folderError_ = error; }
+
+private:
+    static int Sync(int fd) {
+        struct stat info {};
+        ::fstat(fd, &info);
+        const bool folder = S_ISDIR(info.st_mode);
+        boost::system::error_code error;
+        calls_.push_back({folder,
+                          fs::read_symlink("/proc/self/fd/" + std::to_string(fd), error).string(),
+                          fs::exists(package_) ? ReadFileBytes(package_) : ""});
+        if (const int fail = folder ? folderError_ : fileError_) {
+            errno = fail;
+            return -1;
+        }
+        return ::fsync(fd);
+    }
+
+    // fsync stand-ins are plain functions, so what they see lives here.
+    static inline fs::path package_;
+    static inline int fileError_ = 0;
+    static inline int folderError_ = 0;
+    static inline std::vector<Call> calls_;
 };
 
 } // namespace
@@ -155,6 +203,7 @@ struct SaveFault {
     const char* label;
     void (*inject)(CCharacterDocument&, const ScratchFolder& art);
     bool targetExists;
+    int fileSyncError = 0;
 };
 
 class PackageSaveFails : public Package, public ::testing::WithParamInterface<SaveFault> {};
@@ -164,6 +213,8 @@ TEST_P(PackageSaveFails, LeavesTheFolderAsItWas) {
     if (GetParam().targetExists)
         output.WriteFile(L"Ann.vmcharacter", "old package");
     GetParam().inject(document, art);
+    SyncRecorder sync(output.Path() / "Ann.vmcharacter");
+    sync.FailFiles(GetParam().fileSyncError);
     const auto before = Contents(output.Path());
     dialogs.answers = {true};
 
@@ -196,7 +247,9 @@ INSTANTIATE_TEST_SUITE_P(
                                     d.exportSettings.keepOriginal = false;
                                     fs::remove(characters::ToPath(art / L"b.gif"));
                                 },
-                                true}),
+                                true},
+                      SaveFault{"NotFlushedToTheDisk",
+                                [](CCharacterDocument&, const ScratchFolder&) {}, true, EIO}),
     [](const auto& testInfo) { return std::string(testInfo.param.label); });
 
 // The names below a folder, links included and not followed.
@@ -305,11 +358,20 @@ struct LongName {
 
 class PackageLongName : public Package, public ::testing::WithParamInterface<LongName> {};
 
-TEST_P(PackageLongName, IsSaved) {
+TEST_P(PackageLongName, IsSavedThroughATemporaryNameThatFits) {
     const std::string name = characters::ToUtf8(GetParam().name);
     ASSERT_EQ(name.size(), 255u);
+    const SyncRecorder sync(output.Path() / name);
     ASSERT_TRUE(SavePackage(nullptr, Output(GetParam().name), document));
     EXPECT_EQ(Names(output.Path()), std::set<std::string>{name});
+
+    ASSERT_FALSE(sync.Calls().empty());
+    const std::string temporary = fs::path(sync.Calls()[0].path).filename().string();
+    EXPECT_LE(temporary.size(), 255u);
+    EXPECT_EQ(characters::ToUtf8(characters::FromUtf8(temporary)), temporary)
+        << "cut inside a character";
+    EXPECT_GT(temporary.size(), 240u) << "no shorter than it needs to be";
+    EXPECT_EQ(name.rfind(temporary.substr(1, temporary.size() - 8), 0), 0u) << temporary;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -319,6 +381,39 @@ INSTANTIATE_TEST_SUITE_P(
                       LongName{"ThreeBytes", std::wstring(85, L'\u20AC')},
                       LongName{"FourBytes", std::wstring(63, L'\U0001F600') + L"abc"}),
     [](const auto& testInfo) { return std::string(testInfo.param.label); });
+
+// A crash right after a save must find the old package or the whole new one: the new file
+// reaches the disk before the rename, and the rename itself after it.
+TEST_F(Package, FlushesThePackageBeforeTheRenameAndItsFolderAfter) {
+    const std::wstring path = output.WriteFile(L"Ann.vmcharacter", "old package");
+    const SyncRecorder sync(characters::ToPath(path));
+    dialogs.answers = {true};
+    ASSERT_TRUE(SavePackage(nullptr, path, document));
+
+    const auto& calls = sync.Calls();
+    ASSERT_EQ(calls.size(), 2u);
+    const fs::path folder = fs::canonical(output.Path());
+    EXPECT_FALSE(calls[0].folder);
+    EXPECT_EQ(fs::path(calls[0].path).parent_path(), folder);
+    EXPECT_EQ(calls[0].packageThen, "old package");
+    EXPECT_TRUE(calls[1].folder);
+    EXPECT_EQ(calls[1].path, folder.string());
+    EXPECT_EQ(calls[1].packageThen, ReadFileBytes(characters::ToPath(path)));
+}
+
+// The rename has happened when the folder fails to flush: the user hears that the save may not
+// last, unless the file system cannot flush folders at all.
+TEST_F(Package, AFolderThatFailsToFlushFailsTheSave) {
+    for (const auto& [error, saved] : {std::pair{EIO, false}, std::pair{EINVAL, true}}) {
+        dialogs.shown.clear();
+        SyncRecorder sync(output.Path() / "Ann.vmcharacter");
+        sync.FailFolders(error);
+        EXPECT_EQ(SavePackage(nullptr, Output(L"Ann.vmcharacter"), document), saved) << error;
+        EXPECT_EQ(dialogs.Texts(),
+                  saved ? std::vector<std::wstring>{} : std::vector<std::wstring>{unableToSave});
+        fs::remove(output.Path() / "Ann.vmcharacter");
+    }
+}
 
 TEST_F(Package, SaveIntoAMissingFolderOrOverAFolderFails) {
     EXPECT_FALSE(SavePackage(nullptr, Output(L"missing/Ann.vmcharacter"), document));
