@@ -212,11 +212,14 @@ int Run(char* program, const std::vector<std::wstring>& arguments) {
 int main(int argc, char* argv[]) {
     characters::InitializeFilesystem();
     try {
+        // Started without even its own path, the program was started wrongly, whatever the
+        // parent meant; Linux turns such an empty list into one empty string.
+        if (argc < 1 || (argc == 1 && *argv[0] == '\0'))
+            throw std::runtime_error("invalid argument count");
         std::vector<std::wstring> arguments;
         for (int i = 1; i < argc; ++i)
             arguments.push_back(characters::FromUtf8(argv[i]));
-        static char fallbackName[] = "velmora-character-wizard";
-        return Run(argc > 0 && argv[0] ? argv[0] : fallbackName, arguments);
+        return Run(argv[0], arguments);
     } catch (const CUsageError& error) {
         GetDialogs().ShowError(nullptr, characters::FromUtf8(error.what()) + L"\n" +
                                             characters::FromUtf8(UsageHint()));

@@ -82,6 +82,17 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"NotAPackage", "art/ann.txt", "There is not an Velmora Character package.\n"}),
     [](const auto& testInfo) { return std::string(testInfo.param.label); });
 
+// No shell can start a process without even its own path; a parent that does so gets the
+// refusal of a wrong argument count, not the wizard.
+TEST_F(CommandLine, AnEmptyArgumentListIsRefused) {
+    const CommandResult result = testing_support::RunCommand(
+        "cd " + Quoted(folder.Path().string()) +
+        " && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
+        Quoted(VELMORA_EXEC_WITHOUT_ARGUMENTS) + " " + Quoted(VELMORA_PROGRAM) + " </dev/null");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.output, "invalid argument count\n");
+}
+
 TEST_F(CommandLine, AMissingAvatarFailsTheSave) {
     folder.WriteFile(L"art/noavatar.txt", "[Character]\nName=Ann\nAvatar=gone.png\n");
     const CommandResult result = RunProgram(folder, "art/noavatar.txt out.vmcharacter");
