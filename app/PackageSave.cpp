@@ -40,7 +40,7 @@ fs::path FolderOf(const fs::path& file) {
 }
 
 // The folder the package goes into, open so that the rename in it can be made durable. Opened
-// before anything is written, so a folder that cannot be flushed fails the save harmlessly.
+// before anything is written, so a folder that cannot be opened fails the save harmlessly.
 class CPackageFolder {
 public:
     explicit CPackageFolder(const fs::path& package)
