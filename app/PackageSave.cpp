@@ -38,22 +38,23 @@ fs::path FolderOf(const fs::path& file) {
     return file.has_parent_path() ? file.parent_path() : fs::path(".");
 }
 
-// The folder the package goes into, open so that the rename in it can be made durable. Opened
-// before anything is written, so a folder that cannot be opened fails the save harmlessly.
+// The folder the package goes into, open so that the rename in it can be made durable. A folder
+// the user may write in but not read cannot be opened; the save still goes there, as it always
+// could, only without the folder's flush.
 class CPackageFolder {
 public:
     explicit CPackageFolder(const fs::path& package)
-        : fd_(::open(FolderOf(package).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        if (fd_ < 0)
-            throw std::runtime_error("open the package's folder");
+        : fd_(::open(FolderOf(package).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    ~CPackageFolder() {
+        if (fd_ >= 0)
+            ::close(fd_);
     }
-    ~CPackageFolder() { ::close(fd_); }
     CPackageFolder(const CPackageFolder&) = delete;
     CPackageFolder& operator=(const CPackageFolder&) = delete;
 
     // Some file systems cannot flush a folder at all (EINVAL); there is nothing more to do there.
     void Sync() const {
-        if (flushToDisk(fd_) != 0 && errno != EINVAL)
+        if (fd_ >= 0 && flushToDisk(fd_) != 0 && errno != EINVAL)
             throw std::runtime_error("flush the package's folder");
     }
 
