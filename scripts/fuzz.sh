@@ -39,7 +39,8 @@ trap 'rm -rf "$scratch"' EXIT
 echo "fuzz-$target: running for $seconds s (full log: $log)"
 status=0
 # A single input may take 20 s and 2 GB at most: more is a finding (a hang or a picture bomb).
-TMPDIR="$scratch" ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0 \
+# Qt's decoders would warn about nearly every input.
+TMPDIR="$scratch" QT_LOGGING_RULES='qt.gui.imageio*=false' ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     "$build/fuzz/fuzz-$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" "$seeds/$target" \
