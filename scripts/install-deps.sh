@@ -12,6 +12,7 @@ packages=(
     python3 zip unzip
     desktop-file-utils libxml2-utils shared-mime-info
     help2man man-db appstream lintian
+    clang-14 libclang-rt-14-dev
     "$@"
 )
 
