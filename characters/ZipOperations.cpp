@@ -100,8 +100,8 @@ void ExtractCurrentFile(CZipReader& reader, const std::wstring& target,
     std::uint64_t written = 0;
     for (;;) {
         // Never asks for more than one byte past the declared size: that byte is proof enough.
-        const std::uint64_t allowed = declaredSize - written + 1;
-        const auto wanted = static_cast<unsigned int>(allowed < chunkSize ? allowed : chunkSize);
+        const std::uint64_t left = declaredSize - written;
+        const auto wanted = static_cast<unsigned int>(left < chunkSize ? left + 1 : chunkSize);
         const int count = reader.ReadCurrentFile(buffer.data(), wanted);
         if (count == 0)
             break;
@@ -123,7 +123,7 @@ void ExtractCurrentFile(CZipReader& reader, const std::wstring& target,
 ExtractionLimits DefaultExtractionLimits(const std::wstring& folder) {
     ExtractionLimits limits{maxExtractedBytes, maxExtractedEntries};
     // The folder itself is usually created by the extraction.
-    for (fs::path existing = ToPath(folder);; existing = existing.parent_path()) {
+    for (fs::path existing = ToPath(folder);;) {
         struct statvfs disk {};
         if (::statvfs(existing.empty() ? "." : existing.c_str(), &disk) == 0) {
             const std::uint64_t available = static_cast<std::uint64_t>(disk.f_bavail) *
@@ -132,8 +132,9 @@ ExtractionLimits DefaultExtractionLimits(const std::wstring& folder) {
                 limits.totalBytes = available;
             break;
         }
-        if (existing.empty())
+        if (existing.empty() || existing.parent_path() == existing)
             break;
+        existing = existing.parent_path();
     }
     return limits;
 }
