@@ -1,12 +1,13 @@
 #include "app/MessageText.h"
 
+#include "characters/PathText.h"
+
 #include <QCoreApplication>
 #include <QString>
 
 std::wstring QuotedFileName(const std::wstring& path) {
-    const std::size_t separator = path.find_last_of(L'/');
-    std::wstring name = separator == std::wstring::npos ? path : path.substr(separator + 1);
-    if (name.empty() && !path.empty() && separator != std::wstring::npos) {
+    std::wstring name = characters::LastElement(path, characters::Separators::Local);
+    if (name.empty() && !path.empty()) {
         // A trailing separator names the folder itself.
         name = L".";
     }

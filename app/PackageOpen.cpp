@@ -6,11 +6,13 @@
 #include "app/WaitCursor.h"
 #include "characters/Description.h"
 #include "characters/Filesystem.h"
+#include "characters/PathText.h"
 #include "characters/WorkingFolders.h"
 #include "characters/ZipOperations.h"
 #include "characters/ZipReader.h"
 
 #include <boost/filesystem/operations.hpp>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -25,30 +27,18 @@ bool IsInsideFolder(const std::wstring& path, const std::wstring& folder) {
     const std::wstring prefix = characters::JoinDescriptionPath(folder, L"");
     if (path.compare(0, prefix.size(), prefix) != 0)
         return false;
-    std::vector<std::wstring> parts;
-    std::size_t begin = prefix.size();
-    while (begin <= path.size()) {
-        std::size_t end = path.find(L'/', begin);
-        if (end == std::wstring::npos)
-            end = path.size();
-        const std::wstring part = path.substr(begin, end - begin);
-        if (part == L"..") {
-            if (parts.empty())
-                return false;
-            parts.pop_back();
-        } else if (!part.empty() && part != L".") {
-            parts.push_back(part);
-        }
-        begin = end + 1;
-    }
+    const std::optional<std::vector<std::wstring>> parts = characters::ResolveElements(
+        path.substr(prefix.size()), characters::Separators::Local, characters::Climbing::Refuse);
+    if (!parts)
+        return false;
     std::wstring walked = folder;
-    for (const std::wstring& part : parts) {
-        walked += L"/" + part;
+    for (const std::wstring& part : *parts) {
+        walked = characters::JoinPath(walked, part, characters::Separators::Local);
         boost::system::error_code error;
         if (fs::is_symlink(fs::symlink_status(characters::ToPath(walked), error)) || error)
             return false;
     }
-    return !parts.empty();
+    return !parts->empty();
 }
 
 void KeepOnlyPicturesInside(characters::CCharacter& character, const std::wstring& folder) {
@@ -57,11 +47,6 @@ void KeepOnlyPicturesInside(characters::CCharacter& character, const std::wstrin
     std::erase_if(character.poses, [&](const characters::CPose& pose) {
         return !IsInsideFolder(pose.picture, folder);
     });
-}
-
-std::wstring LastComponent(const std::wstring& path) {
-    const std::size_t separator = path.find_last_of(L'/');
-    return separator == std::wstring::npos ? path : path.substr(separator + 1);
 }
 
 std::wstring ParentFolder(const std::wstring& path) {
@@ -101,7 +86,8 @@ void LoadPackageContents(const std::wstring& packagePath, CCharacterDocument& do
         loaded.character = characters::ReadDescription(unpacked, L"description.txt");
         KeepOnlyPicturesInside(loaded.character, unpacked);
         loaded.packagePath = packagePath;
-        const std::wstring fileName = LastComponent(packagePath);
+        const std::wstring fileName =
+            characters::LastElement(packagePath, characters::Separators::Local);
         loaded.packageName = fileName.substr(0, fileName.rfind(L'.'));
         loaded.destinationFolder = ParentFolder(packagePath);
         document.record.swap(loaded);

@@ -2,15 +2,16 @@
 
 #include "characters/Exception.h"
 #include "characters/Filesystem.h"
+#include "characters/PathText.h"
 #include "characters/Utf8.h"
 
-#include <algorithm>
 #include <boost/filesystem/fstream.hpp>
 #include <boost/filesystem/operations.hpp>
 #include <boost/property_tree/ini_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 #include <istream>
 #include <ostream>
+#include <string_view>
 
 namespace fs = boost::filesystem;
 namespace pt = boost::property_tree;
@@ -29,6 +30,19 @@ void SkipByteOrderMark(std::istream& stream) {
     }
 }
 
+// A name made of nothing but byte-order marks (the parser has trimmed the blanks around it)
+// shows as nothing and could not be written back, so it counts as no name at all.
+bool IsBlankName(const std::string& name) {
+    const std::string_view mark(reinterpret_cast<const char*>(byteOrderMark), sizeof byteOrderMark);
+    std::string_view rest(name);
+    while (rest.starts_with(mark)) {
+        rest.remove_prefix(mark.size());
+        while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t'))
+            rest.remove_prefix(1);
+    }
+    return rest.empty();
+}
+
 // Only a missing file is an expected answer here; any other failure of the check (a folder we
 // may not search, a name too long) travels up as the file system's own error.
 bool IsRegularFile(const std::wstring& path) {
@@ -39,12 +53,7 @@ bool IsRegularFile(const std::wstring& path) {
 
 std::wstring JoinDescriptionPath(const std::wstring& folder, const std::wstring& name) {
     // An empty folder means the current one; it must not turn the name into a root path.
-    std::wstring joined = folder.empty() ? L"." : folder;
-    if (joined.back() != L'/')
-        joined += L'/';
-    std::wstring relative = name;
-    std::replace(relative.begin(), relative.end(), L'\\', L'/');
-    return joined + relative;
+    return JoinPath(folder.empty() ? L"." : folder, WithSlashes(name), Separators::Local);
 }
 
 CCharacter ReadDescription(const std::wstring& folder, const std::wstring& fileName) {
@@ -57,7 +66,7 @@ CCharacter ReadDescription(const std::wstring& folder, const std::wstring& fileN
 
     const pt::ptree& section = tree.get_child("Character");
     const auto name = section.get<std::string>("Name");
-    if (name.empty())
+    if (IsBlankName(name))
         throw CException("empty character name");
     const auto avatar = section.get<std::string>("Avatar", "");
     const auto keywords = section.get<std::string>("Keywords", "");

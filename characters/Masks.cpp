@@ -1,16 +1,18 @@
 #include "characters/Masks.h"
 
+#include "characters/Filesystem.h"
 #include "characters/FreeImageIOOstream.h"
 #include "characters/ImageConversions.h"
+#include "characters/PathText.h"
 
+#include <boost/filesystem/operations.hpp>
 #include <stdexcept>
 
 namespace characters {
 
 std::wstring ReplaceExtension(const std::wstring& path, const std::wstring& extension) {
-    const std::size_t separator = path.find_last_of(L"/\\");
-    const std::size_t nameStart = separator == std::wstring::npos ? 0 : separator + 1;
-    const std::wstring_view name = std::wstring_view(path).substr(nameStart);
+    const std::wstring name = LastElement(path, Separators::Portable);
+    const std::size_t nameStart = path.size() - name.size();
     const std::size_t dot = path.rfind(L'.');
     if (name == L"." || name == L".." || dot == std::wstring::npos || dot < nameStart)
         return path + extension;
@@ -19,6 +21,15 @@ std::wstring ReplaceExtension(const std::wstring& path, const std::wstring& exte
 
 std::wstring GetMaskPath(const std::wstring& picturePath) {
     return ReplaceExtension(picturePath, L".mask");
+}
+
+std::optional<std::wstring> FindMaskBeside(const std::wstring& picturePath) {
+    std::wstring maskPath = GetMaskPath(picturePath);
+    boost::system::error_code error;
+    if (maskPath == picturePath ||
+        !boost::filesystem::is_regular_file(boost::filesystem::status(ToPath(maskPath), error)))
+        return std::nullopt;
+    return maskPath;
 }
 
 bool HasTransparency(const CFreeImageBitmap& picture) {

@@ -2,6 +2,7 @@
 
 #include "characters/FreeImageBitmap.h"
 
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -18,6 +19,11 @@ std::wstring ReplaceExtension(const std::wstring& path, const std::wstring& exte
 
 // The mask that belongs to a picture: the same path with the extension ".mask".
 std::wstring GetMaskPath(const std::wstring& picturePath);
+
+// The mask kept beside the picture, when there is one: a regular file at GetMaskPath. A picture
+// whose own name ends in ".mask" is not its own mask, and a mask that cannot even be looked at
+// counts as absent, so the picture is then taken alone.
+std::optional<std::wstring> FindMaskBeside(const std::wstring& picturePath);
 
 // True for pictures with an alpha channel in use and for palettized pictures with transparent
 // entries. A 32-bit picture that is opaque everywhere, or a grey one with a transparency table,

@@ -1,6 +1,7 @@
-#include "WorkingFolders.h"
+#include "characters/WorkingFolders.h"
 
-#include "Utf8.h"
+#include "characters/PathText.h"
+#include "characters/Utf8.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <cerrno>
@@ -20,30 +21,19 @@ namespace characters {
 
 namespace {
 
-constexpr std::size_t kMaxSearchPattern = 260;
 constexpr int kMaxUniqueCandidates = 999;
 // Per-user product folder names tried after the shared one ("Velmora-<uid>", then -1, -2, ...).
 constexpr int kMaxProductVariants = 100;
 constexpr mode_t kPrivateMode = S_IRWXU;
-
-bool IsSeparator(wchar_t c) {
-    return c == L'\\' || c == L'/';
-}
 
 bool StartsWithTwoBackslashes(const std::wstring& path) {
     return path.size() >= 2 && path[0] == L'\\' && path[1] == L'\\';
 }
 
 std::wstring WithoutTrailingSeparators(std::wstring path) {
-    while (path.size() > 1 && IsSeparator(path.back()))
+    while (path.size() > 1 && IsSeparator(path.back(), Separators::Portable))
         path.pop_back();
     return path;
-}
-
-// The pattern a folder listing would be made with; folders whose pattern reaches the limit are
-// never touched, so removal behaves the same on every platform we ship for.
-bool SearchPatternTooLong(const std::wstring& folder) {
-    return AddTrailingBackslash(folder).size() + 3 >= kMaxSearchPattern;
 }
 
 std::uint32_t TickCount() {
@@ -120,36 +110,6 @@ bool EnsurePrivateFolder(const std::wstring& folder) {
     return SecureOwnFolder(native);
 }
 
-// What _wfullpath would give: absolute, with "." and ".." resolved lexically. Only used to
-// measure nested folders against the search pattern limit.
-std::wstring FullPath(const std::wstring& folder) {
-    std::wstring joined = folder;
-    if (joined.empty() || joined.front() != L'/') {
-        std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free);
-        if (cwd)
-            joined = FromUtf8(cwd.get()) + L"/" + joined;
-    }
-    std::vector<std::wstring> parts;
-    std::size_t start = 0;
-    while (start <= joined.size()) {
-        std::size_t end = joined.find(L'/', start);
-        if (end == std::wstring::npos)
-            end = joined.size();
-        std::wstring part = joined.substr(start, end - start);
-        if (part == L"..") {
-            if (!parts.empty())
-                parts.pop_back();
-        } else if (!part.empty() && part != L".") {
-            parts.push_back(std::move(part));
-        }
-        start = end + 1;
-    }
-    std::wstring result;
-    for (const auto& part : parts)
-        result += L"/" + part;
-    return result.empty() ? L"/" : result;
-}
-
 // Opens the folder `name` (known by `expected`) for listing and makes it writable and
 // searchable for us: on POSIX an entry can only be deleted from a writable folder, whatever
 // the entry's own mode is.
@@ -173,10 +133,10 @@ UniqueFd OpenFolderForRemoval(int parentFd, const char* name, const struct stat&
     return fd;
 }
 
-// Removes the folder `name` inside `parentFd` with its content. `fullPath` is its absolute wide
-// path, against which nested folders are measured.
+// Removes the folder `name` inside `parentFd` with its content. Every step is relative to the
+// folder above, so no path length limits how deep this goes.
 void RemoveFolderAt(int parentFd, const std::string& name, const struct stat& expected,
-                    const std::wstring& fullPath, bool recursive) {
+                    bool recursive) {
     UniqueFd fd = OpenFolderForRemoval(parentFd, name.c_str(), expected);
     if (fd.Get() < 0)
         return;
@@ -202,36 +162,66 @@ void RemoveFolderAt(int parentFd, const std::string& name, const struct stat& ex
             ::unlinkat(folderFd, entry.c_str(), 0);
             continue;
         }
-        if (!recursive)
-            continue;
-        const std::wstring entryPath = fullPath + L"/" + FromUtf8(entry);
-        if (!SearchPatternTooLong(entryPath))
-            RemoveFolderAt(folderFd, entry, st, entryPath, true);
+        if (recursive)
+            RemoveFolderAt(folderFd, entry, st, true);
     }
     listing.reset();
     ::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR);
+}
+
+// CreateFolderPath with the mode given to each folder it makes; folders already there keep theirs.
+bool CreateFolderPathWithMode(const std::wstring& path, mode_t mode) {
+    if (path.empty() || IsUncShareRoot(path) || IsUncServerName(path))
+        return true;
+    if (!CreateFolderPathWithMode(GetParentFolder(path), mode))
+        return false;
+    const std::string native = ToUtf8(path);
+    struct stat st {};
+    if (::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return true;
+    return ::mkdir(native.c_str(), mode) == 0;
+}
+
+// The folder the environment names for temporary files, in the order the system library looks;
+// empty when none is set.
+std::wstring TempFolderFromEnvironment() {
+    for (const char* variable : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"}) {
+        if (const char* value = std::getenv(variable))
+            return FromUtf8(value);
+    }
+    return {};
 }
 
 } // namespace
 
 std::wstring GetSystemTempPath() {
     boost::system::error_code ec;
-    const boost::filesystem::path temp = boost::filesystem::temp_directory_path(ec);
+    boost::filesystem::path temp = boost::filesystem::temp_directory_path(ec);
+    if (ec) {
+        // A temporary folder named but not there yet (a fresh session, a cleaned disk) would
+        // make every open fail; it is made as privately as the product folder inside it.
+        const std::wstring named = TempFolderFromEnvironment();
+        if (named.empty() ||
+            !CreateFolderPathWithMode(WithoutTrailingSeparators(named), kPrivateMode))
+            return {};
+        temp = boost::filesystem::temp_directory_path(ec);
+    }
     if (ec || temp.empty())
         return {};
     return AddTrailingBackslash(FromUtf8(temp.native()));
 }
 
 std::wstring AddTrailingBackslash(const std::wstring& path) {
-    if (!path.empty() && IsSeparator(path.back()))
+    if (!path.empty() && IsSeparator(path.back(), Separators::Portable))
         return path;
     return path + L"/";
 }
 
 std::wstring GetParentFolder(const std::wstring& path) {
-    const std::size_t last = path.find_last_of(L"\\/");
-    if (last == std::wstring::npos)
+    const std::size_t nameStart = path.size() - LastElement(path, Separators::Portable).size();
+    if (nameStart == 0)
         return {};
+    const std::size_t last = nameStart - 1;
     if (last == 1 && StartsWithTwoBackslashes(path))
         return {};
     return path.substr(0, last);
@@ -250,22 +240,12 @@ bool IsUncShareRoot(const std::wstring& path) {
 }
 
 bool CreateFolderPath(const std::wstring& path) {
-    if (path.empty() || IsUncShareRoot(path) || IsUncServerName(path))
-        return true;
-    if (!CreateFolderPath(GetParentFolder(path)))
-        return false;
-    const std::string native = ToUtf8(path);
-    struct stat st {};
-    if (::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        return true;
-    return ::mkdir(native.c_str(), 0777) == 0;
+    return CreateFolderPathWithMode(path, 0777);
 }
 
 void RemoveFolder(const std::wstring& path, bool recursive) noexcept {
     try {
         if (path.empty())
-            return;
-        if (SearchPatternTooLong(path))
             return;
         const std::wstring folder = WithoutTrailingSeparators(path);
         const std::string native = ToUtf8(folder);
@@ -277,7 +257,7 @@ void RemoveFolder(const std::wstring& path, bool recursive) noexcept {
             return;
         }
         if (S_ISDIR(st.st_mode))
-            RemoveFolderAt(AT_FDCWD, native, st, FullPath(folder), recursive);
+            RemoveFolderAt(AT_FDCWD, native, st, recursive);
     } catch (...) {
         // Removal is best effort by contract; what could not be removed simply stays.
     }
@@ -287,7 +267,7 @@ std::wstring SelectProductTempFolder(const std::wstring& tempRoot) {
     if (tempRoot.empty())
         return {};
     const std::wstring base = AddTrailingBackslash(tempRoot);
-    CreateFolderPath(GetParentFolder(base));
+    CreateFolderPathWithMode(GetParentFolder(base), kPrivateMode);
 
     const std::wstring shared = base + L"Velmora";
     if (EnsurePrivateFolder(shared))

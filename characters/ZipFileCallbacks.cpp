@@ -3,11 +3,16 @@
 #include "characters/Utf8.h"
 
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 
 namespace characters {
 
-void* OpenArchiveFile(const char* fileName, int mode) {
+namespace {
+
+// The library hands names over as UTF-8 and expresses the wanted access as its mode bits. Null
+// when the file cannot be opened or the mode asks for nothing we know. May throw (allocation).
+std::FILE* OpenArchiveFile(const char* fileName, int mode) {
     if (fileName == nullptr)
         return nullptr;
     // Going through the wide form keeps one rule for names everywhere: whatever reaches the OS
@@ -27,10 +32,31 @@ void* OpenArchiveFile(const char* fileName, int mode) {
     return std::fopen(ToUtf8(widePath).c_str(), openMode);
 }
 
-void FillFileFunctions(zlib_filefunc_def& table, open_file_func openFile, void* owner) {
-    fill_fopen_filefunc(&table);
-    table.zopen_file = openFile;
-    table.opaque = owner;
+} // namespace
+
+CZipFileCallbacks::CZipFileCallbacks() noexcept {
+    fill_fopen_filefunc(&table_);
+    table_.zopen_file = &CZipFileCallbacks::OpenFile;
+    table_.opaque = this;
+}
+
+voidpf ZCALLBACK CZipFileCallbacks::OpenFile(voidpf opaque, const char* fileName, int mode) {
+    auto* self = static_cast<CZipFileCallbacks*>(opaque);
+    try {
+        return OpenArchiveFile(fileName, mode);
+    } catch (...) {
+        self->openError_ = std::current_exception();
+        return nullptr;
+    }
+}
+
+void CZipFileCallbacks::RaiseOpenFailure(const char* step) {
+    if (openError_) {
+        const std::exception_ptr error = openError_;
+        openError_ = nullptr;
+        std::rethrow_exception(error);
+    }
+    throw std::runtime_error(step);
 }
 
 } // namespace characters

@@ -1,17 +1,31 @@
 #pragma once
 
+#include <exception>
 #include <minizip/ioapi.h>
 
 namespace characters {
 
-// Opens the archive file for minizip. The library hands names over as UTF-8 and expresses the
-// wanted access as its mode bits; we open with the stdio call the rest of the standard callback
-// table works on. Returns null when the file cannot be opened or the mode asks for nothing we
-// know. May throw (allocation), so callers must keep it away from the library's frames.
-void* OpenArchiveFile(const char* fileName, int mode);
+// The file functions the zip library reaches an archive file through: its own stdio ones, with
+// the file opened by our rule for names (the UTF-8 of the wide path, whatever the locale). An
+// exception must not unwind through the library, so a failure to open is kept here and the
+// library only sees a null file. The table points back at this object, so it never moves.
+class CZipFileCallbacks {
+public:
+    CZipFileCallbacks() noexcept;
+    CZipFileCallbacks(const CZipFileCallbacks&) = delete;
+    CZipFileCallbacks& operator=(const CZipFileCallbacks&) = delete;
 
-// The library's stdio callbacks with the open entry replaced by `openFile`, which receives
-// `owner` as its opaque pointer so that it can keep a failure on the object it belongs to.
-void FillFileFunctions(zlib_filefunc_def& table, open_file_func openFile, void* owner);
+    zlib_filefunc_def* Table() noexcept { return &table_; }
+
+    // For an archive the library could not open: raises the failure kept while opening it, or
+    // std::runtime_error(step) when there is none.
+    [[noreturn]] void RaiseOpenFailure(const char* step);
+
+private:
+    static voidpf ZCALLBACK OpenFile(voidpf opaque, const char* fileName, int mode);
+
+    zlib_filefunc_def table_{};
+    std::exception_ptr openError_;
+};
 
 } // namespace characters

@@ -1,7 +1,9 @@
 #pragma once
 
-#include <exception>
-#include <minizip/unzip.h>
+#include "characters/ZipFileCallbacks.h"
+#include "characters/ZipHandle.h"
+
+#include <cstdint>
 #include <string>
 
 namespace characters {
@@ -12,10 +14,6 @@ namespace characters {
 class CZipReader {
 public:
     CZipReader();
-    ~CZipReader();
-    // The library's callback table points back at this object.
-    CZipReader(const CZipReader&) = delete;
-    CZipReader& operator=(const CZipReader&) = delete;
 
     void Open(const std::wstring& archivePath);
     void GoToFirstFile();
@@ -23,6 +21,8 @@ public:
     bool GoToNextFile();
     // The current entry's name, and whether the entry stands for a folder.
     std::wstring GetCurrentFilePath(bool& isDirectory);
+    // The size the current entry's directory record declares for its unpacked bytes.
+    std::uint64_t GetCurrentFileSize();
     void OpenCurrentFile();
     // The count of bytes placed in `buffer`; 0 at the end of the entry.
     int ReadCurrentFile(void* buffer, unsigned int size);
@@ -31,12 +31,9 @@ public:
     void Close();
 
 private:
-    static voidpf ZCALLBACK OpenFileCallback(voidpf opaque, const char* fileName, int mode);
-
-    zlib_filefunc_def callbacks{};
-    std::exception_ptr pendingError;
-    unzFile handle = nullptr;
-    bool entryOpen = false;
+    // The library's table points at it, so this object can be neither copied nor moved.
+    CZipFileCallbacks callbacks_;
+    CZipHandle archive_; // declared last, so it is closed before the callbacks go
 };
 
 } // namespace characters

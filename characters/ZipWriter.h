@@ -1,7 +1,8 @@
 #pragma once
 
-#include <exception>
-#include <minizip/zip.h>
+#include "characters/ZipFileCallbacks.h"
+#include "characters/ZipHandle.h"
+
 #include <string>
 
 namespace characters {
@@ -13,10 +14,6 @@ namespace characters {
 class CZipWriter {
 public:
     CZipWriter();
-    ~CZipWriter();
-    // The library's callback table points back at this object.
-    CZipWriter(const CZipWriter&) = delete;
-    CZipWriter& operator=(const CZipWriter&) = delete;
 
     // Creates the file, or truncates an existing one.
     void Open(const std::wstring& archivePath);
@@ -28,12 +25,9 @@ public:
     void Close();
 
 private:
-    static voidpf ZCALLBACK OpenFileCallback(voidpf opaque, const char* fileName, int mode);
-
-    zlib_filefunc_def callbacks{};
-    std::exception_ptr pendingError;
-    zipFile handle = nullptr;
-    bool entryOpen = false;
+    // The library's table points at it, so this object can be neither copied nor moved.
+    CZipFileCallbacks callbacks_;
+    CZipHandle archive_; // declared last, so it is closed before the callbacks go
 };
 
 } // namespace characters

@@ -1,6 +1,5 @@
 #include "display/PictureForDisplay.h"
 
-#include "characters/Filesystem.h"
 #include "characters/FreeImageBitmap.h"
 #include "characters/ImageConversions.h"
 #include "characters/Masks.h"
@@ -9,9 +8,9 @@
 #include <QImageReader>
 #include <QString>
 #include <QtGlobal>
-#include <boost/filesystem/operations.hpp>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -29,20 +28,11 @@ bool WithinLimit(const QSize& size) {
            characters::maxPicturePixels;
 }
 
-bool IsRegularFile(const std::wstring& path) {
-    // A mask that cannot even be looked at counts as absent: the picture is then shown alone.
-    boost::system::error_code error;
-    return boost::filesystem::is_regular_file(
-        boost::filesystem::status(characters::ToPath(path), error));
-}
-
 } // namespace
 
 QImage LoadPictureForDisplay(const std::wstring& path) {
-    const std::wstring maskPath = characters::GetMaskPath(path);
-    // A picture whose own name ends in ".mask" is not its own mask.
-    if (maskPath != path && IsRegularFile(maskPath))
-        return CreateDisplayImage(characters::LoadImageWithMask(path, maskPath));
+    if (const std::optional<std::wstring> maskPath = characters::FindMaskBeside(path))
+        return CreateDisplayImage(characters::LoadImageWithMask(path, *maskPath));
 
     QImageReader reader;
     PreparePictureReader(reader, path);

@@ -1,6 +1,5 @@
 #include "wizard/PoseRows.h"
 
-#include "characters/Filesystem.h"
 #include "characters/Masks.h"
 #include "display/PictureForDisplay.h"
 
@@ -8,7 +7,6 @@
 #include <QImageReader>
 #include <QTreeWidget>
 #include <algorithm>
-#include <boost/filesystem/operations.hpp>
 
 namespace {
 
@@ -24,13 +22,6 @@ constexpr int imageHeaderPadding = 12;
 // Cell texts are read as the list's native text buffer of 1024 characters would hold them, its
 // last place kept for the terminating null.
 constexpr int textBufferLength = 1024;
-
-bool HasMask(const std::wstring& path) {
-    const std::wstring maskPath = characters::GetMaskPath(path);
-    boost::system::error_code error;
-    return maskPath != path && boost::filesystem::is_regular_file(
-                                   boost::filesystem::status(characters::ToPath(maskPath), error));
-}
 
 QImage Shrunk(const QImage& picture, int itemHeight) {
     if (picture.isNull())
@@ -74,7 +65,7 @@ QSize PoseThumbnailSize(const QSize& picture, int itemHeight) {
 }
 
 QImage MakePoseThumbnail(const std::wstring& path, int itemHeight) {
-    if (HasMask(path))
+    if (characters::FindMaskBeside(path))
         return Shrunk(LoadPictureForDisplay(path), itemHeight);
 
     QImageReader reader;

@@ -1,6 +1,7 @@
 #include "wizard/SavePage.h"
 
 #include "app/Dialogs.h"
+#include "characters/PathText.h"
 #include "wizard/ControlIds.h"
 #include "wizard/PageIds.h"
 
@@ -45,10 +46,7 @@ CSavePage::CSavePage(IInfo& info)
 }
 
 std::wstring CSavePage::BuildPackagePath(const std::wstring& folder, const std::wstring& name) {
-    std::wstring path = folder;
-    if (!path.empty() && path.back() != L'/')
-        path += L'/';
-    return path + name + L".vmcharacter";
+    return characters::JoinPath(folder, name + L".vmcharacter", characters::Separators::Local);
 }
 
 void CSavePage::Activate() {

@@ -151,6 +151,11 @@ INSTANTIATE_TEST_SUITE_P(
     Descriptions, DescriptionRejects,
     ::testing::Values(
         BadDescription{"EmptyName", "[Character]\nName=\n", "empty character name"},
+        BadDescription{"ByteOrderMarkName", "[Character]\nName=\xEF\xBB\xBF\n",
+                       "empty character name"},
+        BadDescription{"ByteOrderMarksAndBlanksName",
+                       "\xEF\xBB\xBF[Character]\nName= \xEF\xBB\xBF \xEF\xBB\xBF \n",
+                       "empty character name"},
         BadDescription{"NoName", "[Character]\nKeywords=x\n", "No such node (Name)"},
         BadDescription{"LowerCaseSection", "[character]\nName=Ann\n", "No such node (Character)"},
         BadDescription{"Empty", "", "No such node (Character)"},

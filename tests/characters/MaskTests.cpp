@@ -46,6 +46,18 @@ INSTANTIATE_TEST_SUITE_P(
                     MaskName{L"/art/.hidden", L"/art/.mask"}, MaskName{L"/art/..", L"/art/...mask"},
                     MaskName{L"/poses/été.gif", L"/poses/été.mask"}));
 
+TEST(MaskBeside, OnlyARegularFileOtherThanThePictureItself) {
+    const ScratchFolder folder;
+    const std::wstring withMask = folder.WriteFile(L"wave.png", "picture");
+    const std::wstring mask = folder.WriteFile(L"wave.mask", "mask");
+    EXPECT_EQ(characters::FindMaskBeside(withMask), mask);
+    // A picture named like a mask finds only itself.
+    EXPECT_EQ(characters::FindMaskBeside(mask), std::nullopt);
+    EXPECT_EQ(characters::FindMaskBeside(folder.WriteFile(L"alone.png", "picture")), std::nullopt);
+    folder.WriteFile(L"folder.mask/inside.png", "not a mask");
+    EXPECT_EQ(characters::FindMaskBeside(folder / L"folder.png"), std::nullopt);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Transparency
 
