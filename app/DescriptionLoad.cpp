@@ -2,10 +2,27 @@
 
 #include "app/CharacterDocument.h"
 #include "app/Dialogs.h"
+#include "app/MessageText.h"
 #include "characters/Description.h"
 #include "characters/Filesystem.h"
+#include "characters/PictureFormats.h"
 
 #include <boost/filesystem/operations.hpp>
+
+namespace {
+
+// A description may name any file, in its folder or far from it. What is no picture of an offered
+// format goes the way of a missing picture, as in the wizard's Add: otherwise a private file
+// such as "../../etc/passwd" would be copied into the package.
+void KeepOnlyPictures(characters::CCharacter& character) {
+    if (!character.avatar.empty() && !characters::IsUsablePicture(character.avatar))
+        character.avatar.clear();
+    std::erase_if(character.poses, [](const characters::CPose& pose) {
+        return !characters::IsUsablePicture(pose.picture);
+    });
+}
+
+} // namespace
 
 void LoadDescriptionFile(const std::wstring& descriptionPath, CCharacterDocument& document) {
     const boost::filesystem::path path = characters::ToPath(descriptionPath);
@@ -14,6 +31,7 @@ void LoadDescriptionFile(const std::wstring& descriptionPath, CCharacterDocument
 
     CCharacterRecord loaded;
     loaded.character = characters::ReadDescription(folder, fileName);
+    KeepOnlyPictures(loaded.character);
     loaded.descriptionPath = descriptionPath;
     loaded.destinationFolder = folder;
     document.record.swap(loaded);
@@ -25,7 +43,7 @@ bool LoadDescription(const std::wstring& descriptionPath, CCharacterDocument& do
         LoadDescriptionFile(descriptionPath, document);
         return true;
     } catch (...) {
-        GetDialogs().ShowError(owner, L"An error occurred with this Character description file.");
+        GetDialogs().ShowError(owner, InvalidDescriptionMessage());
         return false;
     }
 }

@@ -5,8 +5,9 @@
 class CCharacterDocument;
 class QWidget;
 
-// Loads the description file into the document, replacing its record whole. Throws on any
-// error, and then the document is exactly as it was.
+// Loads the description file into the document, replacing its record whole. An avatar or pose
+// that is no picture the wizard's Add would take (characters::IsUsablePicture) is left out, as
+// a missing one is. Throws on any error, and then the document is exactly as it was.
 void LoadDescriptionFile(const std::wstring& descriptionPath, CCharacterDocument& document);
 
 // The same for the user: any failure is reported through the dialogs as one fixed message,

@@ -2,18 +2,25 @@
 
 #include "app/ConsoleDialogs.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 IDialogs* installed = nullptr;
 
 } // namespace
 
-const FileFilter& PictureFilter() {
-    static const FileFilter filter{
-        {L"All Picture Files (*.jpg;*.png;*.bmp;*.gif)", L"*.jpg;*.png;*.bmp;*.gif"},
-        {L"All Files (*.*)", L"*.*"},
+FileType AnyFileType() {
+    return {QCoreApplication::translate("FileFilter", "All Files (*.*)").toStdWString(), L"*.*"};
+}
+
+FileFilter PictureFilter() {
+    return {
+        {QCoreApplication::translate("FileFilter", "All Picture Files (*.jpg;*.png;*.bmp;*.gif)")
+             .toStdWString(),
+         L"*.jpg;*.png;*.bmp;*.gif"},
+        AnyFileType(),
     };
-    return filter;
 }
 
 IDialogs& GetDialogs() {

@@ -15,9 +15,12 @@ struct FileType {
 };
 using FileFilter = std::vector<FileType>;
 
+// Every file: the last entry of each filter.
+FileType AnyFileType();
+
 // The pictures the wizard accepts for avatars and poses, then every file; the first entry is
-// the one selected when the dialog opens.
-const FileFilter& PictureFilter();
+// the one selected when the dialog opens. Made on each call, in the language of the moment.
+FileFilter PictureFilter();
 
 // The one way the application talks to the user outside its pages: the wizard answers with
 // message boxes and file dialogs, build mode with the terminal, tests with a recorder. The

@@ -6,5 +6,22 @@
 // before every double quote or ampersand inside it.
 std::wstring QuotedFileName(const std::wstring& path);
 
+// The texts the user reads in message boxes. They go through the toolkit's translation, so the
+// wizard shows them in the user's language; build mode installs no translation and keeps them
+// in English, as the scripts that read its standard error expect.
+
 // What is said of a file chosen as a picture that cannot be shown.
 std::wstring InvalidPictureMessage(const std::wstring& path);
+
+// A description file that cannot be read.
+std::wstring InvalidDescriptionMessage();
+
+// A file chosen as a package that does not open as one.
+std::wstring NotAPackageMessage();
+
+// The question before a package replaces the file at `path`, and its caption.
+std::wstring ReplaceFileQuestion(const std::wstring& path);
+std::wstring ReplaceFileCaption();
+
+// A package that could not be written.
+std::wstring SaveFailedMessage();

@@ -2,6 +2,7 @@
 
 #include "app/CharacterDocument.h"
 #include "app/Dialogs.h"
+#include "app/MessageText.h"
 #include "app/WaitCursor.h"
 #include "characters/Description.h"
 #include "characters/Filesystem.h"
@@ -102,7 +103,7 @@ bool OpenPackage(const std::wstring& packagePath, CCharacterDocument& document, 
         LoadPackageContents(packagePath, document);
         return true;
     } catch (...) {
-        GetDialogs().ShowError(owner, L"There is not an Velmora Character package.");
+        GetDialogs().ShowError(owner, NotAPackageMessage());
         return false;
     }
 }

@@ -11,15 +11,17 @@
 #include "characters/ZipOperations.h"
 #include "characters/ZipWriter.h"
 
+#include <algorithm>
 #include <boost/algorithm/string/replace.hpp>
 #include <boost/filesystem/operations.hpp>
-#include <boost/format.hpp>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <fcntl.h>
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -30,31 +32,135 @@ namespace {
 
 const characters::ExportSettings avatarSettings{false, true, 192, 192, 75};
 
-// A new, empty file beside `target`, readable like any file the user creates there.
-std::string CreateTemporarySibling(const fs::path& target) {
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    const int fd = ::mkstemp(buffer.data());
-    if (fd < 0)
-        throw std::runtime_error("create temporary package");
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    const bool ok = ::fchmod(fd, 0666 & ~mask) == 0;
-    ::close(fd);
-    if (!ok) {
-        ::unlink(buffer.data());
-        throw std::runtime_error("create temporary package");
-    }
-    return buffer.data();
+SyncFunction flushToDisk = ::fsync;
+
+fs::path FolderOf(const fs::path& file) {
+    return file.has_parent_path() ? file.parent_path() : fs::path(".");
 }
+
+// The folder the package goes into, open so that the rename in it can be made durable. A folder
+// the user may write in but not read cannot be opened; the save still goes there, as it always
+// could, only without the folder's flush.
+class CPackageFolder {
+public:
+    explicit CPackageFolder(const fs::path& package)
+        : fd_(::open(FolderOf(package).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    ~CPackageFolder() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    CPackageFolder(const CPackageFolder&) = delete;
+    CPackageFolder& operator=(const CPackageFolder&) = delete;
+
+    // Some file systems cannot flush a folder at all (EINVAL); there is nothing more to do there.
+    void Sync() const {
+        if (fd_ >= 0 && flushToDisk(fd_) != 0 && errno != EINVAL)
+            throw std::runtime_error("flush the package's folder");
+    }
+
+private:
+    int fd_;
+};
+
+// Linux gives up after as many links in a row.
+constexpr int maxLinksFollowed = 40;
+
+// The file a save replaces. A symbolic link stays a link: the new package goes where its chain
+// of links finally leads, each relative link read from the folder that holds it. A chain that
+// ends at nothing names the file to create, so saving through a dangling link makes its target.
+fs::path FileToReplace(const fs::path& target) {
+    fs::path current = target;
+    for (int followed = 0;; ++followed) {
+        struct stat info {};
+        // A name that cannot be looked at is left for the save itself to fail on.
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return current;
+        if (followed == maxLinksFollowed)
+            throw std::runtime_error("too many levels of symbolic links");
+        const fs::path next = fs::read_symlink(current);
+        current = next.is_absolute() ? next : current.parent_path() / next;
+    }
+}
+
+// ".NAME.XXXXXX" for mkstemp. A name near the length limit is shortened so that the temporary
+// one still fits, and cut between characters so that it stays valid UTF-8.
+std::string TemporaryName(const std::string& name) {
+    constexpr std::string_view prefix = ".";
+    constexpr std::string_view suffix = ".XXXXXX";
+    const std::size_t room = NAME_MAX - prefix.size() - suffix.size();
+    std::size_t length = std::min(name.size(), room);
+    while (length > 0 && length < name.size() && (name[length] & 0xC0) == 0x80)
+        --length; // a continuation byte: the cut would split a character
+    return std::string(prefix) + name.substr(0, length) + std::string(suffix);
+}
+
+// A temporary file beside the file it is to replace; removed again unless it is moved over it.
+class CTemporaryPackage {
+public:
+    explicit CTemporaryPackage(const fs::path& replaced) : replaced_(replaced) {
+        std::string pattern =
+            (FolderOf(replaced) / TemporaryName(replaced.filename().string())).string();
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        fd_ = ::mkstemp(buffer.data());
+        if (fd_ < 0)
+            throw std::runtime_error("create temporary package");
+        path_ = buffer.data();
+    }
+    ~CTemporaryPackage() {
+        ::close(fd_);
+        if (!path_.empty())
+            ::unlink(path_.c_str());
+    }
+    CTemporaryPackage(const CTemporaryPackage&) = delete;
+    CTemporaryPackage& operator=(const CTemporaryPackage&) = delete;
+
+    const std::string& Path() const { return path_; }
+
+    // A replaced package keeps who may read it: its permissions, and its group where the user
+    // may give it. A new one is readable like any file the user creates there. Done once the
+    // archive is written, so a read-only mode cannot stop the writing.
+    void TakeOverPermissions() {
+        struct stat old {};
+        if (::stat(replaced_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+            // Before the mode: a change of group may clear the set-group-ID bit.
+            if (::fchown(fd_, static_cast<uid_t>(-1), old.st_gid) != 0 && errno != EPERM)
+                throw std::runtime_error("give the package its group");
+            if (::fchmod(fd_, old.st_mode & 07777) != 0)
+                throw std::runtime_error("give the package its permissions");
+            return;
+        }
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        if (::fchmod(fd_, 0666 & ~mask) != 0)
+            throw std::runtime_error("give the package its permissions");
+    }
+
+    // The whole package on the disk before it takes the old one's place: otherwise a crash soon
+    // after the save could leave an empty file where the old package was.
+    void Sync() const {
+        if (flushToDisk(fd_) != 0)
+            throw std::runtime_error("flush the package");
+    }
+
+    // Moves the package over the file it replaces.
+    void Replace() {
+        if (std::rename(path_.c_str(), replaced_.c_str()) != 0)
+            throw std::runtime_error("replace package");
+        path_.clear();
+    }
+
+private:
+    fs::path replaced_;
+    std::string path_;
+    int fd_ = -1;
+};
 
 void WriteArchive(const std::wstring& archivePath, const CCharacterDocument& document) {
     characters::CZipWriter writer;
     writer.Open(archivePath);
 
-    std::set<std::wstring> usedNames{characters::UsedNameKey(L"description.txt")};
+    characters::UsedEntryNames usedNames{characters::UsedNameKey(L"description.txt")};
     characters::CCharacter copy = document.record.character;
     characters::ExportPicture(usedNames, copy.avatar, writer, avatarSettings);
     for (characters::CPose& pose : copy.poses)
@@ -73,26 +179,26 @@ void WriteArchive(const std::wstring& archivePath, const CCharacterDocument& doc
 } // namespace
 
 void WritePackage(const std::wstring& packagePath, const CCharacterDocument& document) {
-    const fs::path target = characters::ToPath(packagePath);
-    const std::string temporary = CreateTemporarySibling(target);
-    try {
-        WriteArchive(characters::FromUtf8(temporary), document);
-        if (std::rename(temporary.c_str(), target.c_str()) != 0)
-            throw std::runtime_error("replace package");
-    } catch (...) {
-        ::unlink(temporary.c_str());
-        throw;
-    }
+    const fs::path replaced = FileToReplace(characters::ToPath(packagePath));
+    const CPackageFolder folder(replaced);
+    CTemporaryPackage temporary(replaced);
+    WriteArchive(characters::FromUtf8(temporary.Path()), document);
+    temporary.TakeOverPermissions();
+    temporary.Sync();
+    temporary.Replace();
+    folder.Sync();
+}
+
+SyncFunction SetSyncForTesting(SyncFunction replacement) {
+    const SyncFunction previous = flushToDisk;
+    flushToDisk = replacement ? replacement : ::fsync;
+    return previous;
 }
 
 bool SavePackage(QWidget* owner, const std::wstring& packagePath,
                  const CCharacterDocument& document) {
     if (fs::is_regular_file(fs::status(characters::ToPath(packagePath)))) {
-        const std::wstring question =
-            (boost::wformat(L"File %s already exists.\nDo you want to replace it?") %
-             QuotedFileName(packagePath))
-                .str();
-        if (!GetDialogs().AskYesNo(owner, question, L"Confirm Save As"))
+        if (!GetDialogs().AskYesNo(owner, ReplaceFileQuestion(packagePath), ReplaceFileCaption()))
             return false;
     }
 
@@ -102,7 +208,7 @@ bool SavePackage(QWidget* owner, const std::wstring& packagePath,
         return true;
     } catch (...) {
         waitCursor.Restore();
-        GetDialogs().ShowError(owner, L"Unable to save file.");
+        GetDialogs().ShowError(owner, SaveFailedMessage());
         return false;
     }
 }

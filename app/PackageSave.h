@@ -6,9 +6,16 @@ class CCharacterDocument;
 class QWidget;
 
 // Writes the document's character as a package at `packagePath`. The archive is built in a
-// temporary file beside the target and moved over it only once it is complete, so a failure
-// leaves no new file behind and any earlier package at the path untouched. Throws on failure;
-// never changes the document.
+// temporary file beside the target and moved over it only once it is complete and flushed to
+// the disk, so a failure leaves no new file behind and any earlier package at the path
+// untouched. Throws on failure; never changes the document.
+//
+// A package that is replaced keeps its permissions and group. When the path is a symbolic link,
+// or a chain of them, the file it finally leads to is replaced and the link stays as it is; a
+// link that leads to nothing gets that file created.
+//
+// The rename is flushed as well. When only that last step fails, the path already holds the new
+// package, but the failure is still thrown: the save might not survive a crash.
 void WritePackage(const std::wstring& packagePath, const CCharacterDocument& document);
 
 // The same for the user: asks before replacing an existing file, shows the busy cursor, and
@@ -16,3 +23,8 @@ void WritePackage(const std::wstring& packagePath, const CCharacterDocument& doc
 // existence test itself (other than a missing file) is not caught.
 bool SavePackage(QWidget* owner, const std::wstring& packagePath,
                  const CCharacterDocument& document);
+
+// How saving flushes a file or folder to the disk: ::fsync, unless a test puts a failing or
+// recording stand-in in its place. Returns the one replaced; nullptr puts ::fsync back.
+using SyncFunction = int (*)(int fd);
+SyncFunction SetSyncForTesting(SyncFunction replacement);

@@ -8,6 +8,7 @@
 #include "characters/Utf8.h"
 #include "resources/ResourcePaths.h"
 #include "wizard/QtDialogs.h"
+#include "wizard/Translations.h"
 #include "wizard/Wizard.h"
 
 #include <FreeImage.h>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -67,6 +69,63 @@ bool HasDisplay() {
 #endif
 }
 
+// Qt aborts the process when the window system it is pointed at does not answer: no X server at
+// $DISPLAY, an unknown QT_QPA_PLATFORM. While it starts, its fatal message becomes one line and
+// exit code 1 instead; what it says before that is held back, as the first line's reason, and
+// passed on unchanged once the start has worked.
+class CWindowSystemStart {
+public:
+    CWindowSystemStart() : previous_(qInstallMessageHandler(&Hold)) {}
+    ~CWindowSystemStart() { Finish(); }
+    CWindowSystemStart(const CWindowSystemStart&) = delete;
+    CWindowSystemStart& operator=(const CWindowSystemStart&) = delete;
+
+    void Finish() {
+        if (finished_)
+            return;
+        finished_ = true;
+        qInstallMessageHandler(previous_);
+        const std::lock_guard lock(mutex);
+        for (const Held& message : held) {
+            const QMessageLogContext context(message.file.c_str(), message.line,
+                                             message.function.c_str(), message.category.c_str());
+            previous_ ? previous_(message.type, context, message.text)
+                      : qt_message_output(message.type, context, message.text);
+        }
+        held.clear();
+    }
+
+private:
+    struct Held {
+        QtMsgType type;
+        std::string file;
+        int line;
+        std::string function;
+        std::string category;
+        QString text;
+    };
+
+    static void Hold(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        const std::lock_guard lock(mutex);
+        if (type == QtFatalMsg) {
+            std::string line = "no display to show the wizard on";
+            if (!held.empty())
+                line += ": " + held.front().text.section(QLatin1Char('\n'), 0, 0).toStdString();
+            std::fprintf(stderr, "%s\n", line.c_str());
+            std::fflush(stderr);
+            std::_Exit(1);
+        }
+        held.push_back({type, context.file ? context.file : "", context.line,
+                        context.function ? context.function : "",
+                        context.category ? context.category : "", text});
+    }
+
+    static inline std::mutex mutex;
+    static inline std::vector<Held> held;
+    QtMessageHandler previous_;
+    bool finished_ = false;
+};
+
 // Keeps the message boxes and file dialogs of the windows in force while the wizard runs.
 class CDialogsInstalled {
 public:
@@ -99,11 +158,14 @@ int RunWizard(char* program, const std::wstring* package) {
     // Qt sees only the program's name: a package path such as "-reverse" is not its option.
     int argc = 1;
     char* argv[] = {program, nullptr};
+    CWindowSystemStart start;
     QApplication application(argc, argv);
+    start.Finish();
     QApplication::setApplicationName(QStringLiteral("velmora-character-wizard"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora Character Wizard"));
     QApplication::setWindowIcon(ApplicationIcon());
     QGuiApplication::setDesktopFileName(QString::fromLatin1(desktopFileId));
+    InstallTranslations(application);
     CQtDialogs qtDialogs;
     CDialogsInstalled dialogs(qtDialogs);
 
@@ -152,11 +214,14 @@ int Run(char* program, const std::vector<std::wstring>& arguments) {
 int main(int argc, char* argv[]) {
     characters::InitializeFilesystem();
     try {
+        // Started without even its own path, the program was started wrongly, whatever the
+        // parent meant; Linux turns such an empty list into one empty string.
+        if (argc < 1 || (argc == 1 && *argv[0] == '\0'))
+            throw std::runtime_error("invalid argument count");
         std::vector<std::wstring> arguments;
         for (int i = 1; i < argc; ++i)
             arguments.push_back(characters::FromUtf8(argv[i]));
-        static char fallbackName[] = "velmora-character-wizard";
-        return Run(argc > 0 && argv[0] ? argv[0] : fallbackName, arguments);
+        return Run(argv[0], arguments);
     } catch (const CUsageError& error) {
         GetDialogs().ShowError(nullptr, characters::FromUtf8(error.what()) + L"\n" +
                                             characters::FromUtf8(UsageHint()));

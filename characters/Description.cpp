@@ -11,6 +11,7 @@
 #include <boost/property_tree/ptree.hpp>
 #include <istream>
 #include <ostream>
+#include <string_view>
 
 namespace fs = boost::filesystem;
 namespace pt = boost::property_tree;
@@ -27,6 +28,19 @@ void SkipByteOrderMark(std::istream& stream) {
             return;
         stream.get();
     }
+}
+
+// A name made of nothing but byte-order marks (the parser has trimmed the blanks around it)
+// shows as nothing and could not be written back, so it counts as no name at all.
+bool IsBlankName(const std::string& name) {
+    const std::string_view mark(reinterpret_cast<const char*>(byteOrderMark), sizeof byteOrderMark);
+    std::string_view rest(name);
+    while (rest.starts_with(mark)) {
+        rest.remove_prefix(mark.size());
+        while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t'))
+            rest.remove_prefix(1);
+    }
+    return rest.empty();
 }
 
 // Only a missing file is an expected answer here; any other failure of the check (a folder we
@@ -52,7 +66,7 @@ CCharacter ReadDescription(const std::wstring& folder, const std::wstring& fileN
 
     const pt::ptree& section = tree.get_child("Character");
     const auto name = section.get<std::string>("Name");
-    if (name.empty())
+    if (IsBlankName(name))
         throw CException("empty character name");
     const auto avatar = section.get<std::string>("Avatar", "");
     const auto keywords = section.get<std::string>("Keywords", "");

@@ -3,12 +3,26 @@
 #include "characters/Utf8.h"
 
 #include <boost/nowide/filesystem.hpp>
+#include <cstdlib>
+#include <optional>
+#include <string>
 
 namespace characters {
 
 void InitializeFilesystem() {
     static const bool once = [] {
+        // boost::filesystem makes its first locale from the environment before it takes ours,
+        // and the C++ library refuses a locale the system lacks (LANG=de_DE.UTF-8 where only C
+        // is installed) by throwing. That first locale is never used, so it is made in C.
+        const char* lcAll = std::getenv("LC_ALL");
+        const std::optional<std::string> saved =
+            lcAll ? std::optional<std::string>(lcAll) : std::nullopt;
+        ::setenv("LC_ALL", "C", 1);
         boost::nowide::nowide_filesystem();
+        if (saved)
+            ::setenv("LC_ALL", saved->c_str(), 1);
+        else
+            ::unsetenv("LC_ALL");
         return true;
     }();
     (void)once;

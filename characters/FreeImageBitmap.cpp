@@ -1,8 +1,10 @@
 #include "characters/FreeImageBitmap.h"
 
 #include "characters/FreeImageIOBridge.h"
+#include "characters/PictureFormats.h"
 #include "characters/Utf8.h"
 
+#include <cstdint>
 #include <stdexcept>
 #include <utility>
 
@@ -19,21 +21,41 @@ CFreeImageBitmap Adopt(FIBITMAP* made, const char* failure) {
     return result;
 }
 
+FREE_IMAGE_FORMAT CodecFormat(PictureFormat format) noexcept {
+    switch (format) {
+    case PictureFormat::jpeg:
+        return FIF_JPEG;
+    case PictureFormat::png:
+        return FIF_PNG;
+    case PictureFormat::bmp:
+        return FIF_BMP;
+    case PictureFormat::gif:
+        return FIF_GIF;
+    }
+    return FIF_UNKNOWN;
+}
+
 } // namespace
 
 CFreeImageBitmap::CFreeImageBitmap(const std::wstring& path) {
+    // The format is the gate's, never the library's own guess: the library would hand any of
+    // its many other decoders whatever it recognised, and some of them do not survive hostile
+    // files.
+    const FREE_IMAGE_FORMAT format = CodecFormat(CheckPicture(path).format);
     // The library's wide-character calls are Windows-only; elsewhere they report every file as
     // unknown. The narrow calls hand the UTF-8 bytes straight to the OS, whatever the locale.
     const std::string native = ToUtf8(path);
-    const FREE_IMAGE_FORMAT format = FreeImage_GetFileType(native.c_str(), 0);
-    if (format == FIF_UNKNOWN)
-        throw std::runtime_error("get file type");
     // Cameras store photos sideways and note the turn in Exif; a re-encoded JPEG carries no
     // metadata, so the turn has to be made on the pixels or the picture would end up on its side.
     const int flags = format == FIF_JPEG ? JPEG_EXIFROTATE : 0;
     bitmap = FreeImage_Load(format, native.c_str(), flags);
     if (bitmap == nullptr)
         throw std::runtime_error("load");
+    // Should a decoder ever read a size other than the header's, no conversion may follow.
+    if (std::uint64_t{GetWidth()} * GetHeight() > maxPicturePixels) {
+        FreeImage_Unload(std::exchange(bitmap, nullptr));
+        throw std::runtime_error("load");
+    }
 }
 
 CFreeImageBitmap::~CFreeImageBitmap() {

@@ -14,8 +14,10 @@ namespace characters {
 class CFreeImageBitmap {
 public:
     CFreeImageBitmap() noexcept = default;
-    // Decodes a file, recognising its format by its content alone, never by its name. A JPEG
-    // whose Exif data says it was taken rotated is turned upright while it is decoded.
+    // Decodes a file, recognising its format by its content alone, never by its name. Only what
+    // CheckPicture lets through is decoded, and its failures ("get file type", "picture too
+    // large: ...") are raised unchanged. A JPEG whose Exif data says it was taken rotated is
+    // turned upright while it is decoded.
     explicit CFreeImageBitmap(const std::wstring& path);
     ~CFreeImageBitmap();
 

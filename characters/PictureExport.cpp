@@ -83,15 +83,15 @@ void PrepareForCopying(std::stringstream& stream) {
     stream.exceptions(std::ios::goodbit);
 }
 
-void CopyPicture(std::set<std::wstring>& usedNames, std::wstring& picturePath, CZipWriter& writer) {
+void CopyPicture(UsedEntryNames& usedNames, std::wstring& picturePath, CZipWriter& writer) {
     std::wstring name = FileName(picturePath);
     MakeUniqueEntryName(name, usedNames);
     AddEntryFromFile(writer, picturePath, name);
     picturePath = name;
 }
 
-void CopyPictureWithMask(std::set<std::wstring>& usedNames, std::wstring& picturePath,
-                         CZipWriter& writer, const std::wstring& maskPath) {
+void CopyPictureWithMask(UsedEntryNames& usedNames, std::wstring& picturePath, CZipWriter& writer,
+                         const std::wstring& maskPath) {
     std::ifstream picture;
     OpenForReading(picture, picturePath);
     std::ifstream mask;
@@ -103,8 +103,8 @@ void CopyPictureWithMask(std::set<std::wstring>& usedNames, std::wstring& pictur
     picturePath = name;
 }
 
-void AddPictureAndMask(std::set<std::wstring>& usedNames, std::wstring& picturePath,
-                       CZipWriter& writer, std::istream& pictureStream, std::istream& maskStream) {
+void AddPictureAndMask(UsedEntryNames& usedNames, std::wstring& picturePath, CZipWriter& writer,
+                       std::istream& pictureStream, std::istream& maskStream) {
     std::wstring name = ReplaceExtension(FileName(picturePath), L".jpg");
     MakeUniqueEntryName(name, usedNames);
     AddEntryFromStream(writer, pictureStream, name);
@@ -113,9 +113,8 @@ void AddPictureAndMask(std::set<std::wstring>& usedNames, std::wstring& pictureP
 }
 
 // Pictures unpacked from a package come with their mask beside them.
-void ExportPictureWithMask(std::set<std::wstring>& usedNames, std::wstring& picturePath,
-                           CZipWriter& writer, const ExportSettings& settings,
-                           const std::wstring& maskPath) {
+void ExportPictureWithMask(UsedEntryNames& usedNames, std::wstring& picturePath, CZipWriter& writer,
+                           const ExportSettings& settings, const std::wstring& maskPath) {
     if (settings.keepOriginal) {
         CopyPictureWithMask(usedNames, picturePath, writer, maskPath);
         return;
@@ -156,8 +155,8 @@ void ExportPictureWithMask(std::set<std::wstring>& usedNames, std::wstring& pict
     AddPictureAndMask(usedNames, picturePath, writer, jpeg, maskFile);
 }
 
-void ReencodePicture(std::set<std::wstring>& usedNames, std::wstring& picturePath,
-                     CZipWriter& writer, const ExportSettings& settings) {
+void ReencodePicture(UsedEntryNames& usedNames, std::wstring& picturePath, CZipWriter& writer,
+                     const ExportSettings& settings) {
     CFreeImageBitmap picture(picturePath);
     std::uint64_t limit = SizeLimit(picturePath);
     if (settings.fitIntoDimensions && ExceedsBox(picture, settings)) {
@@ -196,7 +195,7 @@ void ReencodePicture(std::set<std::wstring>& usedNames, std::wstring& picturePat
 
 } // namespace
 
-void ExportPicture(std::set<std::wstring>& usedNames, std::wstring& picturePath, CZipWriter& writer,
+void ExportPicture(UsedEntryNames& usedNames, std::wstring& picturePath, CZipWriter& writer,
                    const ExportSettings& settings) {
     if (const std::optional<std::wstring> maskPath = FindMaskBeside(picturePath))
         ExportPictureWithMask(usedNames, picturePath, writer, settings, *maskPath);
@@ -210,15 +209,19 @@ std::wstring UsedNameKey(const std::wstring& entryName) {
     return LowerAscii(entryName.substr(0, StemLength(entryName)));
 }
 
-void MakeUniqueEntryName(std::wstring& name, std::set<std::wstring>& usedNames) {
+void MakeUniqueEntryName(std::wstring& name, UsedEntryNames& usedNames) {
     const std::size_t stemLength = StemLength(name);
-    if (usedNames.insert(LowerAscii(name.substr(0, stemLength))).second)
+    std::wstring key = LowerAscii(name.substr(0, stemLength));
+    if (usedNames.keys_.insert(key).second)
         return;
+    // Numbers below the remembered one were all taken when it was stored, and keys never go.
+    unsigned long long& next = usedNames.nextNumbers_.try_emplace(std::move(key), 2).first->second;
     const std::wstring stem = name.substr(0, stemLength);
     const std::wstring extension = name.substr(stemLength);
-    for (unsigned long long n = 2;; ++n) {
-        std::wstring candidate = stem + L" (" + std::to_wstring(n) + L")";
-        if (usedNames.insert(LowerAscii(candidate)).second) {
+    for (;; ++next) {
+        std::wstring candidate = stem + L" (" + std::to_wstring(next) + L")";
+        if (usedNames.keys_.insert(LowerAscii(candidate)).second) {
+            ++next;
             name = std::move(candidate) + extension;
             return;
         }

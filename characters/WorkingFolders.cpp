@@ -21,7 +21,6 @@ namespace characters {
 
 namespace {
 
-constexpr std::size_t maxSearchPattern = 260;
 constexpr int maxUniqueCandidates = 999;
 // Per-user product folder names tried after the shared one ("Velmora-<uid>", then -1, -2, ...).
 constexpr int maxProductVariants = 100;
@@ -35,12 +34,6 @@ std::wstring WithoutTrailingSeparators(std::wstring path) {
     while (path.size() > 1 && IsSeparator(path.back(), Separators::Portable))
         path.pop_back();
     return path;
-}
-
-// The pattern a folder listing would be made with; folders whose pattern reaches the limit are
-// never touched, so removal behaves the same on every platform we ship for.
-bool SearchPatternTooLong(const std::wstring& folder) {
-    return AddTrailingBackslash(folder).size() + 3 >= maxSearchPattern;
 }
 
 std::uint32_t TickCount() {
@@ -118,23 +111,6 @@ bool EnsurePrivateFolder(const std::wstring& folder) {
     return SecureOwnFolder(native);
 }
 
-// What _wfullpath would give: absolute, with "." and ".." resolved lexically. Only used to
-// measure nested folders against the search pattern limit.
-std::wstring FullPath(const std::wstring& folder) {
-    std::wstring joined = folder;
-    if (joined.empty() || !IsSeparator(joined.front(), Separators::Local)) {
-        std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free);
-        if (cwd)
-            joined = JoinPath(FromUtf8(cwd.get()), joined, Separators::Local);
-    }
-    const std::vector<std::wstring> elements =
-        ResolveElements(joined, Separators::Local, Climbing::ClampAtRoot).value();
-    std::wstring result = L"/";
-    for (const std::wstring& element : elements)
-        result = JoinPath(result, element, Separators::Local);
-    return result;
-}
-
 // Opens the folder `name` (known by `expected`) for listing and makes it writable and
 // searchable for us: on POSIX an entry can only be deleted from a writable folder, whatever
 // the entry's own mode is.
@@ -159,10 +135,10 @@ CUniqueFd OpenFolderForRemoval(int parentFd, const char* name, const struct stat
     return fd;
 }
 
-// Removes the folder `name` inside `parentFd` with its content. `fullPath` is its absolute wide
-// path, against which nested folders are measured.
+// Removes the folder `name` inside `parentFd` with its content. Every step is relative to the
+// folder above, so no path length limits how deep this goes.
 void RemoveFolderAt(int parentFd, const std::string& name, const struct stat& expected,
-                    const std::wstring& fullPath, bool recursive) {
+                    bool recursive) {
     CUniqueFd fd = OpenFolderForRemoval(parentFd, name.c_str(), expected);
     if (fd.Get() < 0)
         return;
@@ -188,22 +164,51 @@ void RemoveFolderAt(int parentFd, const std::string& name, const struct stat& ex
             (void)::unlinkat(folderFd, entry.c_str(), 0);
             continue;
         }
-        if (!recursive)
-            continue;
-        const std::wstring entryPath = JoinPath(fullPath, FromUtf8(entry), Separators::Local);
-        if (!SearchPatternTooLong(entryPath))
-            RemoveFolderAt(folderFd, entry, st, entryPath, true);
+        if (recursive)
+            RemoveFolderAt(folderFd, entry, st, true);
     }
     listing.reset();
     // Fails while anything is left inside, which then stays with the folder.
     (void)::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR);
 }
 
+// CreateFolderPath with the mode given to each folder it makes; folders already there keep theirs.
+bool CreateFolderPathWithMode(const std::wstring& path, mode_t mode) {
+    if (path.empty() || IsUncShareRoot(path) || IsUncServerName(path))
+        return true;
+    if (!CreateFolderPathWithMode(GetParentFolder(path), mode))
+        return false;
+    const std::string native = ToUtf8(path);
+    struct stat st {};
+    if (::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return true;
+    return ::mkdir(native.c_str(), mode) == 0;
+}
+
+// The folder the environment names for temporary files, in the order the system library looks;
+// empty when none is set.
+std::wstring TempFolderFromEnvironment() {
+    for (const char* variable : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"}) {
+        if (const char* value = std::getenv(variable))
+            return FromUtf8(value);
+    }
+    return {};
+}
+
 } // namespace
 
 std::wstring GetSystemTempPath() {
     boost::system::error_code ec;
-    const boost::filesystem::path temp = boost::filesystem::temp_directory_path(ec);
+    boost::filesystem::path temp = boost::filesystem::temp_directory_path(ec);
+    if (ec) {
+        // A temporary folder named but not there yet (a fresh session, a cleaned disk) would
+        // make every open fail; it is made as privately as the product folder inside it.
+        const std::wstring named = TempFolderFromEnvironment();
+        if (named.empty() ||
+            !CreateFolderPathWithMode(WithoutTrailingSeparators(named), privateMode))
+            return {};
+        temp = boost::filesystem::temp_directory_path(ec);
+    }
     if (ec || temp.empty())
         return {};
     return AddTrailingBackslash(FromUtf8(temp.native()));
@@ -238,22 +243,12 @@ bool IsUncShareRoot(const std::wstring& path) {
 }
 
 bool CreateFolderPath(const std::wstring& path) {
-    if (path.empty() || IsUncShareRoot(path) || IsUncServerName(path))
-        return true;
-    if (!CreateFolderPath(GetParentFolder(path)))
-        return false;
-    const std::string native = ToUtf8(path);
-    struct stat st {};
-    if (::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        return true;
-    return ::mkdir(native.c_str(), 0777) == 0;
+    return CreateFolderPathWithMode(path, 0777);
 }
 
 void RemoveFolder(const std::wstring& path, bool recursive) noexcept {
     try {
         if (path.empty())
-            return;
-        if (SearchPatternTooLong(path))
             return;
         const std::wstring folder = WithoutTrailingSeparators(path);
         const std::string native = ToUtf8(folder);
@@ -265,7 +260,7 @@ void RemoveFolder(const std::wstring& path, bool recursive) noexcept {
             return;
         }
         if (S_ISDIR(st.st_mode))
-            RemoveFolderAt(AT_FDCWD, native, st, FullPath(folder), recursive);
+            RemoveFolderAt(AT_FDCWD, native, st, recursive);
     } catch (...) {
         // Removal is best effort by contract; what could not be removed simply stays.
     }
@@ -276,7 +271,7 @@ std::wstring SelectProductTempFolder(const std::wstring& tempRoot) {
         return {};
     const std::wstring base = AddTrailingBackslash(tempRoot);
     // A parent that cannot be made shows as a failure to make the folder itself.
-    (void)CreateFolderPath(GetParentFolder(base));
+    (void)CreateFolderPathWithMode(GetParentFolder(base), privateMode);
 
     const std::wstring shared = base + L"Velmora";
     if (EnsurePrivateFolder(shared))

@@ -9,7 +9,8 @@
 namespace characters {
 
 // The system temporary folder (TMPDIR or its fallbacks) ending with '/'; empty when there is
-// no usable one.
+// no usable one. A folder the environment names that does not exist yet is created, with
+// every missing parent, mode 0700.
 std::wstring GetSystemTempPath();
 
 // The path unchanged when it already ends with '\' or '/', otherwise with '/' appended; an empty
@@ -31,14 +32,14 @@ bool CreateFolderPath(const std::wstring& path);
 
 // Deletes the folder's entries (sub-folders only when `recursive`) and then the folder itself.
 // Silent: whatever cannot be deleted stays, together with every folder above it. Symbolic links
-// are removed themselves and never followed. A folder whose search pattern (path + "/*.*")
-// reaches 260 characters is left alone entirely.
+// are removed themselves and never followed. Nesting is no limit, however long the paths inside
+// grow.
 void RemoveFolder(const std::wstring& path, bool recursive) noexcept;
 
 // The product folder of this user under `tempRoot`, ending with '/': "<tempRoot>/Velmora/" when
 // that is (or can be made) a real folder owned by the current user with mode 0700, otherwise a
-// per-user sibling ("Velmora-<uid>", "Velmora-<uid>-1", ...). Never cached. Empty when
-// `tempRoot` is empty or no safe folder can be had.
+// per-user sibling ("Velmora-<uid>", "Velmora-<uid>-1", ...). Missing parents are created with
+// mode 0700 too. Never cached. Empty when `tempRoot` is empty or no safe folder can be had.
 std::wstring SelectProductTempFolder(const std::wstring& tempRoot);
 
 // SelectProductTempFolder over GetSystemTempPath(), with the system folder read on the first

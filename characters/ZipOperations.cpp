@@ -7,6 +7,7 @@
 #include <fstream>
 #include <optional>
 #include <stdexcept>
+#include <sys/statvfs.h>
 #include <utility>
 #include <vector>
 
@@ -49,7 +50,45 @@ void RefuseLinks(const std::wstring& folder, const std::vector<std::wstring>& pa
     }
 }
 
-void ExtractCurrentFile(CZipReader& reader, const std::wstring& target) {
+// The step of the reader, or false when the directory is damaged there: the extraction that
+// follows walks the same way and reports the damage itself.
+template <class Step>
+bool DirectoryReads(Step&& step) {
+    try {
+        return step();
+    } catch (const std::runtime_error&) {
+        return false;
+    }
+}
+
+// Refuses the whole package before anything is written when its directory lists too much.
+void CheckDeclaredSizes(CZipReader& reader, const ExtractionLimits& limits) {
+    if (!DirectoryReads([&] {
+            reader.GoToFirstFile();
+            return true;
+        }))
+        return;
+    std::uint64_t entries = 0;
+    std::uint64_t total = 0;
+    for (;;) {
+        if (++entries > limits.entries)
+            throw std::runtime_error("unzip too many files");
+        std::uint64_t size = 0;
+        if (!DirectoryReads([&] {
+                size = reader.GetCurrentFileSize();
+                return true;
+            }))
+            return;
+        if (size > limits.totalBytes || total > limits.totalBytes - size)
+            throw std::runtime_error("unzip too large");
+        total += size;
+        if (!DirectoryReads([&] { return reader.GoToNextFile(); }))
+            return;
+    }
+}
+
+void ExtractCurrentFile(CZipReader& reader, const std::wstring& target,
+                        std::uint64_t declaredSize) {
     const fs::path osTarget = ToPath(target);
     if (osTarget.has_parent_path())
         fs::create_directories(osTarget.parent_path());
@@ -58,11 +97,22 @@ void ExtractCurrentFile(CZipReader& reader, const std::wstring& target) {
     output.exceptions(std::ios::failbit | std::ios::badbit);
     output.open(osTarget.string(), std::ios::binary | std::ios::trunc);
     std::vector<char> buffer(chunkSize);
+    std::uint64_t written = 0;
     for (;;) {
-        const int count = reader.ReadCurrentFile(buffer.data(), chunkSize);
+        // Never asks for more than one byte past the declared size: that byte is proof enough.
+        const std::uint64_t left = declaredSize - written;
+        const auto wanted = static_cast<unsigned int>(left < chunkSize ? left + 1 : chunkSize);
+        const int count = reader.ReadCurrentFile(buffer.data(), wanted);
         if (count == 0)
             break;
+        if (static_cast<std::uint64_t>(count) > declaredSize - written) {
+            output.close();
+            boost::system::error_code ignored;
+            fs::remove(osTarget, ignored);
+            throw std::runtime_error("unzip file larger than declared");
+        }
         output.write(buffer.data(), count);
+        written += static_cast<std::uint64_t>(count);
     }
     output.close();
     reader.CloseCurrentFile();
@@ -70,7 +120,31 @@ void ExtractCurrentFile(CZipReader& reader, const std::wstring& target) {
 
 } // namespace
 
+ExtractionLimits DefaultExtractionLimits(const std::wstring& folder) {
+    ExtractionLimits limits{maxExtractedBytes, maxExtractedEntries};
+    // The folder itself is usually created by the extraction.
+    for (fs::path existing = ToPath(folder);;) {
+        struct statvfs disk {};
+        if (::statvfs(existing.empty() ? "." : existing.c_str(), &disk) == 0) {
+            const std::uint64_t available = static_cast<std::uint64_t>(disk.f_bavail) *
+                                            static_cast<std::uint64_t>(disk.f_frsize);
+            if (available < limits.totalBytes)
+                limits.totalBytes = available;
+            break;
+        }
+        if (existing.empty() || existing.parent_path() == existing)
+            break;
+        existing = existing.parent_path();
+    }
+    return limits;
+}
+
 void ExtractAll(CZipReader& reader, const std::wstring& folder) {
+    ExtractAll(reader, folder, DefaultExtractionLimits(folder));
+}
+
+void ExtractAll(CZipReader& reader, const std::wstring& folder, const ExtractionLimits& limits) {
+    CheckDeclaredSizes(reader, limits);
     reader.GoToFirstFile();
     do {
         bool isDirectory = false;
@@ -87,7 +161,7 @@ void ExtractAll(CZipReader& reader, const std::wstring& folder) {
             if (!target.empty())
                 fs::create_directories(ToPath(target));
         } else {
-            ExtractCurrentFile(reader, target);
+            ExtractCurrentFile(reader, target, reader.GetCurrentFileSize());
         }
     } while (reader.GoToNextFile());
 }

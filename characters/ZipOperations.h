@@ -3,16 +3,41 @@
 #include "characters/ZipReader.h"
 #include "characters/ZipWriter.h"
 
+#include <cstdint>
 #include <istream>
 #include <string>
 
 namespace characters {
+
+// What one extraction may unpack. A package is somebody else's file: a few kilobytes of deflated
+// zeros can claim gigabytes, and a directory can list entries by the hundred thousand.
+struct ExtractionLimits {
+    std::uint64_t totalBytes; // the sum of the sizes the entries declare
+    std::uint64_t entries;    // folder entries included
+};
+
+// The most any package unpacks to, whatever room the disk has: 4 GiB in 65536 entries.
+constexpr std::uint64_t maxExtractedBytes = std::uint64_t{4} << 30;
+constexpr std::uint64_t maxExtractedEntries = 65536;
+
+// maxExtractedBytes and maxExtractedEntries, with the byte limit lowered to the space free for
+// us (statvfs) on the file system that holds `folder`, or its nearest existing parent.
+ExtractionLimits DefaultExtractionLimits(const std::wstring& folder);
 
 // Unpacks every entry of an open archive below `folder`, overwriting files already there. An
 // entry whose name leaves the folder (absolute, too many "..", or through a symbolic link inside
 // the folder) stops the extraction with "unzip unsafe file path" before anything is written for
 // it. Files that cannot be created or written raise std::ios_base::failure. The archive stays
 // open.
+//
+// Before anything is written the entries are counted and their declared sizes summed: more
+// entries than `limits.entries` raise "unzip too many files", more bytes than
+// `limits.totalBytes` raise "unzip too large". No entry is unpacked past its declared size:
+// the zip library stops reading there (the entry's checksum then fails with "unzip close file"),
+// and should a build of it not, one byte more raises "unzip file larger than declared" and the
+// entry's file is removed.
+void ExtractAll(CZipReader& reader, const std::wstring& folder, const ExtractionLimits& limits);
+// ExtractAll with DefaultExtractionLimits(folder).
 void ExtractAll(CZipReader& reader, const std::wstring& folder);
 
 // Adds one deflated entry holding everything `input` yields from its current position on.

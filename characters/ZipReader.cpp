@@ -60,6 +60,14 @@ std::wstring CZipReader::GetCurrentFilePath(bool& isDirectory) {
     return DecodeEntryName(std::string(name), info.flag);
 }
 
+std::uint64_t CZipReader::GetCurrentFileSize() {
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(archive_.Get(), &info, nullptr, 0, nullptr, 0, nullptr, 0) !=
+        UNZ_OK)
+        throw std::runtime_error("unzip get file size");
+    return info.uncompressed_size;
+}
+
 void CZipReader::OpenCurrentFile() {
     if (unzOpenCurrentFile(archive_.Get()) != UNZ_OK)
         throw std::runtime_error("unzip open file");

@@ -3,6 +3,7 @@
 #include "characters/ZipFileCallbacks.h"
 #include "characters/ZipHandle.h"
 
+#include <cstdint>
 #include <string>
 
 namespace characters {
@@ -20,6 +21,8 @@ public:
     bool GoToNextFile();
     // The current entry's name, and whether the entry stands for a folder.
     std::wstring GetCurrentFilePath(bool& isDirectory);
+    // The size the current entry's directory record declares for its unpacked bytes.
+    std::uint64_t GetCurrentFileSize();
     void OpenCurrentFile();
     // The count of bytes placed in `buffer`; 0 at the end of the entry.
     int ReadCurrentFile(void* buffer, unsigned int size);

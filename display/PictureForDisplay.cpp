@@ -3,18 +3,30 @@
 #include "characters/FreeImageBitmap.h"
 #include "characters/ImageConversions.h"
 #include "characters/Masks.h"
+#include "characters/PictureFormats.h"
 
 #include <QImageReader>
 #include <QString>
 #include <QtGlobal>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
 
 namespace {
 
-// Qt refuses pictures over 128 MB by default; a large photo chosen as a pose must still show.
-constexpr int allocationLimitMegabytes = 1024;
+// Room for the largest picture the gate lets through, in the widest form Qt decodes it to; Qt's
+// own default of 128 MB would refuse large photos.
+constexpr int allocationLimitMegabytes =
+    static_cast<int>(characters::maxPicturePixels * characters::maxDecodedBytesPerPixel >> 20);
+
+// A format no decoder has: with format detection off, the reader then refuses to read at all.
+constexpr char refusedFormat[] = "refused";
+
+bool WithinLimit(const QSize& size) {
+    return static_cast<std::uint64_t>(size.width()) * static_cast<std::uint64_t>(size.height()) <=
+           characters::maxPicturePixels;
+}
 
 } // namespace
 
@@ -29,9 +41,25 @@ QImage LoadPictureForDisplay(const std::wstring& path) {
 
 void PreparePictureReader(QImageReader& reader, const std::wstring& path) {
     reader.setFileName(QString::fromStdWString(path));
-    reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     reader.setAllocationLimit(allocationLimitMegabytes);
+    // Qt carries decoders for more formats than the program offers and would pick one by the
+    // content or the name; only the decoder of the format the gate read from the content is
+    // ever asked.
+    reader.setDecideFormatFromContent(false);
+    reader.setAutoDetectImageFormat(false);
+    try {
+        reader.setFormat(characters::FormatName(characters::CheckPicture(path).format));
+    } catch (const std::runtime_error&) {
+        reader.setFormat(refusedFormat);
+        return;
+    }
+    // The decoder's own reading of the header has the last word before any pixel is made.
+    const QSize size = reader.size();
+    if (size.isValid() && !WithinLimit(size)) {
+        reader.setFileName(QString::fromStdWString(path));
+        reader.setFormat(refusedFormat);
+    }
 }
 
 QImage CreateDisplayImage(const characters::CFreeImageBitmap& picture) {

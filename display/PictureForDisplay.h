@@ -19,6 +19,9 @@ QImage LoadPictureForDisplay(const std::wstring& path);
 
 // Points `reader` at the picture at `path` the way every picture shown is read: the format told
 // by the content, a photo noted as taken sideways turned upright, and room for large photos.
+// Only pictures that characters::CheckPicture lets through, and whose size as the decoder reads
+// it is within the same limit, can be read; for anything else canRead() is false and read()
+// gives a null image, and no decoder has seen the file beyond its header.
 void PreparePictureReader(QImageReader& reader, const std::wstring& path);
 
 // The picture as a 32-bit ARGB image (not premultiplied), rows top to bottom.

@@ -8,9 +8,11 @@ packages=(
     libminizip-dev zlib1g-dev libfreeimage-dev
     libboost-dev libboost-filesystem-dev libboost-nowide-dev
     qt6-base-dev libgtest-dev
+    qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
     python3 zip unzip
     desktop-file-utils libxml2-utils shared-mime-info
     help2man man-db appstream lintian
+    clang-14 libclang-rt-14-dev
     "$@"
 )
 

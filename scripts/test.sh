@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test twice: an optimised build, then a build under AddressSanitizer and
-# UndefinedBehaviorSanitizer that stops at the first memory or undefined-behaviour fault.
+# UndefinedBehaviorSanitizer that stops at the first memory or undefined-behaviour fault. Then
+# builds the fuzz targets and runs each for a minute; anything one of them finds fails the run.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
@@ -16,3 +17,9 @@ ctest --test-dir "$root/build/release" --output-on-failure -j2
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir "$root/build/sanitize" --output-on-failure -j2
+
+fuzz_targets=(description zip package picture)
+for target in "${fuzz_targets[@]}"; do
+    "$root/scripts/fuzz.sh" "$target" 60
+done
+echo "fuzz: ${#fuzz_targets[@]} passed, 0 failed"

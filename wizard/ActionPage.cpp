@@ -7,16 +7,15 @@
 #include <QVBoxLayout>
 
 CActionPage::CActionPage(IInfo& info)
-    : CInteriorPage(page_id::action,
-                    QStringLiteral("Create a New Character or Edit Existing Package"),
+    : CInteriorPage(page_id::action, tr("Create a New Character or Edit Existing Package"),
                     page_id::details),
       info_(info) {
-    create_ = new QRadioButton(QStringLiteral("Create a new character"), this);
+    create_ = new QRadioButton(tr("Create a new character"), this);
     create_->setObjectName(QString::number(control_id::action::create));
-    edit_ = new QRadioButton(QStringLiteral("Edit existing character package"), this);
+    edit_ = new QRadioButton(tr("Edit existing character package"), this);
     edit_->setObjectName(QString::number(control_id::action::edit));
     fromDescription_ =
-        new QRadioButton(QStringLiteral("Create a new character using a description file"), this);
+        new QRadioButton(tr("Create a new character using a description file"), this);
     fromDescription_->setObjectName(QString::number(control_id::action::fromDescription));
     create_->setChecked(true);
 

@@ -15,19 +15,19 @@
 #include <exception>
 
 CEnterPage::CEnterPage(IInfo& info)
-    : CInteriorPage(page_id::details, QStringLiteral("Enter Character Details"), page_id::poses),
-      info_(info), placeholder_(QString::fromLatin1(avatarPlaceholderPath)) {
-    auto* nameLabel = new QLabel(QStringLiteral("Character name:"), this);
+    : CInteriorPage(page_id::details, tr("Enter Character Details"), page_id::poses), info_(info),
+      placeholder_(QString::fromLatin1(avatarPlaceholderPath)) {
+    auto* nameLabel = new QLabel(tr("Character name:"), this);
     name_ = new QLineEdit(this);
     name_->setObjectName(QString::number(control_id::details::name));
-    auto* keywordsLabel = new QLabel(QStringLiteral("Keywords:"), this);
+    auto* keywordsLabel = new QLabel(tr("Keywords:"), this);
     keywords_ = new QLineEdit(this);
     keywords_->setObjectName(QString::number(control_id::details::keywords));
-    keywords_->setPlaceholderText(QStringLiteral("Enter comma-separated keywords"));
-    auto* avatarLabel = new QLabel(QStringLiteral("Avatar:"), this);
+    keywords_->setPlaceholderText(tr("Enter comma-separated keywords"));
+    auto* avatarLabel = new QLabel(tr("Avatar:"), this);
     avatar_ = new CAvatarControl(this);
     avatar_->setObjectName(QString::number(control_id::details::avatar));
-    auto* browse = new QPushButton(QStringLiteral("Browse…"), this);
+    auto* browse = new QPushButton(tr("Browse…"), this);
     browse->setObjectName(QString::number(control_id::details::browse));
     nameLabel->setBuddy(name_);
     keywordsLabel->setBuddy(keywords_);

@@ -8,7 +8,7 @@
 
 CFinishPage::CFinishPage() : CExteriorPage(page_id::finish, -1) {
     const CDialogUnits units(font());
-    QLabel* title = MakeTitle(QStringLiteral("The character has been successfully created"));
+    QLabel* title = MakeTitle(tr("The character has been successfully created"));
     title->setMinimumHeight(units.Y(49));
 
     auto* layout = new QVBoxLayout(this);

@@ -1,10 +1,11 @@
 #include "wizard/OpenDescriptionPage.h"
 
+#include "app/Dialogs.h"
 #include "wizard/PageIds.h"
 
 COpenDescriptionPage::COpenDescriptionPage(IInfo& info)
-    : COpenFilePage(page_id::openDescription, QStringLiteral("Open Character Description File"),
-                    QStringLiteral("Select the description file you would like to open, then "
-                                   "click Next to continue."),
-                    {{L"Description File (*.txt)", L"*.txt"}, {L"All Files (*.*)", L"*.*"}}),
+    : COpenFilePage(
+          page_id::openDescription, tr("Open Character Description File"),
+          tr("Select the description file you would like to open, then click Next to continue."),
+          {{tr("Description File (*.txt)").toStdWString(), L"*.txt"}, AnyFileType()}),
       info_(info) {}

@@ -14,11 +14,11 @@ COpenFilePage::COpenFilePage(int id, const QString& headerTitle, const QString& 
     : CInteriorPage(id, headerTitle, page_id::details), filter_(std::move(filter)) {
     auto* instructionLabel = new QLabel(instruction, this);
     instructionLabel->setWordWrap(true);
-    auto* chooseLabel = new QLabel(QStringLiteral("Choose file to open:"), this);
+    auto* chooseLabel = new QLabel(tr("Choose file to open:"), this);
     path_ = new QLineEdit(this);
     path_->setObjectName(QString::number(control_id::openFile::path));
     path_->setReadOnly(true);
-    auto* browse = new QPushButton(QStringLiteral("Browse…"), this);
+    auto* browse = new QPushButton(tr("Browse…"), this);
     browse->setObjectName(QString::number(control_id::openFile::browse));
     connect(browse, &QPushButton::clicked, this, &COpenFilePage::Browse);
 

@@ -1,11 +1,12 @@
 #include "wizard/OpenPage.h"
 
+#include "app/Dialogs.h"
 #include "wizard/PageIds.h"
 
 COpenPage::COpenPage(IInfo& info)
     : COpenFilePage(
-          page_id::openPackage, QStringLiteral("Open Existing Character Package"),
-          QStringLiteral("Select the character package you want to edit, then click "
-                         "Next to continue."),
-          {{L"Velmora Character (*.vmcharacter)", L"*.vmcharacter"}, {L"All Files (*.*)", L"*.*"}}),
+          page_id::openPackage, tr("Open Existing Character Package"),
+          tr("Select the character package you want to edit, then click Next to continue."),
+          {{tr("Velmora Character (*.vmcharacter)").toStdWString(), L"*.vmcharacter"},
+           AnyFileType()}),
       info_(info) {}

@@ -32,20 +32,19 @@ bool Decodes(const std::wstring& path) {
 } // namespace
 
 CPosesPage::CPosesPage(IInfo& info)
-    : CInteriorPage(page_id::poses, QStringLiteral("Add Description to Character Poses"),
-                    page_id::quality),
+    : CInteriorPage(page_id::poses, tr("Add Description to Character Poses"), page_id::quality),
       info_(info), list_(new CPosesList(*this, *this, this)), rowPainter_(*list_) {
     list_->setObjectName(QString::number(control_id::poses::list));
     editor_ = new CListEdit(*this, list_->viewport());
     editor_->hide();
 
-    add_ = new QPushButton(QStringLiteral("Add"), this);
+    add_ = new QPushButton(tr("Add"), this);
     add_->setObjectName(QString::number(control_id::poses::add));
-    remove_ = new QPushButton(QStringLiteral("Remove"), this);
+    remove_ = new QPushButton(tr("Remove"), this);
     remove_->setObjectName(QString::number(control_id::poses::remove));
-    moveUp_ = new QPushButton(QStringLiteral("Move Up"), this);
+    moveUp_ = new QPushButton(tr("Move Up"), this);
     moveUp_->setObjectName(QString::number(control_id::poses::moveUp));
-    moveDown_ = new QPushButton(QStringLiteral("Move Down"), this);
+    moveDown_ = new QPushButton(tr("Move Down"), this);
     moveDown_->setObjectName(QString::number(control_id::poses::moveDown));
 
     // The rows are three to the list's height, so the list keeps the size it was designed at.
@@ -87,8 +86,8 @@ CPosesPage::~CPosesPage() {
 
 void CPosesPage::Initialise() {
     list_->setColumnCount(pose_column::count);
-    list_->setHeaderLabels({QString(), QStringLiteral("Image"), QStringLiteral("File"),
-                            QStringLiteral("Pose description")});
+    const QString imageHeader = tr("Image");
+    list_->setHeaderLabels({QString(), imageHeader, tr("File"), tr("Pose description")});
     const int headerHeight = list_->header()->sizeHint().height();
     const QRect client = list_->contentsRect();
     itemHeight_ = PoseItemHeight(client.height(), headerHeight);
@@ -96,8 +95,7 @@ void CPosesPage::Initialise() {
     const QFontMetrics listFont(list_->font());
     const int number = PoseNumberColumnWidth(listFont.horizontalAdvance(QStringLiteral("00")));
     const int image = PoseImageColumnWidth(
-        itemHeight_,
-        QFontMetrics(list_->header()->font()).horizontalAdvance(QStringLiteral("Image")));
+        itemHeight_, QFontMetrics(list_->header()->font()).horizontalAdvance(imageHeader));
     // Room is left for the vertical scroll bar, so that a fourth row does not push the
     // description column out of sight.
     const int scrollBar = list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr,

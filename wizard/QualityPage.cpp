@@ -67,28 +67,32 @@ void CQualityPage::CRangeEdit::focusOutEvent(QFocusEvent* event) {
 }
 
 CQualityPage::CQualityPage(IInfo& info)
-    : CInteriorPage(page_id::quality, QStringLiteral("Image Quality"), page_id::save), info_(info) {
-    keepOriginal_ = new QRadioButton(QStringLiteral("Keep original"), this);
+    : CInteriorPage(page_id::quality, tr("Image Quality"), page_id::save), info_(info) {
+    keepOriginal_ = new QRadioButton(tr("Keep original"), this);
     keepOriginal_->setObjectName(QString::number(control_id::quality::keepOriginal));
-    optimise_ = new QRadioButton(QStringLiteral("Optimize images"), this);
+    optimise_ = new QRadioButton(tr("Optimize images"), this);
     optimise_->setObjectName(QString::number(control_id::quality::optimise));
-    fit_ = new QCheckBox(QStringLiteral("Fit into dimensions:"), this);
+    fit_ = new QCheckBox(tr("Fit into dimensions:"), this);
     fit_->setObjectName(QString::number(control_id::quality::fit));
     width_ = new CRangeEdit(smallestDimension, largestDimension, this);
     width_->setObjectName(QString::number(control_id::quality::width));
-    auto* times = new QLabel(QStringLiteral("x"), this);
+    auto* times = new QLabel(
+        //: Stands between the width and the height of the box pictures are fitted into.
+        tr("x"), this);
     times->setObjectName(QString::number(control_id::quality::times));
     height_ = new CRangeEdit(smallestDimension, largestDimension, this);
     height_->setObjectName(QString::number(control_id::quality::height));
-    auto* pixels = new QLabel(QStringLiteral("pixels"), this);
+    auto* pixels = new QLabel(tr("pixels"), this);
     pixels->setObjectName(QString::number(control_id::quality::pixels));
-    qualityLabel_ = new QLabel(QStringLiteral("JPEG Quality:"), this);
+    qualityLabel_ = new QLabel(tr("JPEG Quality:"), this);
     qualityLabel_->setObjectName(QString::number(control_id::quality::qualityLabel));
     quality_ = new CRangeEdit(lowestQuality, highestQuality, this);
     quality_->setObjectName(QString::number(control_id::quality::jpegQuality));
     auto* upDown = new CUpDown(*quality_, lowestQuality, highestQuality, this);
     upDown->setObjectName(QString::number(control_id::quality::upDown));
-    percentLabel_ = new QLabel(QStringLiteral("%"), this);
+    percentLabel_ = new QLabel(
+        //: Follows the JPEG quality, a number from 1 to 100.
+        tr("%"), this);
     percentLabel_->setObjectName(QString::number(control_id::quality::percent));
     width_->SetCompanion(times);
     height_->SetCompanion(pixels);

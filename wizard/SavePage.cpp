@@ -11,16 +11,16 @@
 #include <QPushButton>
 
 CSavePage::CSavePage(IInfo& info)
-    : CInteriorPage(page_id::save, QStringLiteral("Enter Character Package Name"), page_id::finish),
+    : CInteriorPage(page_id::save, tr("Enter Character Package Name"), page_id::finish),
       info_(info) {
-    auto* nameLabel = new QLabel(QStringLiteral("Package name:"), this);
+    auto* nameLabel = new QLabel(tr("Package name:"), this);
     name_ = new QLineEdit(this);
     name_->setObjectName(QString::number(control_id::save::name));
-    auto* folderLabel = new QLabel(QStringLiteral("Destination folder:"), this);
+    auto* folderLabel = new QLabel(tr("Destination folder:"), this);
     folder_ = new QLineEdit(this);
     folder_->setObjectName(QString::number(control_id::save::folder));
     folder_->setReadOnly(true);
-    auto* browse = new QPushButton(QStringLiteral("Browse…"), this);
+    auto* browse = new QPushButton(tr("Browse…"), this);
     browse->setObjectName(QString::number(control_id::save::browse));
     nameLabel->setBuddy(name_);
     // Only a written package may lead on, and once it is written there is no way back.

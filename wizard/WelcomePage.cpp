@@ -8,13 +8,13 @@
 
 CWelcomePage::CWelcomePage() : CExteriorPage(page_id::welcome, page_id::action) {
     const CDialogUnits units(font());
-    QLabel* title = MakeTitle(QStringLiteral("Welcome to Velmora Character Wizard"));
+    QLabel* title = MakeTitle(tr("Welcome to Velmora Character Wizard"));
     title->setMinimumHeight(units.Y(49));
 
-    auto* body = new QLabel(QStringLiteral("Velmora Character Wizard allows to create a new "
-                                           "character for subsequent use in Velmora products.\n"
-                                           "Click Next to continue."),
-                            this);
+    auto* body =
+        new QLabel(tr("Velmora Character Wizard allows to create a new character for subsequent "
+                      "use in Velmora products.\nClick Next to continue."),
+                   this);
     body->setWordWrap(true);
     body->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 

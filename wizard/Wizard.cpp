@@ -20,7 +20,8 @@ CWizard::CWizard(CCharacterDocument& document, QWidget* parent)
       enterPage_(new CEnterPage(*this)), posesPage_(new CPosesPage(*this)),
       savePage_(new CSavePage(*this)), finishPage_(new CFinishPage), document_(document),
       qualityPage_(new CQualityPage(*this)) {
-    setWindowTitle(QStringLiteral("Velmora Character Wizard"));
+    //: The program's name, kept as it is unless the program is known by another name there.
+    setWindowTitle(tr("Velmora Character Wizard"));
     setWindowIcon(ApplicationIcon());
     setWizardStyle(QWizard::ModernStyle);
     setOption(QWizard::HaveHelpButton, false);

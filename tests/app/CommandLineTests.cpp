@@ -18,12 +18,15 @@ namespace {
 const std::string descriptionError = "An error occurred with this Character description file.\n";
 const std::string unableToSave = "Unable to save file.\n";
 
-// The program as a user starts it from a terminal-less shell in `folder`, with no display:
-// nobody can answer a question there, and everything it says goes to standard error.
-CommandResult RunProgram(const ScratchFolder& folder, const std::string& arguments) {
+// The program as a user starts it from a terminal-less shell in `folder`, with no display
+// unless `environment` names one: nobody can answer a question there, and everything it says
+// goes to standard error.
+CommandResult RunProgram(const ScratchFolder& folder, const std::string& arguments,
+                         const std::string& environment = "") {
     return testing_support::RunCommand("cd " + Quoted(folder.Path().string()) +
                                        " && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
-                                       Quoted(VELMORA_PROGRAM) + " " + arguments + " </dev/null");
+                                       environment + " " + Quoted(VELMORA_PROGRAM) + " " +
+                                       arguments + " </dev/null");
 }
 
 class CommandLine : public ::testing::Test {
@@ -93,6 +96,17 @@ INSTANTIATE_TEST_SUITE_P(
                 .message = "There is not an Velmora Character package.\n"}),
     [](const auto& testInfo) { return std::string(testInfo.param.label); });
 
+// No shell can start a process without even its own path; a parent that does so gets the
+// refusal of a wrong argument count, not the wizard.
+TEST_F(CommandLine, AnEmptyArgumentListIsRefused) {
+    const CommandResult result = testing_support::RunCommand(
+        "cd " + Quoted(folder.Path().string()) +
+        " && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
+        Quoted(VELMORA_EXEC_WITHOUT_ARGUMENTS) + " " + Quoted(VELMORA_PROGRAM) + " </dev/null");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.output, "invalid argument count\n");
+}
+
 TEST_F(CommandLine, AMissingAvatarFailsTheSave) {
     folder.WriteFile(L"art/noavatar.txt", "[Character]\nName=Ann\nAvatar=gone.png\n");
     const CommandResult result = RunProgram(folder, "art/noavatar.txt out.vmcharacter");
@@ -138,6 +152,46 @@ TEST_F(CommandLine, WithoutADisplayOnlyTheWizardIsRefused) {
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.output, "no display to show the wizard on\n");
 }
+
+// A display that is named but cannot be reached ends the wizard with one line and exit code 1,
+// not with the window system's abort; building a package never looks at the display.
+struct Unreachable {
+    const char* label;
+    std::string environment;
+    bool wizard; // or build mode
+};
+
+class CommandLineUnreachableDisplay : public CommandLine,
+                                      public ::testing::WithParamInterface<Unreachable> {};
+
+TEST_P(CommandLineUnreachableDisplay, EndsTheWizardWithOneLine) {
+    const std::string arguments = GetParam().wizard ? "" : "art/ann.txt ann.vmcharacter";
+    const CommandResult result = RunProgram(folder, arguments, GetParam().environment);
+    if (!GetParam().wizard) {
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_EQ(result.output, "");
+        return;
+    }
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    EXPECT_EQ(result.output.rfind("no display to show the wizard on", 0), 0u) << result.output;
+    EXPECT_EQ(result.output.find('\n'), result.output.size() - 1) << result.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Environments, CommandLineUnreachableDisplay,
+    ::testing::Values(Unreachable{.label = "UnknownPlatform",
+                                  .environment = "QT_QPA_PLATFORM=no-such-platform",
+                                  .wizard = true},
+                      Unreachable{.label = "NoX11Server",
+                                  .environment = "DISPLAY=:97 QT_QPA_PLATFORM=xcb",
+                                  .wizard = true},
+                      Unreachable{.label = "UnknownPlatformBuild",
+                                  .environment = "QT_QPA_PLATFORM=no-such-platform",
+                                  .wizard = false},
+                      Unreachable{.label = "NoX11ServerBuild",
+                                  .environment = "DISPLAY=:97 QT_QPA_PLATFORM=xcb",
+                                  .wizard = false}),
+    [](const auto& testInfo) { return std::string(testInfo.param.label); });
 
 // Whatever no operation turned into a message of its own reaches the top-level handler, which
 // shows the library's text and exits with 1.

@@ -1,12 +1,17 @@
 #include "app/CharacterDocument.h"
 #include "app/DescriptionLoad.h"
+#include "characters/Utf8.h"
+#include "support/PictureMaking.h"
+#include "support/Pictures.h"
 #include "support/RecordingDialogs.h"
 #include "support/ScratchFolder.h"
 
+#include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
 using testing_support::RecordingDialogs;
 using testing_support::ScratchFolder;
+using testing_support::WritePicture;
 
 namespace {
 
@@ -15,8 +20,8 @@ const std::wstring loadError = L"An error occurred with this Character descripti
 class DescriptionLoad : public ::testing::Test {
 protected:
     DescriptionLoad() {
-        folder.WriteFile(L"pictures/avatar.png", "a");
-        folder.WriteFile(L"pictures/p.png", "p");
+        WritePicture(folder, L"pictures/avatar.png", 3, 3);
+        WritePicture(folder, L"pictures/p.png", 2, 2);
         document.record.character.name = L"Previous";
         document.record.character.poses.push_back({L"/somewhere/p.png", L"kept"});
         document.record.descriptionPath = L"/old/description.txt";
@@ -109,3 +114,97 @@ INSTANTIATE_TEST_SUITE_P(Descriptions, DescriptionLoadFails,
                                            "[character]\nName=A\n",
                                            "[Character]\nName=A\n[Poses]\np.png=1\np.png=2\n"),
                          DescriptionLabel);
+
+// A description may name any file; only pictures the wizard's Add would take become the avatar
+// or a pose, wherever they lie.
+struct NamedFile {
+    const char* label;
+    std::string name; // as the description in pictures/ names it
+    void (*make)(const ScratchFolder& folder);
+    bool taken;
+};
+
+std::ostream& operator<<(std::ostream& out, const NamedFile& file) {
+    return out << file.label;
+}
+
+class DescriptionPictures : public DescriptionLoad,
+                            public ::testing::WithParamInterface<NamedFile> {};
+
+TEST_P(DescriptionPictures, TakeOnlyPicturesOfTheOfferedFormats) {
+    GetParam().make(folder);
+    const std::wstring path = folder.WriteFile(
+        L"pictures/ann.txt", "[Character]\nName=Ann\nAvatar=" + GetParam().name +
+                                 "\n[Poses]\np.png=first\n" + GetParam().name + "=named\n");
+
+    ASSERT_TRUE(LoadDescription(path, document, nullptr));
+
+    const characters::CCharacter& loaded = document.record.character;
+    const std::wstring named =
+        folder.WidePath() + L"/pictures/" + characters::FromUtf8(GetParam().name);
+    EXPECT_EQ(loaded.avatar, GetParam().taken ? named : L"");
+    ASSERT_EQ(loaded.poses.size(), GetParam().taken ? 2u : 1u);
+    EXPECT_EQ(loaded.poses.back().description, GetParam().taken ? L"named" : L"first");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DescriptionPictures,
+    ::testing::Values(
+        NamedFile{.label = "PictureBeside",
+                  .name = "x.png",
+                  .make = [](const ScratchFolder& f) { WritePicture(f, L"pictures/x.png", 4, 3); },
+                  .taken = true},
+        NamedFile{
+            .label = "PictureElsewhere",
+            .name = "../elsewhere/x.jpg",
+            .make =
+                [](const ScratchFolder& f) { WritePicture(f, L"elsewhere/x.jpg", 4, 3, "jpg"); },
+            .taken = true},
+        NamedFile{
+            .label = "GifNamedAsText",
+            .name = "x.txt",
+            .make = [](const ScratchFolder& f) { WritePicture(f, L"pictures/x.txt", 4, 3, "gif"); },
+            .taken = true},
+        NamedFile{
+            .label = "PrivateFileElsewhere",
+            .name = "../secret/passwd",
+            .make =
+                [](const ScratchFolder& f) { f.WriteFile(L"secret/passwd", "root:x:0:0::/root"); },
+            .taken = false},
+        NamedFile{
+            .label = "TextNamedAsPicture",
+            .name = "x.png",
+            .make = [](const ScratchFolder& f) { f.WriteFile(L"pictures/x.png", "just words"); },
+            .taken = false},
+        NamedFile{.label = "FormatNotOffered",
+                  .name = "x.tif",
+                  .make =
+                      [](const ScratchFolder& f) {
+                          f.WriteFile(L"pictures/x.tif",
+                                      picture_making::Encode(picture_making::MakeFlat(4, 3, 24),
+                                                             FIF_TIFF, 0));
+                      },
+                  .taken = false},
+        NamedFile{.label = "BeyondThePixelLimit",
+                  .name = "huge.bmp",
+                  .make =
+                      [](const ScratchFolder& f) {
+                          // The header alone of a 30000 x 30000 BMP.
+                          f.WriteFile(L"pictures/huge.bmp",
+                                      std::string("BM\0\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0"
+                                                  "\x30\x75\0\0\x30\x75\0\0\x01\0\x18\0",
+                                                  30));
+                      },
+                  .taken = false},
+        NamedFile{.label = "FolderNamedAsPicture",
+                  .name = "x.png",
+                  .make =
+                      [](const ScratchFolder& f) {
+                          boost::filesystem::create_directories(f.Path() / "pictures/x.png");
+                      },
+                  .taken = false},
+        NamedFile{.label = "Missing",
+                  .name = "x.png",
+                  .make = [](const ScratchFolder&) {},
+                  .taken = false}),
+    [](const ::testing::TestParamInfo<NamedFile>& test) { return std::string(test.param.label); });

@@ -12,8 +12,12 @@
 
 #include <boost/filesystem/fstream.hpp>
 #include <boost/filesystem/operations.hpp>
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = boost::filesystem;
 using testing_support::ListEntries;
@@ -69,6 +73,53 @@ protected:
     ScratchFolder output;
     CCharacterDocument document;
     RecordingDialogs dialogs;
+};
+
+// Stands in for fsync while it lives: records what a save flushes and what the package path
+// held at that moment, and fails with the error a test sets.
+class SyncRecorder {
+public:
+    struct Call {
+        bool folder;
+        std::string path;
+        std::string packageThen; // empty when there was none
+    };
+
+    explicit SyncRecorder(fs::path package) {
+        package_ = std::move(package);
+        fileError_ = folderError_ = 0;
+        calls_.clear();
+        SetSyncForTesting(&Sync);
+    }
+    ~SyncRecorder() { SetSyncForTesting(nullptr); }
+    SyncRecorder(const SyncRecorder&) = delete;
+    SyncRecorder& operator=(const SyncRecorder&) = delete;
+
+    const std::vector<Call>& Calls() const { return calls_; }
+    void FailFiles(int error) { fileError_ = error; }
+    void FailFolders(int error) { folderError_ = error; }
+
+private:
+    static int Sync(int fd) {
+        struct stat info {};
+        ::fstat(fd, &info);
+        const bool folder = S_ISDIR(info.st_mode);
+        boost::system::error_code error;
+        calls_.push_back({folder,
+                          fs::read_symlink("/proc/self/fd/" + std::to_string(fd), error).string(),
+                          fs::exists(package_) ? ReadFileBytes(package_) : ""});
+        if (const int fail = folder ? folderError_ : fileError_) {
+            errno = fail;
+            return -1;
+        }
+        return ::fsync(fd);
+    }
+
+    // fsync stand-ins are plain functions, so what they see lives here.
+    static inline fs::path package_;
+    static inline int fileError_ = 0;
+    static inline int folderError_ = 0;
+    static inline std::vector<Call> calls_;
 };
 
 } // namespace
@@ -152,6 +203,7 @@ struct SaveFault {
     const char* label;
     void (*inject)(CCharacterDocument&, const ScratchFolder& art);
     bool targetExists;
+    int fileSyncError = 0;
 };
 
 class PackageSaveFails : public Package, public ::testing::WithParamInterface<SaveFault> {};
@@ -161,6 +213,8 @@ TEST_P(PackageSaveFails, LeavesTheFolderAsItWas) {
     if (GetParam().targetExists)
         output.WriteFile(L"Ann.vmcharacter", "old package");
     GetParam().inject(document, art);
+    SyncRecorder sync(output.Path() / "Ann.vmcharacter");
+    sync.FailFiles(GetParam().fileSyncError);
     const auto before = Contents(output.Path());
     dialogs.answers = {true};
 
@@ -197,8 +251,179 @@ INSTANTIATE_TEST_SUITE_P(
                                         d.exportSettings.keepOriginal = false;
                                         fs::remove(characters::ToPath(art / L"b.gif"));
                                     },
-                                .targetExists = true}),
+                                .targetExists = true},
+                      SaveFault{.label = "NotFlushedToTheDisk",
+                                .inject = [](CCharacterDocument&, const ScratchFolder&) {},
+                                .targetExists = true,
+                                .fileSyncError = EIO}),
     [](const auto& testInfo) { return std::string(testInfo.param.label); });
+
+// The names below a folder, links included and not followed.
+std::set<std::string> Names(const fs::path& root) {
+    std::set<std::string> names;
+    for (fs::recursive_directory_iterator it(root), end; it != end; ++it)
+        names.insert(it->path().lexically_relative(root).string());
+    return names;
+}
+
+// Replacing a package through whatever the user's path is: the new package takes the old one's
+// permissions and group, and links stay links to it.
+struct Replacement {
+    const char* label;
+    // Links in the output folder, each a name and what it holds; a target starting with '/'
+    // is made absolute below the output folder. The save goes to the first name, or to the
+    // package itself when there is no link.
+    std::vector<std::pair<std::string, std::string>> links;
+    std::string package; // where the content ends up
+    mode_t mode;         // of the package before the save; 0: there is none
+};
+
+class PackageReplaced : public Package, public ::testing::WithParamInterface<Replacement> {};
+
+TEST_P(PackageReplaced, KeepsPermissionsGroupAndLinks) {
+    const Replacement& replacement = GetParam();
+    const fs::path package = output.Path() / replacement.package;
+    fs::create_directories(package.parent_path());
+    const gid_t otherGroup = ::getegid() + 1;
+    bool groupGiven = false;
+    if (replacement.mode != 0) {
+        output.WriteFile(characters::FromUtf8(replacement.package), "old package");
+        ASSERT_EQ(::chmod(package.c_str(), replacement.mode), 0);
+        groupGiven = ::chown(package.c_str(), static_cast<uid_t>(-1), otherGroup) == 0;
+    }
+    const auto linkText = [this](const std::string& target) {
+        return target[0] == '/' ? output.Path().string() + target : target;
+    };
+    for (const auto& [name, target] : replacement.links) {
+        fs::create_directories((output.Path() / name).parent_path());
+        fs::create_symlink(linkText(target), output.Path() / name);
+    }
+    std::set<std::string> expectedNames = Names(output.Path());
+    expectedNames.insert(replacement.package);
+    const std::string saved =
+        replacement.links.empty() ? replacement.package : replacement.links[0].first;
+    dialogs.answers = {true};
+
+    ASSERT_TRUE(SavePackage(nullptr, Output(characters::FromUtf8(saved)), document));
+
+    EXPECT_EQ(ListEntries(characters::FromPath(package)),
+              (Strings{"avatar.jpg", "a.png", "b.gif", "a (2).png", "description.txt"}));
+    EXPECT_EQ(Names(output.Path()), expectedNames) << "no temporary file, no link replaced";
+    for (const auto& [name, target] : replacement.links) {
+        EXPECT_EQ(fs::read_symlink(output.Path() / name).string(), linkText(target)) << name;
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat(package.c_str(), &info), 0);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(info.st_mode & 07777, replacement.mode != 0 ? replacement.mode : 0666 & ~mask);
+    if (groupGiven) {
+        EXPECT_EQ(info.st_gid, otherGroup);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, PackageReplaced,
+    ::testing::Values(
+        Replacement{.label = "Private", .links = {}, .package = "Ann.vmcharacter", .mode = 0600},
+        Replacement{
+            .label = "GroupWritable", .links = {}, .package = "Ann.vmcharacter", .mode = 0660},
+        Replacement{.label = "ReadOnly", .links = {}, .package = "Ann.vmcharacter", .mode = 0444},
+        Replacement{.label = "New", .links = {}, .package = "Ann.vmcharacter", .mode = 0},
+        Replacement{.label = "Link",
+                    .links = {{"Ann.vmcharacter", "real.vmcharacter"}},
+                    .package = "real.vmcharacter",
+                    .mode = 0600},
+        Replacement{.label = "AbsoluteLink",
+                    .links = {{"Ann.vmcharacter", "/store/real.vmcharacter"}},
+                    .package = "store/real.vmcharacter",
+                    .mode = 0640},
+        // Each relative link is read from its own folder: from the first link's folder the
+        // second would lead outside the output folder.
+        Replacement{.label = "RelativeChain",
+                    .links = {{"Ann.vmcharacter", "sub/middle"}, {"sub/middle", "../store/real"}},
+                    .package = "store/real",
+                    .mode = 0600},
+        Replacement{.label = "DanglingLinkCreatesItsTarget",
+                    .links = {{"Ann.vmcharacter", "store/new.vmcharacter"}},
+                    .package = "store/new.vmcharacter",
+                    .mode = 0}),
+    [](const auto& testInfo) { return std::string(testInfo.param.label); });
+
+// A chain of links that never ends fails the save instead of following it forever.
+TEST_F(Package, ALinkLoopFailsAndChangesNothing) {
+    fs::create_symlink("b", output.Path() / "a");
+    fs::create_symlink("a", output.Path() / "b");
+    const auto before = Names(output.Path());
+    EXPECT_THROW(WritePackage(Output(L"a"), document), std::exception);
+    EXPECT_EQ(Names(output.Path()), before);
+}
+
+// A file name may have 255 bytes; the temporary file beside it must fit as well, and be cut
+// between characters however many bytes they take.
+struct LongName {
+    const char* label;
+    std::wstring name; // 255 bytes in UTF-8
+};
+
+class PackageLongName : public Package, public ::testing::WithParamInterface<LongName> {};
+
+TEST_P(PackageLongName, IsSavedThroughATemporaryNameThatFits) {
+    const std::string name = characters::ToUtf8(GetParam().name);
+    ASSERT_EQ(name.size(), 255u);
+    const SyncRecorder sync(output.Path() / name);
+    ASSERT_TRUE(SavePackage(nullptr, Output(GetParam().name), document));
+    EXPECT_EQ(Names(output.Path()), std::set<std::string>{name});
+
+    ASSERT_FALSE(sync.Calls().empty());
+    const std::string temporary = fs::path(sync.Calls()[0].path).filename().string();
+    EXPECT_LE(temporary.size(), 255u);
+    EXPECT_EQ(characters::ToUtf8(characters::FromUtf8(temporary)), temporary)
+        << "cut inside a character";
+    EXPECT_GT(temporary.size(), 240u) << "no shorter than it needs to be";
+    EXPECT_EQ(name.rfind(temporary.substr(1, temporary.size() - 8), 0), 0u) << temporary;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, PackageLongName,
+    ::testing::Values(LongName{"Ascii", std::wstring(243, L'a') + L".vmcharacter"},
+                      LongName{"TwoBytes", std::wstring(127, L'\u00EB') + L"a"},
+                      LongName{"ThreeBytes", std::wstring(85, L'\u20AC')},
+                      LongName{"FourBytes", std::wstring(63, L'\U0001F600') + L"abc"}),
+    [](const auto& testInfo) { return std::string(testInfo.param.label); });
+
+// A crash right after a save must find the old package or the whole new one: the new file
+// reaches the disk before the rename, and the rename itself after it.
+TEST_F(Package, FlushesThePackageBeforeTheRenameAndItsFolderAfter) {
+    const std::wstring path = output.WriteFile(L"Ann.vmcharacter", "old package");
+    const SyncRecorder sync(characters::ToPath(path));
+    dialogs.answers = {true};
+    ASSERT_TRUE(SavePackage(nullptr, path, document));
+
+    const auto& calls = sync.Calls();
+    ASSERT_EQ(calls.size(), 2u);
+    const fs::path folder = fs::canonical(output.Path());
+    EXPECT_FALSE(calls[0].folder);
+    EXPECT_EQ(fs::path(calls[0].path).parent_path(), folder);
+    EXPECT_EQ(calls[0].packageThen, "old package");
+    EXPECT_TRUE(calls[1].folder);
+    EXPECT_EQ(calls[1].path, folder.string());
+    EXPECT_EQ(calls[1].packageThen, ReadFileBytes(characters::ToPath(path)));
+}
+
+// The rename has happened when the folder fails to flush: the user hears that the save may not
+// last, unless the file system cannot flush folders at all.
+TEST_F(Package, AFolderThatFailsToFlushFailsTheSave) {
+    for (const auto& [error, saved] : {std::pair{EIO, false}, std::pair{EINVAL, true}}) {
+        dialogs.shown.clear();
+        SyncRecorder sync(output.Path() / "Ann.vmcharacter");
+        sync.FailFolders(error);
+        EXPECT_EQ(SavePackage(nullptr, Output(L"Ann.vmcharacter"), document), saved) << error;
+        EXPECT_EQ(dialogs.Texts(),
+                  saved ? std::vector<std::wstring>{} : std::vector<std::wstring>{unableToSave});
+        fs::remove(output.Path() / "Ann.vmcharacter");
+    }
+}
 
 TEST_F(Package, SaveIntoAMissingFolderOrOverAFolderFails) {
     EXPECT_FALSE(SavePackage(nullptr, Output(L"missing/Ann.vmcharacter"), document));

@@ -122,15 +122,15 @@ protected:
     ScratchFolder package;
     ScratchFolder unpacked;
     const std::wstring archive = package / L"character.vmcharacter";
-    std::set<std::wstring> usedNames{characters::UsedNameKey(L"description.txt")};
+    characters::UsedEntryNames usedNames{characters::UsedNameKey(L"description.txt")};
 };
 
 // ---------------------------------------------------------------------------------------------
 // Names and sizes
 
 TEST(PictureExportNames, CollidingStemsGetNumbers) {
-    std::set<std::wstring> used{characters::UsedNameKey(L"description.txt")};
-    EXPECT_THAT(used, ElementsAre(L"description"));
+    characters::UsedEntryNames used{characters::UsedNameKey(L"description.txt")};
+    EXPECT_THAT(used.Keys(), ElementsAre(L"description"));
     const auto unique = [&used](std::wstring name) {
         characters::MakeUniqueEntryName(name, used);
         return name;
@@ -151,6 +151,78 @@ TEST(PictureExportNames, CollidingStemsGetNumbers) {
 
     EXPECT_EQ(characters::UsedNameKey(L"Photo.Final.JPG"), L"photo.final");
     EXPECT_EQ(characters::UsedNameKey(L"NOEXT"), L"noext");
+}
+
+// Names handed out one after another, and what each must come back as.
+struct CollisionCase {
+    const char* label;
+    std::vector<std::wstring> names;
+    std::vector<std::wstring> expected;
+};
+
+void PrintTo(const CollisionCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class PictureExportCollisions : public testing::TestWithParam<CollisionCase> {};
+
+TEST_P(PictureExportCollisions, TakeTheLowestFreeNumber) {
+    characters::UsedEntryNames used{characters::UsedNameKey(L"description.txt")};
+    std::vector<std::wstring> names = GetParam().names;
+    for (std::wstring& name : names)
+        characters::MakeUniqueEntryName(name, used);
+    EXPECT_EQ(names, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PictureExportTable, PictureExportCollisions,
+    testing::Values(
+        CollisionCase{
+            .label = "GapLeftByATakenNumberIsFilledFirst",
+            .names = {L"a.png", L"a (3).png", L"a.png", L"a.png", L"a.png"},
+            .expected = {L"a.png", L"a (3).png", L"a (2).png", L"a (4).png", L"a (5).png"}},
+        CollisionCase{
+            .label = "NumberTakenAfterCountingStartedIsSkipped",
+            .names = {L"a.png", L"a.png", L"A (4).gif", L"a.png", L"a.png"},
+            .expected = {L"a.png", L"a (2).png", L"A (4).gif", L"a (3).png", L"a (5).png"}},
+        CollisionCase{
+            .label = "NumberedNamesCountOnTheirOwn",
+            .names = {L"a (2).png", L"a.png", L"a.png", L"a (2).png", L"a (2).jpg"},
+            .expected = {L"a (2).png", L"a.png", L"a (3).png", L"a (2) (2).png", L"a (2) (3).jpg"}},
+        CollisionCase{.label = "MaskEntryStemAndDescriptionCollide",
+                      .names = {L"description.mask", L"x.png", L"X.mask", L"description.png"},
+                      .expected = {L"description (2).mask", L"x.png", L"X (2).mask",
+                                   L"description (3).png"}}),
+    [](const testing::TestParamInfo<CollisionCase>& row) { return row.param.label; });
+
+// The rule as first written: try " (2)", " (3)", ... against every key taken so far.
+std::wstring ReferenceUniqueName(const std::wstring& name, std::set<std::wstring>& used) {
+    const std::wstring key = characters::UsedNameKey(name);
+    if (used.insert(key).second)
+        return name;
+    const std::size_t stemLength = key.size();
+    for (unsigned long long n = 2;; ++n) {
+        const std::wstring candidate =
+            name.substr(0, stemLength) + L" (" + std::to_wstring(n) + L")";
+        if (used.insert(characters::UsedNameKey(candidate + L".x")).second)
+            return candidate + name.substr(stemLength);
+    }
+}
+
+TEST(PictureExportNames, ManyCollisionsGiveTheSameNamesAsTryingEveryNumber) {
+    const std::vector<std::wstring> pool{L"a.png", L"A.jpg",     L"a (2).png",      L"a (7).gif",
+                                         L"b",     L"a (2) (2)", L"description.png"};
+    characters::UsedEntryNames used{characters::UsedNameKey(L"description.txt")};
+    std::set<std::wstring> reference{characters::UsedNameKey(L"description.txt")};
+    unsigned state = 12345;
+    for (int i = 0; i < 5000; ++i) {
+        state = state * 1103515245u + 12345u;
+        std::wstring name = pool[(state >> 16) % pool.size()];
+        const std::wstring expected = ReferenceUniqueName(name, reference);
+        characters::MakeUniqueEntryName(name, used);
+        ASSERT_EQ(name, expected) << "draw " << i;
+    }
+    EXPECT_EQ(used.Keys(), reference);
 }
 
 struct FitCase {

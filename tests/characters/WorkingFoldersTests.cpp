@@ -4,6 +4,7 @@
 
 #include <boost/filesystem/operations.hpp>
 #include <cstdlib>
+#include <fcntl.h>
 #include <functional>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -261,8 +262,20 @@ TEST_F(WorkingFolderTemp, SystemTempPathFollowsTmpdirWithOneTrailingSeparator) {
     EXPECT_EQ(GetSystemTempPath(), scratch.WidePath() + L"/");
     SetTmpdir(scratch.WidePath() + L"/");
     EXPECT_EQ(GetSystemTempPath(), scratch.WidePath() + L"/");
-    SetTmpdir(scratch / L"missing");
+}
+
+TEST_F(WorkingFolderTemp, MissingTmpdirIsCreatedPrivatelyWithItsParents) {
+    const mode_t scratchMode = ModeOf(scratch.WidePath());
+    SetTmpdir(scratch / L"missing/deeper/");
+    EXPECT_EQ(GetSystemTempPath(), scratch / L"missing/deeper/");
+    ExpectPrivateFolder(scratch / L"missing");
+    ExpectPrivateFolder(scratch / L"missing/deeper");
+    EXPECT_EQ(ModeOf(scratch.WidePath()), scratchMode) << "folders already there keep their mode";
+
+    const std::wstring file = scratch.WriteFile(L"file", "x");
+    SetTmpdir(file + L"/below");
     EXPECT_EQ(GetSystemTempPath(), L"");
+    EXPECT_EQ(testing_support::ReadFileBytes(Native(file)), "x");
 }
 
 enum class Planted {
@@ -504,6 +517,8 @@ TEST_F(WorkingFolderTemp, UniqueFolderWithoutBaseGoesToTheSystemTempFolder) {
     SetTmpdir(scratch.WidePath());
     EXPECT_EQ(CreateUniqueFolder(L"w", L"", L""), scratch / L"w");
     SetTmpdir(scratch / L"missing");
+    EXPECT_EQ(CreateUniqueFolder(L"w", L"", L""), scratch / L"missing/w");
+    SetTmpdir(scratch.WriteFile(L"file", "x") + L"/below");
     EXPECT_EQ(CreateUniqueFolder(L"w", L"", L""), L"");
 }
 
@@ -590,22 +605,46 @@ TEST(WorkingFolderRemove, WhatCannotBeDeletedStaysWithEveryFolderAboveIt) {
     EXPECT_FALSE(Exists(top + L"/other"));
 }
 
-struct PatternCase {
+// Creates folders below `folder` one level at a time, each relative to the one above (plain
+// paths stop working beyond PATH_MAX), until the deepest one's absolute path has `length`
+// characters, and puts a file in it.
+void MakeNestedFolders(const std::wstring& folder, std::size_t length) {
+    int fd = ::open(ToUtf8(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    for (std::size_t reached = folder.size(); reached < length;) {
+        const std::size_t left = length - reached - 1; // after the separator
+        const std::size_t part = left <= 200 ? left : (left - 200 >= 2 ? 200 : 150);
+        const std::string name(part, 'n');
+        ASSERT_EQ(::mkdirat(fd, name.c_str(), 0755), 0) << reached;
+        const int inner = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        ASSERT_GE(inner, 0);
+        fd = inner;
+        reached += 1 + part;
+    }
+    const int file = ::openat(fd, "deep.png", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
+    ::close(fd);
+    ASSERT_GE(file, 0);
+    EXPECT_EQ(::write(file, "d", 1), 1);
+    ::close(file);
+}
+
+struct DepthCase {
     const char* label;
     std::size_t topLength;    // characters in the path handed to RemoveFolder
     bool trailingSeparator;   // counted in topLength
-    std::size_t nestedLength; // absolute path length of a nested folder, 0 for none
-    bool topRemoved;
+    std::size_t nestedLength; // absolute path length of the deepest nested folder, 0 for none
 };
 
-void PrintTo(const PatternCase& c, std::ostream* out) {
+void PrintTo(const DepthCase& c, std::ostream* out) {
     *out << c.label;
 }
 
-class WorkingFolderRemovePattern : public testing::TestWithParam<PatternCase> {};
+class WorkingFolderRemoveDepth : public testing::TestWithParam<DepthCase> {};
 
-TEST_P(WorkingFolderRemovePattern, FoldersWhosePatternReaches260CharactersStay) {
-    const PatternCase& c = GetParam();
+// A package may nest its entries as deep as it likes; none of them may outlive the folder.
+TEST_P(WorkingFolderRemoveDepth, EverythingGoesHoweverLongThePaths) {
+    const DepthCase& c = GetParam();
     ScratchFolder scratch;
     const std::wstring base = scratch.WidePath();
     if (base.size() + 20 > c.topLength)
@@ -617,50 +656,45 @@ TEST_P(WorkingFolderRemovePattern, FoldersWhosePatternReaches260CharactersStay) 
     const std::wstring folder = top.back() == L'/' ? top.substr(0, top.size() - 1) : top;
     ASSERT_TRUE(CreateFolderPath(folder));
     scratch.WriteFile(folder.substr(base.size() + 1) + L"/own.png", "o");
-    std::wstring nested;
-    if (c.nestedLength != 0) {
-        nested = folder + L"/" + std::wstring(c.nestedLength - folder.size() - 1, L'n');
-        ASSERT_TRUE(CreateFolderPath(nested));
-        scratch.WriteFile(nested.substr(base.size() + 1) + L"/deep.png", "d");
-    }
+    if (c.nestedLength != 0)
+        MakeNestedFolders(folder, c.nestedLength);
 
     RemoveFolder(top, true);
-    EXPECT_EQ(!Exists(folder), c.topRemoved);
-    if (c.nestedLength != 0 && !c.topRemoved) {
-        EXPECT_FALSE(Exists(folder + L"/own.png")) << "files beside the long folder still go";
-        EXPECT_TRUE(Exists(nested + L"/deep.png"));
-    }
+    EXPECT_FALSE(Exists(folder));
 }
 
-INSTANTIATE_TEST_SUITE_P(WorkingFolderTable, WorkingFolderRemovePattern,
-                         testing::Values(PatternCase{.label = "Pattern259",
-                                                     .topLength = 255,
-                                                     .trailingSeparator = false,
-                                                     .nestedLength = 0,
-                                                     .topRemoved = true},
-                                         PatternCase{.label = "Pattern260",
-                                                     .topLength = 256,
-                                                     .trailingSeparator = false,
-                                                     .nestedLength = 0,
-                                                     .topRemoved = false},
-                                         PatternCase{.label = "TrailingSeparatorPattern259",
-                                                     .topLength = 256,
-                                                     .trailingSeparator = true,
-                                                     .nestedLength = 0,
-                                                     .topRemoved = true},
-                                         PatternCase{.label = "NestedPattern259",
-                                                     .topLength = 200,
-                                                     .trailingSeparator = false,
-                                                     .nestedLength = 255,
-                                                     .topRemoved = true},
-                                         PatternCase{.label = "NestedPattern260",
-                                                     .topLength = 200,
-                                                     .trailingSeparator = false,
-                                                     .nestedLength = 256,
-                                                     .topRemoved = false}),
-                         [](const testing::TestParamInfo<PatternCase>& row) {
-                             return row.param.label;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    WorkingFolderTable, WorkingFolderRemoveDepth,
+    testing::Values(
+        DepthCase{
+            .label = "Pattern259", .topLength = 255, .trailingSeparator = false, .nestedLength = 0},
+        DepthCase{
+            .label = "Pattern260", .topLength = 256, .trailingSeparator = false, .nestedLength = 0},
+        DepthCase{.label = "TrailingSeparatorPattern259",
+                  .topLength = 256,
+                  .trailingSeparator = true,
+                  .nestedLength = 0},
+        DepthCase{.label = "TrailingSeparatorPattern260",
+                  .topLength = 257,
+                  .trailingSeparator = true,
+                  .nestedLength = 0},
+        DepthCase{.label = "NestedPattern259",
+                  .topLength = 200,
+                  .trailingSeparator = false,
+                  .nestedLength = 255},
+        DepthCase{.label = "NestedPattern260",
+                  .topLength = 200,
+                  .trailingSeparator = false,
+                  .nestedLength = 256},
+        DepthCase{.label = "NestedBeyondPathMax",
+                  .topLength = 200,
+                  .trailingSeparator = false,
+                  .nestedLength = 5000},
+        DepthCase{.label = "Pattern260AndNestedBeyondPathMax",
+                  .topLength = 256,
+                  .trailingSeparator = true,
+                  .nestedLength = 9000}),
+    [](const testing::TestParamInfo<DepthCase>& row) { return row.param.label; });
 
 TEST(WorkingFolderRemove, NothingToRemoveIsSilent) {
     ScratchFolder scratch;

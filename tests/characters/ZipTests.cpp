@@ -11,6 +11,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -79,13 +80,16 @@ void Extract(const std::wstring& archive, const std::wstring& folder) {
     reader.Close();
 }
 
-// Archives our writer cannot make: stored entries with names, flags and attributes chosen byte
-// for byte, as other zip programs write them.
+// Archives our writer cannot make: entries with names, flags and attributes chosen byte for
+// byte, as other zip programs write them, and sizes that lie as hostile packages do.
 struct RawEntry {
     std::string name;
     std::string data;
     std::uint16_t flags = 0;
     std::uint32_t externalAttributes = 0;
+    bool deflated = false; // stored otherwise
+    // The unpacked size both headers claim, when it is not the data's true size.
+    std::optional<std::uint32_t> declaredSize = std::nullopt;
 };
 
 void Put(std::string& out, std::uint32_t value, int bytes) {
@@ -98,34 +102,58 @@ std::uint32_t Crc(const std::string& data) {
         crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
 }
 
-std::string StoredArchive(const std::vector<RawEntry>& entries) {
+std::string RawDeflate(const std::string& data) {
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) !=
+        Z_OK)
+        throw std::logic_error("deflateInit2");
+    std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int result = deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    if (result != Z_STREAM_END)
+        throw std::logic_error("deflate");
+    return out;
+}
+
+// `entryCount` overrides the counts of the end record, which has room for 65535 at most.
+std::string StoredArchive(const std::vector<RawEntry>& entries,
+                          std::optional<std::uint16_t> entryCount = std::nullopt) {
     std::string archive;
     std::string directory;
     for (const RawEntry& entry : entries) {
         const auto offset = static_cast<std::uint32_t>(archive.size());
-        const auto size = static_cast<std::uint32_t>(entry.data.size());
+        const std::string packed = entry.deflated ? RawDeflate(entry.data) : entry.data;
+        const auto packedSize = static_cast<std::uint32_t>(packed.size());
+        const auto size =
+            entry.declaredSize.value_or(static_cast<std::uint32_t>(entry.data.size()));
+        const std::uint32_t method = entry.deflated ? 8 : 0;
         const auto nameSize = static_cast<std::uint32_t>(entry.name.size());
         Put(archive, 0x04034B50, 4);
         Put(archive, 20, 2); // version needed
         Put(archive, entry.flags, 2);
-        Put(archive, 0, 2); // stored
+        Put(archive, method, 2);
         Put(archive, 0, 4); // time, date
         Put(archive, Crc(entry.data), 4);
-        Put(archive, size, 4);
+        Put(archive, packedSize, 4);
         Put(archive, size, 4);
         Put(archive, nameSize, 2);
         Put(archive, 0, 2); // extra field
         archive += entry.name;
-        archive += entry.data;
+        archive += packed;
 
         Put(directory, 0x02014B50, 4);
         Put(directory, 20, 2); // version made by
         Put(directory, 20, 2);
         Put(directory, entry.flags, 2);
-        Put(directory, 0, 2);
+        Put(directory, method, 2);
         Put(directory, 0, 4);
         Put(directory, Crc(entry.data), 4);
-        Put(directory, size, 4);
+        Put(directory, packedSize, 4);
         Put(directory, size, 4);
         Put(directory, nameSize, 2);
         Put(directory, 0, 2); // extra field
@@ -136,7 +164,7 @@ std::string StoredArchive(const std::vector<RawEntry>& entries) {
         Put(directory, offset, 4);
         directory += entry.name;
     }
-    const auto count = static_cast<std::uint32_t>(entries.size());
+    const auto count = entryCount.value_or(static_cast<std::uint16_t>(entries.size()));
     const auto directoryOffset = static_cast<std::uint32_t>(archive.size());
     archive += directory;
     Put(archive, 0x06054B50, 4);
@@ -577,6 +605,145 @@ INSTANTIATE_TEST_SUITE_P(ZipNames, ZipUnsafeEntries,
                                                          .linkAt = "sub",
                                                          .linkTo = "../../elsewhere"}),
                          ByLabel());
+
+struct BombCase {
+    const char* label;
+    std::vector<RawEntry> entries;
+    characters::ExtractionLimits limits;
+    const char* failure; // "(no failure)" for a package within the limits
+    Files extracted;
+
+    friend void PrintTo(const BombCase& tested, std::ostream* out) { *out << tested.label; }
+};
+
+class ZipBombs : public testing::TestWithParam<BombCase> {};
+
+// Limits on the count and the declared sizes refuse the package before anything is written; an
+// entry inflating past its declared size never writes more than it declares.
+TEST_P(ZipBombs, AreRefusedBeforeFillingTheDisk) {
+    ScratchFolder scratch;
+    const std::wstring archive = scratch.WriteFile(L"bomb.zip", StoredArchive(GetParam().entries));
+    fs::create_directory(scratch.Path() / "out");
+
+    CZipReader reader;
+    reader.Open(archive);
+    EXPECT_EQ(FailureText([&] { ExtractAll(reader, scratch / L"out", GetParam().limits); }),
+              GetParam().failure);
+    EXPECT_EQ(Snapshot(scratch.Path() / "out"), GetParam().extracted);
+}
+
+namespace {
+
+const std::string zeros(300000, '\0');
+
+RawEntry Zeros(const char* name, std::optional<std::uint32_t> declared = std::nullopt) {
+    return RawEntry{.name = name,
+                    .data = zeros,
+                    .flags = 0,
+                    .externalAttributes = 0,
+                    .deflated = true,
+                    .declaredSize = declared};
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    ZipLimits, ZipBombs,
+    testing::Values(
+        BombCase{.label = "EntriesAtTheCountLimit",
+                 .entries =
+                     {{.name = "a", .data = "A"},
+                      {.name = "b/", .data = "", .flags = 0, .externalAttributes = folderAttribute},
+                      {.name = "b/c", .data = "C"}},
+                 .limits = {100, 3},
+                 .failure = "(no failure)",
+                 .extracted = {{"a", "A"}, {"b", "dir"}, {"b/c", "C"}}},
+        BombCase{.label = "OneEntryTooMany",
+                 .entries =
+                     {{.name = "a", .data = "A"},
+                      {.name = "b/", .data = "", .flags = 0, .externalAttributes = folderAttribute},
+                      {.name = "b/c", .data = "C"},
+                      {.name = "d", .data = "D"}},
+                 .limits = {100, 3},
+                 .failure = "unzip too many files",
+                 .extracted = {}},
+        BombCase{.label = "DeclaredTotalAtTheLimit",
+                 .entries = {Zeros("one"), {.name = "two", .data = "2"}},
+                 .limits = {300001, 10},
+                 .failure = "(no failure)",
+                 .extracted = {{"one", zeros}, {"two", "2"}}},
+        BombCase{.label = "DeclaredTotalOneByteOver",
+                 .entries = {Zeros("one"), {.name = "two", .data = "2"}},
+                 .limits = {300000, 10},
+                 .failure = "unzip too large",
+                 .extracted = {}},
+        BombCase{.label = "HugeDeclarationsAroundTinyData",
+                 .entries = {{.name = "one",
+                              .data = "1",
+                              .flags = 0,
+                              .externalAttributes = 0,
+                              .deflated = false,
+                              .declaredSize = 0xFFFFFFFF},
+                             {.name = "two",
+                              .data = "2",
+                              .flags = 0,
+                              .externalAttributes = 0,
+                              .deflated = false,
+                              .declaredSize = 0xFFFFFFFF}},
+                 .limits = {0x100000000, 10},
+                 .failure = "unzip too large",
+                 .extracted = {}},
+        BombCase{.label = "EntryInflatesPastItsDeclaredSize",
+                 .entries = {{.name = "first", .data = "kept"},
+                             Zeros("bomb", 1000),
+                             {.name = "later", .data = "never"}},
+                 .limits = {1 << 20, 10},
+                 .failure = "unzip close file",
+                 .extracted = // the whole entry's checksum then fails
+                 {{"first", "kept"}, {"bomb", std::string(1000, '\0')}}},
+        BombCase{.label = "EntryDeclaredEmpty",
+                 .entries = {Zeros("bomb", 0)},
+                 .limits = {1 << 20, 10},
+                 .failure = "unzip close file",
+                 .extracted = {{"bomb", ""}}}),
+    ByLabel());
+
+// Without limits of its own the extraction takes the documented ones.
+TEST(ZipBombs, DefaultLimitsRefuseWhatTheyDocument) {
+    ScratchFolder scratch;
+    const auto refusal = [&scratch](const std::string& bytes) {
+        const std::wstring archive = scratch.WriteFile(L"bomb.zip", bytes);
+        CZipReader reader;
+        reader.Open(archive);
+        return FailureText([&] { ExtractAll(reader, scratch / L"out"); });
+    };
+    // Two entries of a few bytes that claim 2 GiB each, 4 GiB and 2 bytes in all.
+    EXPECT_EQ(refusal(StoredArchive({{.name = "one",
+                                      .data = "1",
+                                      .flags = 0,
+                                      .externalAttributes = 0,
+                                      .deflated = false,
+                                      .declaredSize = 0x80000001},
+                                     {.name = "two",
+                                      .data = "2",
+                                      .flags = 0,
+                                      .externalAttributes = 0,
+                                      .deflated = false,
+                                      .declaredSize = 0x80000001}})),
+              "unzip too large");
+    // One entry more than the limit; the end record's full count makes the reader walk the
+    // whole directory.
+    std::vector<RawEntry> many(characters::maxExtractedEntries + 1,
+                               RawEntry{.name = "e", .data = ""});
+    EXPECT_EQ(refusal(StoredArchive(many, 0xFFFF)), "unzip too many files");
+    EXPECT_FALSE(fs::exists(scratch.Path() / "out"));
+
+    const characters::ExtractionLimits limits =
+        characters::DefaultExtractionLimits(scratch / L"out/not/yet");
+    EXPECT_EQ(limits.entries, 65536u);
+    EXPECT_GT(limits.totalBytes, 0u);
+    EXPECT_LE(limits.totalBytes, std::uint64_t{4} << 30);
+}
 
 TEST(ZipExtract, FileThatCannotBeCreatedRaisesTheStreamFailure) {
     ScratchFolder scratch;

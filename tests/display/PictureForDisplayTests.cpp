@@ -7,6 +7,7 @@
 #include "support/Pictures.h"
 #include "support/ScratchFolder.h"
 
+#include <QImageReader>
 #include <QtTest>
 #include <boost/filesystem/operations.hpp>
 #include <cstdint>
@@ -99,6 +100,8 @@ private slots:
     void unusableMaskRaisesItsStep();
     void unmaskedPictureIsDecodedByContent_data();
     void unmaskedPictureIsDecodedByContent();
+    void readerRefusesWhatTheGateRefuses_data();
+    void readerRefusesWhatTheGateRefuses();
     void displayImageOfAnyDepthIsArgbTopDown_data();
     void displayImageOfAnyDepthIsArgbTopDown();
     void fitAndCentre_data();
@@ -217,6 +220,40 @@ void PictureForDisplayTests::unmaskedPictureIsDecodedByContent() {
         QCOMPARE(qAlpha(shown.pixel(0, 0)), alphaAtOrigin);
     else
         QVERIFY(shown.isNull());
+}
+
+void PictureForDisplayTests::readerRefusesWhatTheGateRefuses_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("readable");
+    const auto encoded = [](FREE_IMAGE_FORMAT format) {
+        const std::string bytes =
+            picture_making::Encode(picture_making::MakeFlat(16, 16, 24), format, 0);
+        return QByteArray(bytes.data(), qsizetype(bytes.size()));
+    };
+    QTest::newRow("png") << encoded(FIF_PNG) << true;
+    // Qt has decoders of its own for these; the program offers none of them.
+    QTest::newRow("ppm") << encoded(FIF_PPMRAW) << false;
+    QTest::newRow("ico") << encoded(FIF_ICO) << false;
+    QTest::newRow("xpm") << QByteArray(
+                                "/* XPM */\nstatic char* x[] = {\"1 1 1 1\", \"a c #FF0000\", "
+                                "\"a\"};\n")
+                         << false;
+    // The header of a PNG of 8193 x 8193 pixels: Qt would take it on.
+    QTest::newRow("png beyond the pixel limit")
+        << QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000020010000200108020000000000")
+        << false;
+}
+
+void PictureForDisplayTests::readerRefusesWhatTheGateRefuses() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, readable);
+    const ScratchFolder folder;
+    const std::wstring path = folder.WriteFile(L"picture.png", bytes.toStdString());
+    QImageReader reader;
+    PreparePictureReader(reader, path);
+    QCOMPARE(reader.canRead(), readable);
+    QCOMPARE(reader.read().isNull(), !readable);
+    QCOMPARE(LoadPictureForDisplay(path).isNull(), !readable);
 }
 
 void PictureForDisplayTests::displayImageOfAnyDepthIsArgbTopDown_data() {

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <optional>
+#include <string>
+
+namespace characters {
+
+// The gate in front of every picture decoder of the program, the codec library's and the
+// screen's alike. Only the formats the file dialogs offer get through, told by their content, and
+// only when the size their header declares stays within maxPicturePixels: a few hundred bytes
+// can declare a picture of gigabytes, and decoders of other formats have been seen to overrun
+// their buffers or never return on hostile files.
+
+enum class PictureFormat { jpeg, png, bmp, gif };
+
+// The most pixels a picture may declare: 2^26 (67,108,864), room for 8192 x 8192 or a
+// 50-megapixel photo. One decoded copy takes at most 512 MiB (a PNG of 16 bits per channel with
+// alpha, 8 bytes a pixel; 256 MiB at the usual 4 bytes), so the few copies that showing or
+// saving a picture holds at once stay around a gigabyte.
+inline constexpr std::uint64_t maxPicturePixels = std::uint64_t{1} << 26;
+
+// Bytes a pixel can take in the widest form a decoder gives an offered picture.
+inline constexpr std::uint64_t maxDecodedBytesPerPixel = 8;
+
+struct PictureHeader {
+    PictureFormat format;
+    // The largest extent any decoder may allocate for the picture: for a GIF that is the logical
+    // screen together with the first frame, wherever that frame lies.
+    std::uint64_t width;
+    std::uint64_t height;
+
+    std::uint64_t Pixels() const noexcept { return width * height; }
+};
+
+// Reads the header from the stream's current position, no further than the declared size: the
+// format and size of a JPEG, PNG, BMP or GIF. Empty for any other content, for a header cut
+// short, and for a size of zero.
+std::optional<PictureHeader> ReadPictureHeader(std::istream& input);
+
+// The same for a regular file; empty too for anything else (a folder, a pipe, a missing file).
+std::optional<PictureHeader> ReadPictureHeader(const std::wstring& path);
+
+// The name the screen's decoders know the format by: "jpeg", "png", "bmp" or "gif".
+const char* FormatName(PictureFormat format) noexcept;
+
+// The header of a picture that may be decoded. Raises std::runtime_error "get file type" for a
+// file that is not a picture of an offered format (the text every unusable file has always
+// given) and "picture too large: W x H pixels, more than N" beyond the limit.
+PictureHeader CheckPicture(const std::wstring& path);
+
+// True when CheckPicture lets the file through. The rule for every picture a character takes
+// on: chosen in the wizard, or named by a description file.
+bool IsUsablePicture(const std::wstring& path);
+
+} // namespace characters

@@ -1,0 +1,264 @@
+#include "fuzz/FuzzEntries.h"
+
+#include "app/CharacterDocument.h"
+#include "app/DescriptionLoad.h"
+#include "app/PackageOpen.h"
+#include "app/PackageSave.h"
+#include "characters/Description.h"
+#include "characters/Filesystem.h"
+#include "characters/FreeImageBitmap.h"
+#include "characters/Masks.h"
+#include "characters/PictureExport.h"
+#include "characters/PictureFormats.h"
+#include "characters/Utf8.h"
+#include "characters/WorkingFolders.h"
+#include "characters/ZipOperations.h"
+#include "characters/ZipReader.h"
+#include "characters/ZipWriter.h"
+#include "display/PictureForDisplay.h"
+
+#include <FreeImage.h>
+#include <boost/filesystem/operations.hpp>
+#include <exception>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <stdlib.h>
+#include <string>
+#include <vector>
+
+namespace fs = boost::filesystem;
+
+namespace velmora_fuzz {
+
+namespace {
+
+// Pictures the gate lets through that are larger than this take seconds each under the
+// sanitizers; the picture work leaves them out to keep the fuzzer's pace. Those beyond the gate
+// still go through, to be refused.
+constexpr std::uint64_t fuzzedPixels = std::uint64_t{1} << 20;
+
+// A private folder for one input, removed with everything in it when the input is done.
+class CScratch {
+public:
+    CScratch() {
+        std::string pattern =
+            characters::ToUtf8(characters::GetSystemTempPath()) + "velmora-fuzz-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("cannot create a scratch folder");
+        root_ = pattern;
+    }
+    ~CScratch() {
+        boost::system::error_code error;
+        fs::remove_all(root_, error);
+    }
+    CScratch(const CScratch&) = delete;
+    CScratch& operator=(const CScratch&) = delete;
+
+    const fs::path& Root() const { return root_; }
+    std::wstring operator/(const std::string& relative) const {
+        return characters::FromPath(root_ / relative);
+    }
+
+    std::wstring Write(const std::string& relative, std::string_view bytes) const {
+        const fs::path path = root_ / relative;
+        fs::create_directories(path.parent_path());
+        std::ofstream file(path.string(), std::ios::binary);
+        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!file.flush())
+            throw std::runtime_error("cannot write the input");
+        return characters::FromPath(path);
+    }
+
+    std::wstring Folder(const std::string& relative) const {
+        fs::create_directories(root_ / relative);
+        return characters::FromPath(root_ / relative);
+    }
+
+private:
+    fs::path root_;
+};
+
+// Runs one step whose refusal of bad input is an answer, not a finding.
+template <typename Step>
+bool Quietly(Step step) {
+    try {
+        step();
+        return true;
+    } catch (const CBrokenPromise&) {
+        throw;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void Promise(bool kept, const std::string& promise) {
+    if (!kept)
+        throw CBrokenPromise(promise);
+}
+
+// True for a path inside `folder` (not the folder itself), its ".." parts taken as written.
+bool IsBelow(const fs::path& path, const fs::path& folder) {
+    const fs::path relative = path.lexically_normal().lexically_relative(folder);
+    return !relative.empty() && *relative.begin() != ".." && relative != ".";
+}
+
+bool TooSlowToFuzz(const std::wstring& picturePath) {
+    const std::optional<characters::PictureHeader> header =
+        characters::ReadPictureHeader(picturePath);
+    return header && header->Pixels() > fuzzedPixels &&
+           header->Pixels() <= characters::maxPicturePixels;
+}
+
+// A small real picture for descriptions to name.
+const std::string& SmallPng() {
+    static const std::string bytes = [] {
+        FIBITMAP* bitmap = FreeImage_Allocate(3, 2, 24);
+        FIMEMORY* memory = FreeImage_OpenMemory();
+        FreeImage_SaveToMemory(FIF_PNG, bitmap, memory, 0);
+        BYTE* data = nullptr;
+        DWORD size = 0;
+        FreeImage_AcquireMemory(memory, &data, &size);
+        std::string png(reinterpret_cast<const char*>(data), size);
+        FreeImage_CloseMemory(memory);
+        FreeImage_Unload(bitmap);
+        return png;
+    }();
+    return bytes;
+}
+
+std::vector<std::wstring> PicturesOf(const characters::CCharacter& character) {
+    std::vector<std::wstring> pictures;
+    if (!character.avatar.empty())
+        pictures.push_back(character.avatar);
+    for (const characters::CPose& pose : character.poses)
+        pictures.push_back(pose.picture);
+    return pictures;
+}
+
+// What the wizard does with a picture on its pages: a masked one goes through the codec, any
+// other through the screen's decoder.
+void ShowAsTheWizardWould(const std::wstring& picture) {
+    Quietly([&] { LoadPictureForDisplay(picture); });
+}
+
+void ExportInto(const CScratch& scratch, const std::string& archive, std::wstring picture,
+                const characters::ExportSettings& settings) {
+    Quietly([&] {
+        characters::CZipWriter writer;
+        writer.Open(scratch / archive);
+        characters::UsedEntryNames usedNames{characters::UsedNameKey(L"description.txt")};
+        characters::ExportPicture(usedNames, picture, writer, settings);
+        writer.Close();
+    });
+}
+
+} // namespace
+
+void ReadDescriptionInput(std::string_view input) {
+    characters::InitializeFilesystem();
+    CScratch scratch;
+    scratch.Write("art/a.png", SmallPng());
+    scratch.Write("art/poses/b.png", SmallPng());
+    scratch.Write("private.txt", "not for a package");
+    const std::wstring description = scratch.Write("art/d.txt", input);
+
+    CCharacterDocument document;
+    if (!Quietly([&] { LoadDescriptionFile(description, document); }))
+        return;
+    for (const std::wstring& picture : PicturesOf(document.record.character))
+        Promise(characters::IsUsablePicture(picture),
+                "a description took on a file that is no picture");
+    std::ostringstream written;
+    Quietly([&] { characters::WriteDescription(document.record.character, written); });
+}
+
+void ExtractZipInput(std::string_view input) {
+    characters::InitializeFilesystem();
+    CScratch scratch;
+    const std::wstring archive = scratch.Write("in.zip", input);
+    // Deep, so that an entry climbing out by a few levels still lands where it is seen.
+    const std::string nest = "1/2/3/4/5/6/7/8";
+    const std::wstring folder = scratch.Folder(nest + "/out");
+
+    Quietly([&] {
+        characters::CZipReader reader;
+        reader.Open(archive);
+        characters::ExtractAll(reader, folder);
+        reader.Close();
+    });
+
+    const fs::path out = characters::ToPath(folder);
+    std::set<fs::path> allowed{characters::ToPath(archive)};
+    for (fs::path p = out; p != scratch.Root(); p = p.parent_path())
+        allowed.insert(p);
+    boost::system::error_code error;
+    for (fs::recursive_directory_iterator it(scratch.Root(), error), end; !error && it != end;
+         it.increment(error)) {
+        const fs::path& path = it->path();
+        if (allowed.count(path) != 0)
+            continue;
+        Promise(IsBelow(path, out), "an entry was unpacked outside its folder: " + path.string());
+        Promise(!fs::is_symlink(fs::symlink_status(path)), "an entry was unpacked as a link");
+    }
+    Promise(!error, "the unpacked folder cannot be walked");
+}
+
+void OpenPackageInput(std::string_view input) {
+    characters::InitializeFilesystem();
+    CScratch scratch;
+    const std::wstring package = scratch.Write("in.vmcharacter", input);
+    CCharacterDocument document;
+    document.workingFolder = scratch.Folder("work");
+    if (!Quietly([&] { LoadPackageContents(package, document); }))
+        return;
+
+    const std::vector<std::wstring> pictures = PicturesOf(document.record.character);
+    const fs::path inside = characters::ToPath(document.workingFolder);
+    for (const std::wstring& picture : pictures)
+        Promise(IsBelow(characters::ToPath(picture), inside),
+                "a package's picture lies outside its working folder");
+    for (const std::wstring& picture : pictures) {
+        if (TooSlowToFuzz(picture) || TooSlowToFuzz(characters::GetMaskPath(picture)))
+            return;
+    }
+    for (const std::wstring& picture : pictures)
+        ShowAsTheWizardWould(picture);
+    Quietly([&] { WritePackage(scratch / "out.vmcharacter", document); });
+}
+
+void ExportPictureInput(std::string_view input) {
+    characters::InitializeFilesystem();
+    CScratch scratch;
+    const std::wstring picture = scratch.Write("p.png", input);
+    if (TooSlowToFuzz(picture))
+        return;
+
+    Quietly([&] { characters::CFreeImageBitmap decoded(picture); });
+    ShowAsTheWizardWould(picture);
+    ExportInto(scratch, "alone.zip", picture,
+               characters::ExportSettings{.keepOriginal = false,
+                                          .fitIntoDimensions = true,
+                                          .maxWidth = 64,
+                                          .maxHeight = 64,
+                                          .jpegQuality = 75});
+
+    // The same bytes as the picture's own mask: the way a package brings transparency along.
+    scratch.Write("p.mask", input);
+    ShowAsTheWizardWould(picture);
+    ExportInto(scratch, "masked.zip", picture,
+               characters::ExportSettings{.keepOriginal = false,
+                                          .fitIntoDimensions = false,
+                                          .maxWidth = 64,
+                                          .maxHeight = 64,
+                                          .jpegQuality = 75});
+    ExportInto(scratch, "fitted.zip", picture,
+               characters::ExportSettings{.keepOriginal = false,
+                                          .fitIntoDimensions = true,
+                                          .maxWidth = 8,
+                                          .maxHeight = 8,
+                                          .jpegQuality = 40});
+}
+
+} // namespace velmora_fuzz

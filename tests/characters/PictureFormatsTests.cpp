@@ -1,0 +1,326 @@
+#include "characters/Filesystem.h"
+#include "characters/FreeImageBitmap.h"
+#include "characters/PictureFormats.h"
+#include "characters/Utf8.h"
+#include "support/PictureMaking.h"
+#include "support/ScratchFolder.h"
+#include "support/ZipTestSupport.h"
+
+#include <cctype>
+#include <gtest/gtest.h>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <utility>
+
+using characters::CFreeImageBitmap;
+using characters::PictureFormat;
+using characters::PictureHeader;
+using testing_support::ScratchFolder;
+using zip_testing::FailureText;
+
+namespace {
+
+std::string Be16(unsigned v) {
+    return {static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+std::string Be32(std::uint32_t v) {
+    return Be16(v >> 16) + Be16(v & 0xFFFF);
+}
+std::string Le16(unsigned v) {
+    return {static_cast<char>(v), static_cast<char>(v >> 8)};
+}
+std::string Le32(std::uint32_t v) {
+    return Le16(v & 0xFFFF) + Le16(v >> 16);
+}
+
+// Headers alone: the gate must judge a picture without reading a single pixel.
+std::string PngHeader(std::uint32_t width, std::uint32_t height) {
+    return std::string("\x89PNG\r\n\x1A\n", 8) + Be32(13) + "IHDR" + Be32(width) + Be32(height) +
+           std::string("\x08\x06\0\0\0", 5) + Be32(0);
+}
+
+std::string BmpHeader(std::uint32_t infoSize, std::int32_t width, std::int32_t height) {
+    return "BM" + Le32(0) + Le32(0) + Le32(54) + Le32(infoSize) +
+           Le32(static_cast<std::uint32_t>(width)) + Le32(static_cast<std::uint32_t>(height)) +
+           Le16(1) + Le16(24);
+}
+
+std::string Os2BmpHeader(unsigned width, unsigned height) {
+    return "BM" + Le32(0) + Le32(0) + Le32(26) + Le32(12) + Le16(width) + Le16(height) + Le16(1) +
+           Le16(24);
+}
+
+// A comment extension, then the first frame at (left, top).
+std::string GifHeader(unsigned screenWidth, unsigned screenHeight, unsigned left, unsigned top,
+                      unsigned width, unsigned height) {
+    return "GIF89a" + Le16(screenWidth) + Le16(screenHeight) + std::string("\x80\0\0", 3) +
+           std::string(6, '\0') +
+           std::string("\x21\xFE\x03"
+                       "abc\0",
+                       7) +
+           "\x2C" + Le16(left) + Le16(top) + Le16(width) + Le16(height) + std::string(1, '\0');
+}
+
+// An application segment, then the frame header.
+std::string JpegHeader(unsigned width, unsigned height, unsigned components = 3,
+                       const std::string& beforeFrame = "") {
+    return std::string("\xFF\xD8\xFF\xE0", 4) + Be16(6) + "JFIF" + beforeFrame +
+           std::string("\xFF\xC2", 2) + Be16(8 + 3 * components) + "\x08" + Be16(height) +
+           Be16(width) + static_cast<char>(components) + std::string(3 * components, '\x11');
+}
+
+struct HeaderCase {
+    const char* name;
+    std::string bytes;
+    std::optional<PictureHeader> expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const HeaderCase& c) {
+    return out << c.name;
+}
+
+PictureHeader Header(PictureFormat format, std::uint64_t width, std::uint64_t height) {
+    return {.format = format, .width = width, .height = height};
+}
+
+class PictureHeaderRead : public testing::TestWithParam<HeaderCase> {};
+
+TEST_P(PictureHeaderRead, GivesTheFormatAndDeclaredSize) {
+    std::istringstream input(GetParam().bytes);
+    const std::optional<PictureHeader> header = characters::ReadPictureHeader(input);
+    ASSERT_EQ(header.has_value(), GetParam().expected.has_value());
+    if (header) {
+        EXPECT_EQ(header->format, GetParam().expected->format);
+        EXPECT_EQ(header->width, GetParam().expected->width);
+        EXPECT_EQ(header->height, GetParam().expected->height);
+    }
+}
+
+using picture_making::Encode;
+using picture_making::MakeFlat;
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, PictureHeaderRead,
+    testing::Values(
+        // What the codec writes in the four offered formats.
+        HeaderCase{.name = "png",
+                   .bytes = Encode(MakeFlat(5, 4, 32), FIF_PNG, 0),
+                   .expected = Header(PictureFormat::png, 5, 4)},
+        HeaderCase{.name = "jpeg",
+                   .bytes = Encode(MakeFlat(7, 3, 24), FIF_JPEG, 0),
+                   .expected = Header(PictureFormat::jpeg, 7, 3)},
+        HeaderCase{.name = "jpeg with exif",
+                   .bytes = // the size as stored, before any turn
+                   picture_making::WithExifOrientation(Encode(MakeFlat(7, 3, 24), FIF_JPEG, 0), 6),
+                   .expected = Header(PictureFormat::jpeg, 7, 3)},
+        HeaderCase{.name = "bmp",
+                   .bytes = Encode(MakeFlat(6, 2, 24), FIF_BMP, 0),
+                   .expected = Header(PictureFormat::bmp, 6, 2)},
+        HeaderCase{
+            .name = "gif",
+            .bytes = Encode(picture_making::MakePalettized(
+                                3, 9, [](unsigned x, unsigned) { return std::uint8_t(x); }, -1),
+                            FIF_GIF, 0),
+            .expected = Header(PictureFormat::gif, 3, 9)},
+        // Sizes from hand-made headers.
+        HeaderCase{.name = "bmp top-down",
+                   .bytes = BmpHeader(40, 9, -8),
+                   .expected = Header(PictureFormat::bmp, 9, 8)},
+        HeaderCase{.name = "bmp version 5",
+                   .bytes = BmpHeader(124, 9, 8),
+                   .expected = Header(PictureFormat::bmp, 9, 8)},
+        HeaderCase{.name = "bmp of OS/2",
+                   .bytes = Os2BmpHeader(65535, 3),
+                   .expected = Header(PictureFormat::bmp, 65535, 3)},
+        HeaderCase{.name = "bmp lowest height",
+                   .bytes = BmpHeader(40, 1, INT32_MIN),
+                   .expected = Header(PictureFormat::bmp, 1, 2147483648u)},
+        HeaderCase{.name = "gif frame inside the screen",
+                   .bytes = GifHeader(10, 20, 1, 2, 3, 4),
+                   .expected = Header(PictureFormat::gif, 10, 20)},
+        HeaderCase{.name = "gif frame beyond the screen",
+                   .bytes = GifHeader(10, 20, 65535, 1, 65535, 30),
+                   .expected = Header(PictureFormat::gif, 131070, 31)},
+        HeaderCase{.name = "gif without a screen size",
+                   .bytes = GifHeader(0, 0, 0, 0, 3, 4),
+                   .expected = Header(PictureFormat::gif, 3, 4)},
+        HeaderCase{.name = "jpeg stray and fill bytes before the frame",
+                   .bytes = JpegHeader(640, 480, 1, std::string("junk\xFF\xFF\x00\xFF\xD3", 9)),
+                   .expected = Header(PictureFormat::jpeg, 640, 480)},
+        HeaderCase{.name = "png largest side",
+                   .bytes = PngHeader(0x7FFFFFFF, 1),
+                   .expected = Header(PictureFormat::png, 0x7FFFFFFF, 1)},
+        // Nothing to decode, or nothing the program offers.
+        HeaderCase{.name = "png side beyond the format",
+                   .bytes = PngHeader(0x80000000u, 1),
+                   .expected = std::nullopt},
+        HeaderCase{.name = "png without width", .bytes = PngHeader(0, 1), .expected = std::nullopt},
+        HeaderCase{.name = "png other chunk first",
+                   .bytes = std::string("\x89PNG\r\n\x1A\n", 8) + Be32(13) + "IHDX" + Be32(1) +
+                            Be32(1),
+                   .expected = std::nullopt},
+        HeaderCase{
+            .name = "bmp without width", .bytes = BmpHeader(40, 0, 5), .expected = std::nullopt},
+        HeaderCase{
+            .name = "bmp negative width", .bytes = BmpHeader(40, -5, 5), .expected = std::nullopt},
+        HeaderCase{.name = "bmp unknown info size",
+                   .bytes = BmpHeader(41, 5, 5),
+                   .expected = std::nullopt},
+        HeaderCase{.name = "gif empty frame",
+                   .bytes = GifHeader(10, 10, 0, 0, 0, 4),
+                   .expected = std::nullopt},
+        HeaderCase{.name = "gif without frame",
+                   .bytes = "GIF87a" + Le16(1) + Le16(1) + std::string("\0\0\0;", 4),
+                   .expected = std::nullopt},
+        HeaderCase{.name = "jpeg height left to a later marker",
+                   .bytes = JpegHeader(10, 0),
+                   .expected = std::nullopt},
+        HeaderCase{.name = "jpeg of two components",
+                   .bytes = JpegHeader(10, 10, 2),
+                   .expected = std::nullopt},
+        HeaderCase{.name = "jpeg scan before any frame",
+                   .bytes = std::string("\xFF\xD8\xFF\xDA\0\x02", 6),
+                   .expected = std::nullopt},
+        HeaderCase{.name = "jpeg segment length below its own",
+                   .bytes = std::string("\xFF\xD8\xFF\xE0\0\x01", 6),
+                   .expected = std::nullopt},
+        HeaderCase{.name = "tiff",
+                   .bytes = Encode(MakeFlat(4, 4, 24), FIF_TIFF, 0),
+                   .expected = std::nullopt},
+        HeaderCase{.name = "ppm",
+                   .bytes = Encode(MakeFlat(4, 4, 24), FIF_PPMRAW, 0),
+                   .expected = std::nullopt},
+        HeaderCase{.name = "targa",
+                   .bytes = Encode(MakeFlat(4, 4, 24), FIF_TARGA, 0),
+                   .expected = std::nullopt},
+        HeaderCase{.name = "psd signature",
+                   .bytes = "8BPS" + std::string(30, '\1'),
+                   .expected = std::nullopt},
+        HeaderCase{.name = "text", .bytes = "Just words.", .expected = std::nullopt},
+        HeaderCase{.name = "empty", .bytes = "", .expected = std::nullopt}),
+    [](const testing::TestParamInfo<HeaderCase>& test) {
+        std::string name = test.param.name;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
+
+// The size is read from the bytes that hold it and from no byte after them; a header cut
+// anywhere before they are complete says nothing, whatever the format.
+TEST(PictureHeaderRead, ReadsNoFurtherThanTheSize) {
+    const struct {
+        std::string whole;
+        std::size_t sizeEnd;
+    } headers[] = {
+        {PngHeader(3, 3), 24},  {BmpHeader(40, 3, 3), 26},         {Os2BmpHeader(3, 3), 22},
+        {JpegHeader(3, 3), 20}, {GifHeader(3, 3, 0, 0, 3, 3), 35},
+    };
+    for (const auto& [whole, sizeEnd] : headers) {
+        for (std::size_t length = 0; length <= sizeEnd; ++length) {
+            std::istringstream input(whole.substr(0, length));
+            EXPECT_EQ(characters::ReadPictureHeader(input).has_value(), length == sizeEnd)
+                << whole.substr(0, 3) << " cut at " << length;
+        }
+    }
+}
+
+const char* const noFailure = "(no failure)";
+
+struct LimitCase {
+    const char* name;
+    std::string bytes;
+    const char* failure; // noFailure when the picture is let through
+};
+
+std::ostream& operator<<(std::ostream& out, const LimitCase& c) {
+    return out << c.name;
+}
+
+class PictureGate : public testing::TestWithParam<LimitCase> {};
+
+// The codec is never reached for a refused file: the declared sizes here would take gigabytes.
+TEST_P(PictureGate, RefusesWhatNoDecoderMayTouch) {
+    ScratchFolder folder;
+    const std::wstring path = folder.WriteFile(L"picture.png", GetParam().bytes);
+    EXPECT_EQ(FailureText([&] { characters::CheckPicture(path); }), GetParam().failure);
+    const bool usable = std::string(GetParam().failure) == noFailure;
+    EXPECT_EQ(characters::IsUsablePicture(path), usable);
+    if (!usable) {
+        EXPECT_EQ(FailureText([&] { CFreeImageBitmap picture(path); }), GetParam().failure);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PictureGate,
+    testing::Values(
+        LimitCase{.name = "AtTheLimit", .bytes = PngHeader(8192, 8192), .failure = noFailure},
+        LimitCase{.name = "OneRowOver",
+                  .bytes = PngHeader(8192, 8193),
+                  .failure = "picture too large: 8192 x 8193 pixels, more than 67108864"},
+        LimitCase{.name = "LongThinOver",
+                  .bytes = PngHeader(0x7FFFFFFF, 1),
+                  .failure = "picture too large: 2147483647 x 1 pixels, more than 67108864"},
+        LimitCase{.name = "JpegOver",
+                  .bytes = JpegHeader(65000, 65000),
+                  .failure = "picture too large: 65000 x 65000 pixels, more than 67108864"},
+        LimitCase{.name = "GifFrameFarOutside",
+                  .bytes = GifHeader(1, 1, 65535, 65535, 2, 2),
+                  .failure = "picture too large: 65537 x 65537 pixels, more than 67108864"},
+        LimitCase{.name = "BmpOver",
+                  .bytes = BmpHeader(40, 30000, -30000),
+                  .failure = "picture too large: 30000 x 30000 pixels, more than 67108864"},
+        LimitCase{.name = "TiffTheCodecCouldRead",
+                  .bytes = Encode(MakeFlat(4, 4, 24), FIF_TIFF, 0),
+                  .failure = "get file type"},
+        LimitCase{.name = "PpmTheCodecCouldRead",
+                  .bytes = Encode(MakeFlat(4, 4, 24), FIF_PPMRAW, 0),
+                  .failure = "get file type"}),
+    [](const testing::TestParamInfo<LimitCase>& test) { return std::string(test.param.name); });
+
+// The files that took the codec down before the gate stood in front of it.
+class HostileFile : public testing::TestWithParam<std::pair<const char*, const char*>> {};
+
+TEST_P(HostileFile, IsRefusedAtTheGate) {
+    const std::wstring path =
+        characters::FromUtf8(std::string(VELMORA_FUZZ_DATA "/picture/") + GetParam().first);
+    EXPECT_EQ(FailureText([&] { CFreeImageBitmap picture(path); }), GetParam().second);
+}
+
+const char* const notOffered = "get file type";
+
+INSTANTIATE_TEST_SUITE_P(
+    Kept, HostileFile,
+    testing::Values(
+        std::pair{"psd-3350837f.psd", notOffered}, std::pair{"psd-4e39b11a.psd", notOffered},
+        std::pair{"psd-7fb32ce6.psd", notOffered}, std::pair{"psd-ab929f6f.psd", notOffered},
+        std::pair{"psd-bdd708f3.psd", notOffered}, std::pair{"psd-c848517d.psd", notOffered},
+        std::pair{"pbm-heap-overflow.pbm", notOffered},
+        std::pair{"pbm-runaway-memory.pbm", notOffered},
+        std::pair{"exr-endless-loop.exr", notOffered},
+        std::pair{"huge65k.jpg", "picture too large: 65000 x 65000 pixels, more than 67108864"},
+        std::pair{"huge65k.gif", "picture too large: 65535 x 65535 pixels, more than 67108864"},
+        std::pair{"huge30k.bmp", "picture too large: 30000 x 30000 pixels, more than 67108864"},
+        std::pair{"huge_rgba20k.png",
+                  "picture too large: 20000 x 20000 pixels, more than 67108864"}),
+    [](const auto& test) {
+        std::string name = test.param.first;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
+
+TEST(PictureGate, OnlyRegularFilesAreRead) {
+    ScratchFolder folder;
+    EXPECT_FALSE(characters::ReadPictureHeader(folder.WidePath()).has_value());
+    EXPECT_FALSE(characters::ReadPictureHeader(folder / L"missing.png").has_value());
+    // Opening a pipe would wait for a writer forever.
+    const std::wstring pipe = folder / L"pipe.png";
+    ASSERT_EQ(::mkfifo(characters::NativePath(pipe).c_str(), 0600), 0);
+    EXPECT_FALSE(characters::ReadPictureHeader(pipe).has_value());
+}
+
+} // namespace

@@ -1,0 +1,250 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de">
+<context>
+    <name>CActionPage</name>
+    <message>
+        <source>Create a New Character or Edit Existing Package</source>
+        <translation>Neuen Charakter erstellen oder vorhandenes Paket bearbeiten</translation>
+    </message>
+    <message>
+        <source>Create a new character</source>
+        <translation>Neuen Charakter erstellen</translation>
+    </message>
+    <message>
+        <source>Edit existing character package</source>
+        <translation>Vorhandenes Charakterpaket bearbeiten</translation>
+    </message>
+    <message>
+        <source>Create a new character using a description file</source>
+        <translation>Neuen Charakter aus einer Beschreibungsdatei erstellen</translation>
+    </message>
+</context>
+<context>
+    <name>CEnterPage</name>
+    <message>
+        <source>Enter Character Details</source>
+        <translation>Angaben zum Charakter eingeben</translation>
+    </message>
+    <message>
+        <source>Character name:</source>
+        <translation>Name des Charakters:</translation>
+    </message>
+    <message>
+        <source>Keywords:</source>
+        <translation>Schlüsselwörter:</translation>
+    </message>
+    <message>
+        <source>Enter comma-separated keywords</source>
+        <translation>Schlüsselwörter durch Kommas getrennt eingeben</translation>
+    </message>
+    <message>
+        <source>Avatar:</source>
+        <translation>Avatar:</translation>
+    </message>
+    <message>
+        <source>Browse…</source>
+        <translation>Durchsuchen…</translation>
+    </message>
+</context>
+<context>
+    <name>CFinishPage</name>
+    <message>
+        <source>The character has been successfully created</source>
+        <translation>Der Charakter wurde erfolgreich erstellt</translation>
+    </message>
+</context>
+<context>
+    <name>COpenDescriptionPage</name>
+    <message>
+        <source>Open Character Description File</source>
+        <translation>Beschreibungsdatei eines Charakters öffnen</translation>
+    </message>
+    <message>
+        <source>Select the description file you would like to open, then click Next to continue.</source>
+        <translation>Wählen Sie die Beschreibungsdatei aus, die Sie öffnen möchten, und klicken Sie dann auf „Weiter“, um fortzufahren.</translation>
+    </message>
+    <message>
+        <source>Description File (*.txt)</source>
+        <translation>Beschreibungsdatei (*.txt)</translation>
+    </message>
+</context>
+<context>
+    <name>COpenFilePage</name>
+    <message>
+        <source>Choose file to open:</source>
+        <translation>Zu öffnende Datei auswählen:</translation>
+    </message>
+    <message>
+        <source>Browse…</source>
+        <translation>Durchsuchen…</translation>
+    </message>
+</context>
+<context>
+    <name>COpenPage</name>
+    <message>
+        <source>Open Existing Character Package</source>
+        <translation>Vorhandenes Charakterpaket öffnen</translation>
+    </message>
+    <message>
+        <source>Select the character package you want to edit, then click Next to continue.</source>
+        <translation>Wählen Sie das Charakterpaket aus, das Sie bearbeiten möchten, und klicken Sie dann auf „Weiter“, um fortzufahren.</translation>
+    </message>
+    <message>
+        <source>Velmora Character (*.vmcharacter)</source>
+        <translation>Velmora-Charakter (*.vmcharacter)</translation>
+    </message>
+</context>
+<context>
+    <name>CPosesPage</name>
+    <message>
+        <source>Add Description to Character Poses</source>
+        <translation>Beschreibungen zu den Posen des Charakters hinzufügen</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Hinzufügen</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Entfernen</translation>
+    </message>
+    <message>
+        <source>Move Up</source>
+        <translation>Nach oben</translation>
+    </message>
+    <message>
+        <source>Move Down</source>
+        <translation>Nach unten</translation>
+    </message>
+    <message>
+        <source>Image</source>
+        <translation>Bild</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Datei</translation>
+    </message>
+    <message>
+        <source>Pose description</source>
+        <translation>Beschreibung der Pose</translation>
+    </message>
+</context>
+<context>
+    <name>CQualityPage</name>
+    <message>
+        <source>Image Quality</source>
+        <translation>Bildqualität</translation>
+    </message>
+    <message>
+        <source>Keep original</source>
+        <translation>Original beibehalten</translation>
+    </message>
+    <message>
+        <source>Optimize images</source>
+        <translation>Bilder optimieren</translation>
+    </message>
+    <message>
+        <source>Fit into dimensions:</source>
+        <translation>In Abmessungen einpassen:</translation>
+    </message>
+    <message>
+        <source>x</source>
+        <extracomment>Stands between the width and the height of the box pictures are fitted into.</extracomment>
+        <translation>x</translation>
+    </message>
+    <message>
+        <source>pixels</source>
+        <translation>Pixel</translation>
+    </message>
+    <message>
+        <source>JPEG Quality:</source>
+        <translation>JPEG-Qualität:</translation>
+    </message>
+    <message>
+        <source>%</source>
+        <extracomment>Follows the JPEG quality, a number from 1 to 100.</extracomment>
+        <translation>%</translation>
+    </message>
+</context>
+<context>
+    <name>CSavePage</name>
+    <message>
+        <source>Enter Character Package Name</source>
+        <translation>Namen des Charakterpakets eingeben</translation>
+    </message>
+    <message>
+        <source>Package name:</source>
+        <translation>Paketname:</translation>
+    </message>
+    <message>
+        <source>Destination folder:</source>
+        <translation>Zielordner:</translation>
+    </message>
+    <message>
+        <source>Browse…</source>
+        <translation>Durchsuchen…</translation>
+    </message>
+</context>
+<context>
+    <name>CWelcomePage</name>
+    <message>
+        <source>Welcome to Velmora Character Wizard</source>
+        <translation>Willkommen beim Velmora Character Wizard</translation>
+    </message>
+    <message>
+        <source>Velmora Character Wizard allows to create a new character for subsequent use in Velmora products.
+Click Next to continue.</source>
+        <translation>Mit dem Velmora Character Wizard erstellen Sie einen neuen Charakter, den Sie anschließend in Velmora-Produkten verwenden können.
+Klicken Sie auf „Weiter“, um fortzufahren.</translation>
+    </message>
+</context>
+<context>
+    <name>CWizard</name>
+    <message>
+        <source>Velmora Character Wizard</source>
+        <extracomment>The program&apos;s name, kept as it is unless the program is known by another name there.</extracomment>
+        <translation>Velmora Character Wizard</translation>
+    </message>
+</context>
+<context>
+    <name>FileFilter</name>
+    <message>
+        <source>All Files (*.*)</source>
+        <translation>Alle Dateien (*.*)</translation>
+    </message>
+    <message>
+        <source>All Picture Files (*.jpg;*.png;*.bmp;*.gif)</source>
+        <translation>Alle Bilddateien (*.jpg;*.png;*.bmp;*.gif)</translation>
+    </message>
+</context>
+<context>
+    <name>MessageText</name>
+    <message>
+        <source>The %1 is not a valid image file, or its format not currently supported.</source>
+        <translation>Die Datei %1 ist keine gültige Bilddatei, oder ihr Format wird derzeit nicht unterstützt.</translation>
+    </message>
+    <message>
+        <source>An error occurred with this Character description file.</source>
+        <translation>Bei dieser Beschreibungsdatei eines Charakters ist ein Fehler aufgetreten.</translation>
+    </message>
+    <message>
+        <source>There is not an Velmora Character package.</source>
+        <translation>Dies ist kein Velmora-Charakterpaket.</translation>
+    </message>
+    <message>
+        <source>File %1 already exists.
+Do you want to replace it?</source>
+        <translation>Die Datei %1 ist bereits vorhanden.
+Möchten Sie sie ersetzen?</translation>
+    </message>
+    <message>
+        <source>Confirm Save As</source>
+        <translation>Speichern unter bestätigen</translation>
+    </message>
+    <message>
+        <source>Unable to save file.</source>
+        <translation>Die Datei kann nicht gespeichert werden.</translation>
+    </message>
+</context>
+</TS>
