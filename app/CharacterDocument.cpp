@@ -11,7 +11,7 @@ CCharacterDocument::~CCharacterDocument() {
 
 void ResetCharacter(CCharacterDocument& document) {
     CCharacterRecord fresh;
-    document.record.swap(fresh);
+    document.record.Swap(fresh);
 }
 
 std::wstring GetWorkingFolder(CCharacterDocument& document) {

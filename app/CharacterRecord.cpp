@@ -6,7 +6,7 @@
 
 CCharacterRecord::CCharacterRecord() : character(L"", L"", L"", characters::GenerateId()) {}
 
-void CCharacterRecord::swap(CCharacterRecord& other) noexcept {
+void CCharacterRecord::Swap(CCharacterRecord& other) noexcept {
     using std::swap;
     swap(character, other.character);
     swap(descriptionPath, other.descriptionPath);

@@ -10,7 +10,7 @@ public:
     // An empty character with a freshly generated identifier; throws "generate id".
     CCharacterRecord();
 
-    void swap(CCharacterRecord& other) noexcept;
+    void Swap(CCharacterRecord& other) noexcept;
 
     characters::CCharacter character;
     std::wstring descriptionPath;   // the description file it was loaded from, if any
@@ -20,5 +20,5 @@ public:
 };
 
 inline void swap(CCharacterRecord& a, CCharacterRecord& b) noexcept {
-    a.swap(b);
+    a.Swap(b);
 }

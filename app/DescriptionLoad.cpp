@@ -34,7 +34,7 @@ void LoadDescriptionFile(const std::wstring& descriptionPath, CCharacterDocument
     KeepOnlyPictures(loaded.character);
     loaded.descriptionPath = descriptionPath;
     loaded.destinationFolder = folder;
-    document.record.swap(loaded);
+    document.record.Swap(loaded);
 }
 
 bool LoadDescription(const std::wstring& descriptionPath, CCharacterDocument& document,

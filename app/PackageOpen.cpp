@@ -90,7 +90,7 @@ void LoadPackageContents(const std::wstring& packagePath, CCharacterDocument& do
             characters::LastElement(packagePath, characters::Separators::Local);
         loaded.packageName = fileName.substr(0, fileName.rfind(L'.'));
         loaded.destinationFolder = ParentFolder(packagePath);
-        document.record.swap(loaded);
+        document.record.Swap(loaded);
     } catch (...) {
         characters::RemoveFolder(unpacked, true);
         throw;

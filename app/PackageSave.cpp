@@ -30,7 +30,11 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-const characters::ExportSettings avatarSettings{false, true, 192, 192, 75};
+const characters::ExportSettings avatarSettings{.keepOriginal = false,
+                                                .fitIntoDimensions = true,
+                                                .maxWidth = 192,
+                                                .maxHeight = 192,
+                                                .jpegQuality = 75};
 
 SyncFunction flushToDisk = ::fsync;
 

@@ -48,84 +48,84 @@ CFreeImageBitmap::CFreeImageBitmap(const std::wstring& path) {
     // Cameras store photos sideways and note the turn in Exif; a re-encoded JPEG carries no
     // metadata, so the turn has to be made on the pixels or the picture would end up on its side.
     const int flags = format == FIF_JPEG ? JPEG_EXIFROTATE : 0;
-    bitmap = FreeImage_Load(format, native.c_str(), flags);
-    if (bitmap == nullptr)
+    bitmap_ = FreeImage_Load(format, native.c_str(), flags);
+    if (bitmap_ == nullptr)
         throw std::runtime_error("load");
     // Should a decoder ever read a size other than the header's, no conversion may follow.
     if (std::uint64_t{GetWidth()} * GetHeight() > maxPicturePixels) {
-        FreeImage_Unload(std::exchange(bitmap, nullptr));
+        FreeImage_Unload(std::exchange(bitmap_, nullptr));
         throw std::runtime_error("load");
     }
 }
 
 CFreeImageBitmap::~CFreeImageBitmap() {
-    if (bitmap != nullptr)
-        FreeImage_Unload(bitmap);
+    if (bitmap_ != nullptr)
+        FreeImage_Unload(bitmap_);
 }
 
 CFreeImageBitmap::CFreeImageBitmap(CFreeImageBitmap&& other) noexcept
-    : bitmap(std::exchange(other.bitmap, nullptr)) {}
+    : bitmap_(std::exchange(other.bitmap_, nullptr)) {}
 
 CFreeImageBitmap& CFreeImageBitmap::operator=(CFreeImageBitmap&& other) noexcept {
     if (this != &other) {
         // Released at once rather than at the end of the caller's scope: pictures are big.
         CFreeImageBitmap released(std::move(*this));
-        bitmap = std::exchange(other.bitmap, nullptr);
+        bitmap_ = std::exchange(other.bitmap_, nullptr);
     }
     return *this;
 }
 
 FREE_IMAGE_TYPE CFreeImageBitmap::GetImageType() const noexcept {
-    return bitmap != nullptr ? FreeImage_GetImageType(bitmap) : FIT_UNKNOWN;
+    return bitmap_ != nullptr ? FreeImage_GetImageType(bitmap_) : FIT_UNKNOWN;
 }
 
 unsigned CFreeImageBitmap::GetBPP() const noexcept {
-    return bitmap != nullptr ? FreeImage_GetBPP(bitmap) : 0;
+    return bitmap_ != nullptr ? FreeImage_GetBPP(bitmap_) : 0;
 }
 
 unsigned CFreeImageBitmap::GetWidth() const noexcept {
-    return bitmap != nullptr ? FreeImage_GetWidth(bitmap) : 0;
+    return bitmap_ != nullptr ? FreeImage_GetWidth(bitmap_) : 0;
 }
 
 unsigned CFreeImageBitmap::GetHeight() const noexcept {
-    return bitmap != nullptr ? FreeImage_GetHeight(bitmap) : 0;
+    return bitmap_ != nullptr ? FreeImage_GetHeight(bitmap_) : 0;
 }
 
 FREE_IMAGE_COLOR_TYPE CFreeImageBitmap::GetColorType() const noexcept {
-    return bitmap != nullptr ? FreeImage_GetColorType(bitmap) : FIC_MINISBLACK;
+    return bitmap_ != nullptr ? FreeImage_GetColorType(bitmap_) : FIC_MINISBLACK;
 }
 
 unsigned CFreeImageBitmap::GetTransparencyCount() const noexcept {
-    return bitmap != nullptr ? FreeImage_GetTransparencyCount(bitmap) : 0;
+    return bitmap_ != nullptr ? FreeImage_GetTransparencyCount(bitmap_) : 0;
 }
 
 CFreeImageBitmap CFreeImageBitmap::Clone() const {
-    return Adopt(FreeImage_Clone(bitmap), "clone");
+    return Adopt(FreeImage_Clone(bitmap_), "clone");
 }
 
 CFreeImageBitmap CFreeImageBitmap::ConvertTo32Bits() const {
-    return Adopt(FreeImage_ConvertTo32Bits(bitmap), "convert to 32 bits");
+    return Adopt(FreeImage_ConvertTo32Bits(bitmap_), "convert to 32 bits");
 }
 
 CFreeImageBitmap CFreeImageBitmap::ConvertTo24Bits() const {
-    return Adopt(FreeImage_ConvertTo24Bits(bitmap), "convert to 24 bits");
+    return Adopt(FreeImage_ConvertTo24Bits(bitmap_), "convert to 24 bits");
 }
 
 CFreeImageBitmap CFreeImageBitmap::ConvertToType(FREE_IMAGE_TYPE type) const {
-    return Adopt(FreeImage_ConvertToType(bitmap, type, TRUE), "convert to type");
+    return Adopt(FreeImage_ConvertToType(bitmap_, type, TRUE), "convert to type");
 }
 
 CFreeImageBitmap CFreeImageBitmap::GetChannel(FREE_IMAGE_COLOR_CHANNEL channel) const {
-    return Adopt(FreeImage_GetChannel(bitmap, channel), "get channel");
+    return Adopt(FreeImage_GetChannel(bitmap_, channel), "get channel");
 }
 
 CFreeImageBitmap CFreeImageBitmap::Rescale(int width, int height, FREE_IMAGE_FILTER filter) const {
-    return Adopt(FreeImage_Rescale(bitmap, width, height, filter), "rescale");
+    return Adopt(FreeImage_Rescale(bitmap_, width, height, filter), "rescale");
 }
 
 void CFreeImageBitmap::SetChannel(const CFreeImageBitmap& source,
                                   FREE_IMAGE_COLOR_CHANNEL channel) {
-    if (!FreeImage_SetChannel(bitmap, source.bitmap, channel))
+    if (!FreeImage_SetChannel(bitmap_, source.bitmap_, channel))
         throw std::runtime_error("set channel");
 }
 
@@ -134,7 +134,7 @@ unsigned char* CFreeImageBitmap::GetScanLine(int line) const {
     // pixels.
     if (line < 0 || static_cast<unsigned>(line) >= GetHeight())
         throw std::runtime_error("get scan line");
-    BYTE* row = FreeImage_GetScanLine(bitmap, line);
+    BYTE* row = FreeImage_GetScanLine(bitmap_, line);
     if (row == nullptr)
         throw std::runtime_error("get scan line");
     return row;
@@ -142,24 +142,24 @@ unsigned char* CFreeImageBitmap::GetScanLine(int line) const {
 
 void CFreeImageBitmap::SaveToHandle(FREE_IMAGE_FORMAT format, IFreeImageIO& io, int flags) const {
     CFreeImageIOBridge bridge(io);
-    if (!FreeImage_SaveToHandle(format, bitmap, bridge.Io(), bridge.Handle(), flags))
+    if (!FreeImage_SaveToHandle(format, bitmap_, bridge.Io(), bridge.Handle(), flags))
         throw std::runtime_error("save to handle");
     // The encoder does not check every write; one it let pass must still fail the save.
     bridge.RaisePendingError();
 }
 
 void CFreeImageBitmap::Swap(CFreeImageBitmap& other) noexcept {
-    std::swap(bitmap, other.bitmap);
+    std::swap(bitmap_, other.bitmap_);
 }
 
 void CFreeImageBitmap::Attach(FIBITMAP*& source) noexcept {
-    if (source == bitmap) {
+    if (source == bitmap_) {
         source = nullptr;
         return;
     }
-    if (bitmap != nullptr)
-        FreeImage_Unload(bitmap);
-    bitmap = std::exchange(source, nullptr);
+    if (bitmap_ != nullptr)
+        FreeImage_Unload(bitmap_);
+    bitmap_ = std::exchange(source, nullptr);
 }
 
 } // namespace characters

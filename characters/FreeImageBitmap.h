@@ -27,9 +27,9 @@ public:
     CFreeImageBitmap(CFreeImageBitmap&& other) noexcept;
     CFreeImageBitmap& operator=(CFreeImageBitmap&& other) noexcept;
 
-    bool IsEmpty() const noexcept { return bitmap == nullptr; }
+    bool IsEmpty() const noexcept { return bitmap_ == nullptr; }
     // The raw picture, still owned by this object, for codec calls that have no wrapper here.
-    FIBITMAP* Get() const noexcept { return bitmap; }
+    FIBITMAP* Get() const noexcept { return bitmap_; }
 
     // An empty object answers like a picture without pixels: type FIT_UNKNOWN, every size 0.
     FREE_IMAGE_TYPE GetImageType() const noexcept;
@@ -59,7 +59,7 @@ public:
     void Attach(FIBITMAP*& source) noexcept;
 
 private:
-    FIBITMAP* bitmap = nullptr;
+    FIBITMAP* bitmap_ = nullptr;
 };
 
 inline void swap(CFreeImageBitmap& a, CFreeImageBitmap& b) noexcept {
