@@ -1,17 +1,11 @@
 #pragma once
 
+#include "app/UsageError.h"
 #include "characters/ExportSettings.h"
 
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-// A command line that cannot mean anything. Nothing has been done when it is thrown, and the
-// process ends with exit code 2, apart from the other failures' 1.
-class CUsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // What the process is asked to do. Options come first and only the picture options of the
 // quality page exist, so every command line without an option means what it always has.

@@ -115,9 +115,12 @@ private:
             std::fflush(stderr);
             std::_Exit(1);
         }
-        held.push_back({type, context.file ? context.file : "", context.line,
-                        context.function ? context.function : "",
-                        context.category ? context.category : "", text});
+        held.push_back({.type = type,
+                        .file = context.file ? context.file : "",
+                        .line = context.line,
+                        .function = context.function ? context.function : "",
+                        .category = context.category ? context.category : "",
+                        .text = text});
     }
 
     static inline std::mutex mutex;
