@@ -164,7 +164,7 @@ void WriteArchive(const std::wstring& archivePath, const CCharacterDocument& doc
     characters::CZipWriter writer;
     writer.Open(archivePath);
 
-    characters::UsedEntryNames usedNames{characters::UsedNameKey(L"description.txt")};
+    characters::CUsedEntryNames usedNames{characters::UsedNameKey(L"description.txt")};
     characters::CCharacter copy = document.record.character;
     characters::ExportPicture(usedNames, copy.avatar, writer, avatarSettings);
     for (characters::CPose& pose : copy.poses)

@@ -83,14 +83,14 @@ void PrepareForCopying(std::stringstream& stream) {
     stream.exceptions(std::ios::goodbit);
 }
 
-void CopyPicture(UsedEntryNames& usedNames, std::wstring& picturePath, CZipWriter& writer) {
+void CopyPicture(CUsedEntryNames& usedNames, std::wstring& picturePath, CZipWriter& writer) {
     std::wstring name = FileName(picturePath);
     MakeUniqueEntryName(name, usedNames);
     AddEntryFromFile(writer, picturePath, name);
     picturePath = name;
 }
 
-void CopyPictureWithMask(UsedEntryNames& usedNames, std::wstring& picturePath, CZipWriter& writer,
+void CopyPictureWithMask(CUsedEntryNames& usedNames, std::wstring& picturePath, CZipWriter& writer,
                          const std::wstring& maskPath) {
     std::ifstream picture;
     OpenForReading(picture, picturePath);
@@ -103,7 +103,7 @@ void CopyPictureWithMask(UsedEntryNames& usedNames, std::wstring& picturePath, C
     picturePath = name;
 }
 
-void AddPictureAndMask(UsedEntryNames& usedNames, std::wstring& picturePath, CZipWriter& writer,
+void AddPictureAndMask(CUsedEntryNames& usedNames, std::wstring& picturePath, CZipWriter& writer,
                        std::istream& pictureStream, std::istream& maskStream) {
     std::wstring name = ReplaceExtension(FileName(picturePath), L".jpg");
     MakeUniqueEntryName(name, usedNames);
@@ -113,8 +113,9 @@ void AddPictureAndMask(UsedEntryNames& usedNames, std::wstring& picturePath, CZi
 }
 
 // Pictures unpacked from a package come with their mask beside them.
-void ExportPictureWithMask(UsedEntryNames& usedNames, std::wstring& picturePath, CZipWriter& writer,
-                           const ExportSettings& settings, const std::wstring& maskPath) {
+void ExportPictureWithMask(CUsedEntryNames& usedNames, std::wstring& picturePath,
+                           CZipWriter& writer, const ExportSettings& settings,
+                           const std::wstring& maskPath) {
     if (settings.keepOriginal) {
         CopyPictureWithMask(usedNames, picturePath, writer, maskPath);
         return;
@@ -155,7 +156,7 @@ void ExportPictureWithMask(UsedEntryNames& usedNames, std::wstring& picturePath,
     AddPictureAndMask(usedNames, picturePath, writer, jpeg, maskFile);
 }
 
-void ReencodePicture(UsedEntryNames& usedNames, std::wstring& picturePath, CZipWriter& writer,
+void ReencodePicture(CUsedEntryNames& usedNames, std::wstring& picturePath, CZipWriter& writer,
                      const ExportSettings& settings) {
     CFreeImageBitmap picture(picturePath);
     std::uint64_t limit = SizeLimit(picturePath);
@@ -195,7 +196,7 @@ void ReencodePicture(UsedEntryNames& usedNames, std::wstring& picturePath, CZipW
 
 } // namespace
 
-void ExportPicture(UsedEntryNames& usedNames, std::wstring& picturePath, CZipWriter& writer,
+void ExportPicture(CUsedEntryNames& usedNames, std::wstring& picturePath, CZipWriter& writer,
                    const ExportSettings& settings) {
     if (const std::optional<std::wstring> maskPath = FindMaskBeside(picturePath))
         ExportPictureWithMask(usedNames, picturePath, writer, settings, *maskPath);
@@ -209,7 +210,7 @@ std::wstring UsedNameKey(const std::wstring& entryName) {
     return LowerAscii(entryName.substr(0, StemLength(entryName)));
 }
 
-void MakeUniqueEntryName(std::wstring& name, UsedEntryNames& usedNames) {
+void MakeUniqueEntryName(std::wstring& name, CUsedEntryNames& usedNames) {
     const std::size_t stemLength = StemLength(name);
     std::wstring key = LowerAscii(name.substr(0, stemLength));
     if (usedNames.keys_.insert(key).second)

@@ -13,14 +13,14 @@ namespace characters {
 
 // The keys (UsedNameKey) of the entry names one package has taken so far. Keys are only ever
 // added, which lets each stem remember the first number that may still be free.
-class UsedEntryNames {
+class CUsedEntryNames {
 public:
-    UsedEntryNames(std::initializer_list<std::wstring> keys) : keys_(keys) {}
+    CUsedEntryNames(std::initializer_list<std::wstring> keys) : keys_(keys) {}
 
     const std::set<std::wstring>& Keys() const noexcept { return keys_; }
 
 private:
-    friend void MakeUniqueEntryName(std::wstring& name, UsedEntryNames& usedNames);
+    friend void MakeUniqueEntryName(std::wstring& name, CUsedEntryNames& usedNames);
 
     std::set<std::wstring> keys_;
     // Per lower-cased stem: every numbered key below this one is known to be taken.
@@ -34,7 +34,7 @@ private:
 // name. `usedNames` holds the keys (UsedNameKey) of the names taken so far and gains the new one.
 // Failures of decoding, encoding, file access and the archive propagate unchanged; the entries
 // added before a failure stay in the archive.
-void ExportPicture(UsedEntryNames& usedNames, std::wstring& picturePath, CZipWriter& writer,
+void ExportPicture(CUsedEntryNames& usedNames, std::wstring& picturePath, CZipWriter& writer,
                    const ExportSettings& settings);
 
 // The key an entry name occupies in the used-name set: its stem (the name without the part
@@ -45,7 +45,7 @@ std::wstring UsedNameKey(const std::wstring& entryName);
 // Leaves `name` as it is when its key is free, otherwise appends " (2)", " (3)", ... to its stem
 // until the key is free; either way the key is added to `usedNames`. Letter case is kept.
 // The search for a number is linear in the names taken over the whole package.
-void MakeUniqueEntryName(std::wstring& name, UsedEntryNames& usedNames);
+void MakeUniqueEntryName(std::wstring& name, CUsedEntryNames& usedNames);
 
 struct FittedSize {
     int width;

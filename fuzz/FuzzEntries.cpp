@@ -148,7 +148,7 @@ void ExportInto(const CScratch& scratch, const std::string& archive, std::wstrin
     Quietly([&] {
         characters::CZipWriter writer;
         writer.Open(scratch / archive);
-        characters::UsedEntryNames usedNames{characters::UsedNameKey(L"description.txt")};
+        characters::CUsedEntryNames usedNames{characters::UsedNameKey(L"description.txt")};
         characters::ExportPicture(usedNames, picture, writer, settings);
         writer.Close();
     });

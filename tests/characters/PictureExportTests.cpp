@@ -122,14 +122,14 @@ protected:
     ScratchFolder package;
     ScratchFolder unpacked;
     const std::wstring archive = package / L"character.vmcharacter";
-    characters::UsedEntryNames usedNames{characters::UsedNameKey(L"description.txt")};
+    characters::CUsedEntryNames usedNames{characters::UsedNameKey(L"description.txt")};
 };
 
 // ---------------------------------------------------------------------------------------------
 // Names and sizes
 
 TEST(PictureExportNames, CollidingStemsGetNumbers) {
-    characters::UsedEntryNames used{characters::UsedNameKey(L"description.txt")};
+    characters::CUsedEntryNames used{characters::UsedNameKey(L"description.txt")};
     EXPECT_THAT(used.Keys(), ElementsAre(L"description"));
     const auto unique = [&used](std::wstring name) {
         characters::MakeUniqueEntryName(name, used);
@@ -167,7 +167,7 @@ void PrintTo(const CollisionCase& c, std::ostream* out) {
 class PictureExportCollisions : public testing::TestWithParam<CollisionCase> {};
 
 TEST_P(PictureExportCollisions, TakeTheLowestFreeNumber) {
-    characters::UsedEntryNames used{characters::UsedNameKey(L"description.txt")};
+    characters::CUsedEntryNames used{characters::UsedNameKey(L"description.txt")};
     std::vector<std::wstring> names = GetParam().names;
     for (std::wstring& name : names)
         characters::MakeUniqueEntryName(name, used);
@@ -212,7 +212,7 @@ std::wstring ReferenceUniqueName(const std::wstring& name, std::set<std::wstring
 TEST(PictureExportNames, ManyCollisionsGiveTheSameNamesAsTryingEveryNumber) {
     const std::vector<std::wstring> pool{L"a.png", L"A.jpg",     L"a (2).png",      L"a (7).gif",
                                          L"b",     L"a (2) (2)", L"description.png"};
-    characters::UsedEntryNames used{characters::UsedNameKey(L"description.txt")};
+    characters::CUsedEntryNames used{characters::UsedNameKey(L"description.txt")};
     std::set<std::wstring> reference{characters::UsedNameKey(L"description.txt")};
     unsigned state = 12345;
     for (int i = 0; i < 5000; ++i) {
