@@ -3,6 +3,7 @@
 #include "app/CharacterDocument.h"
 #include "app/Dialogs.h"
 #include "app/MessageText.h"
+#include "characters/CancelFlag.h"
 #include "characters/Description.h"
 #include "characters/Filesystem.h"
 #include "characters/PictureFormats.h"
@@ -24,7 +25,10 @@ void KeepOnlyPictures(characters::CCharacter& character) {
 
 } // namespace
 
-void LoadDescriptionFile(const std::wstring& descriptionPath, CCharacterDocument& document) {
+void LoadDescriptionFile(const std::wstring& descriptionPath, CCharacterDocument& document,
+                         const characters::WorkControl& control) {
+    if (control.cancel)
+        control.cancel->ThrowIfCancelled();
     const boost::filesystem::path path = characters::ToPath(descriptionPath);
     const std::wstring folder = characters::FromPath(path.parent_path());
     const std::wstring fileName = characters::FromPath(path.filename());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "characters/WorkControl.h"
+
 #include <string>
 
 class CCharacterDocument;
@@ -8,7 +10,12 @@ class QWidget;
 // Loads the description file into the document, replacing its record whole. An avatar or pose
 // that is no picture the wizard's Add would take (characters::IsUsablePicture) is left out, as
 // a missing one is. Throws on any error, and then the document is exactly as it was.
-void LoadDescriptionFile(const std::wstring& descriptionPath, CCharacterDocument& document);
+//
+// May run on a worker thread while nothing else touches the document. `control` may cancel the
+// load (CCancelled is thrown and the document is as it was) and reports one step per picture
+// checked.
+void LoadDescriptionFile(const std::wstring& descriptionPath, CCharacterDocument& document,
+                         const characters::WorkControl& control = {});
 
 // The same for the user: any failure is reported through the dialogs as one fixed message,
 // owned by `owner` (may be null), and gives false.

@@ -4,6 +4,7 @@
 #include "app/Dialogs.h"
 #include "app/MessageText.h"
 #include "app/WaitCursor.h"
+#include "characters/CancelFlag.h"
 #include "characters/Description.h"
 #include "characters/Filesystem.h"
 #include "characters/PathText.h"
@@ -69,8 +70,10 @@ void RemoveEarlierPackages(const std::wstring& workingFolder, const std::wstring
 
 } // namespace
 
-void LoadPackageContents(const std::wstring& packagePath, CCharacterDocument& document) {
-    CWaitCursor waitCursor;
+void LoadPackageContents(const std::wstring& packagePath, CCharacterDocument& document,
+                         const characters::WorkControl& control) {
+    if (control.cancel)
+        control.cancel->ThrowIfCancelled();
     characters::CZipReader reader;
     reader.Open(packagePath);
 
@@ -99,10 +102,12 @@ void LoadPackageContents(const std::wstring& packagePath, CCharacterDocument& do
 }
 
 bool OpenPackage(const std::wstring& packagePath, CCharacterDocument& document, QWidget* owner) {
+    CWaitCursor waitCursor;
     try {
         LoadPackageContents(packagePath, document);
         return true;
     } catch (...) {
+        waitCursor.Restore();
         GetDialogs().ShowError(owner, NotAPackageMessage());
         return false;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "characters/WorkControl.h"
+
 #include <string>
 
 class CCharacterDocument;
@@ -9,7 +11,11 @@ class QWidget;
 // character the document's. Throws on failure, and then the document's record and the files
 // it uses are exactly as they were. After a successful open the files of earlier packages are
 // removed, so nothing of one package is ever taken for part of another.
-void LoadPackageContents(const std::wstring& packagePath, CCharacterDocument& document);
+//
+// May run on a worker thread while nothing else touches the document. `control` may cancel the
+// open (CCancelled is thrown and the document is as it was) and reports one step per entry.
+void LoadPackageContents(const std::wstring& packagePath, CCharacterDocument& document,
+                         const characters::WorkControl& control = {});
 
 // The same for the user: any failure is reported as one fixed message and gives false.
 bool OpenPackage(const std::wstring& packagePath, CCharacterDocument& document, QWidget* owner);

@@ -4,6 +4,7 @@
 #include "app/Dialogs.h"
 #include "app/MessageText.h"
 #include "app/WaitCursor.h"
+#include "characters/CancelFlag.h"
 #include "characters/Description.h"
 #include "characters/Filesystem.h"
 #include "characters/PictureExport.h"
@@ -182,7 +183,10 @@ void WriteArchive(const std::wstring& archivePath, const CCharacterDocument& doc
 
 } // namespace
 
-void WritePackage(const std::wstring& packagePath, const CCharacterDocument& document) {
+void WritePackage(const std::wstring& packagePath, const CCharacterDocument& document,
+                  const characters::WorkControl& control) {
+    if (control.cancel)
+        control.cancel->ThrowIfCancelled();
     const fs::path replaced = FileToReplace(characters::ToPath(packagePath));
     const CPackageFolder folder(replaced);
     CTemporaryPackage temporary(replaced);
@@ -199,12 +203,15 @@ SyncFunction SetSyncForTesting(SyncFunction replacement) {
     return previous;
 }
 
+bool ConfirmReplace(QWidget* owner, const std::wstring& packagePath) {
+    return !fs::is_regular_file(fs::status(characters::ToPath(packagePath))) ||
+           GetDialogs().AskYesNo(owner, ReplaceFileQuestion(packagePath), ReplaceFileCaption());
+}
+
 bool SavePackage(QWidget* owner, const std::wstring& packagePath,
                  const CCharacterDocument& document) {
-    if (fs::is_regular_file(fs::status(characters::ToPath(packagePath)))) {
-        if (!GetDialogs().AskYesNo(owner, ReplaceFileQuestion(packagePath), ReplaceFileCaption()))
-            return false;
-    }
+    if (!ConfirmReplace(owner, packagePath))
+        return false;
 
     CWaitCursor waitCursor;
     try {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "characters/WorkControl.h"
+
 #include <string>
 
 class CCharacterDocument;
@@ -16,7 +18,16 @@ class QWidget;
 //
 // The rename is flushed as well. When only that last step fails, the path already holds the new
 // package, but the failure is still thrown: the save might not survive a crash.
-void WritePackage(const std::wstring& packagePath, const CCharacterDocument& document);
+//
+// `control` may cancel the save (CCancelled is thrown and the path is as it was), reports one
+// step per picture and says how many threads prepare the pictures. The document must not change
+// while the save runs; the save only reads it, from the calling thread and its workers.
+void WritePackage(const std::wstring& packagePath, const CCharacterDocument& document,
+                  const characters::WorkControl& control = {});
+
+// Asks before replacing a file that exists at `packagePath`: true when the save may go ahead.
+// A failure of the existence test itself (other than a missing file) is not caught.
+bool ConfirmReplace(QWidget* owner, const std::wstring& packagePath);
 
 // The same for the user: asks before replacing an existing file, shows the busy cursor, and
 // reports a failure as one fixed message. True when the package was written. A failure of the

@@ -1,0 +1,12 @@
+#include "characters/CancelFlag.h"
+
+#include "characters/Cancelled.h"
+
+namespace characters {
+
+void CCancelFlag::ThrowIfCancelled() const {
+    if (IsCancelled())
+        throw CCancelled();
+}
+
+} // namespace characters

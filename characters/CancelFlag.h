@@ -1,0 +1,22 @@
+#pragma once
+
+#include <atomic>
+
+namespace characters {
+
+// Asks long work to stop. Set from one thread (the window's, or a signal handler's: storing a
+// lock-free atomic is async-signal-safe), read by the threads doing the work, which check it
+// often enough to stop within a fraction of a second and then throw CCancelled.
+class CCancelFlag {
+public:
+    void Cancel() noexcept { cancelled_.store(true, std::memory_order_relaxed); }
+    bool IsCancelled() const noexcept { return cancelled_.load(std::memory_order_relaxed); }
+    // Throws CCancelled once Cancel has been called.
+    void ThrowIfCancelled() const;
+
+private:
+    static_assert(std::atomic<bool>::is_always_lock_free);
+    std::atomic<bool> cancelled_{false};
+};
+
+} // namespace characters
