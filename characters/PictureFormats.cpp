@@ -9,34 +9,75 @@
 #include <fstream>
 #include <ios>
 #include <stdexcept>
+#include <vector>
 
 namespace characters {
 
 namespace {
 
-// Reads a header byte by byte; every read says whether the stream still had the bytes.
+// Reads a header; every read says whether the stream still had the bytes. Reads ahead in blocks
+// straight from the stream's buffer, since a JPEG is walked to its end, and a stream that raises
+// on a short read must not raise for a file shorter than one block.
 class CHeaderReader {
 public:
-    explicit CHeaderReader(std::istream& input) : input_(input) {}
+    explicit CHeaderReader(std::istream& input) : input_(*input.rdbuf()) {}
 
     bool Read(unsigned char* bytes, std::size_t count) {
-        input_.read(reinterpret_cast<char*>(bytes), static_cast<std::streamsize>(count));
-        return static_cast<std::size_t>(input_.gcount()) == count;
+        while (count > 0) {
+            if (!Fill())
+                return false;
+            const std::size_t part = std::min(count, end_ - next_);
+            std::memcpy(bytes, &block_[next_], part);
+            bytes += part;
+            count -= part;
+            next_ += part;
+        }
+        return true;
     }
 
     // The next byte, or -1 at the end.
-    int Get() {
-        const std::istream::int_type c = input_.get();
-        return c == std::istream::traits_type::eof() ? -1 : static_cast<int>(c);
-    }
+    int Get() { return Fill() ? block_[next_++] : -1; }
 
     bool Skip(std::size_t count) {
-        input_.ignore(static_cast<std::streamsize>(count));
-        return static_cast<std::size_t>(input_.gcount()) == count;
+        while (count > 0) {
+            if (!Fill())
+                return false;
+            const std::size_t part = std::min(count, end_ - next_);
+            count -= part;
+            next_ += part;
+        }
+        return true;
+    }
+
+    // Steps over every byte up to the next 0xFF, which is left to be read. False at the end.
+    bool SkipToMarkerByte() {
+        while (Fill()) {
+            const void* found = std::memchr(&block_[next_], 0xFF, end_ - next_);
+            if (found != nullptr) {
+                next_ = static_cast<std::size_t>(static_cast<const unsigned char*>(found) -
+                                                 block_.data());
+                return true;
+            }
+            next_ = end_;
+        }
+        return false;
     }
 
 private:
-    std::istream& input_;
+    bool Fill() {
+        if (next_ < end_)
+            return true;
+        const std::streamsize got =
+            input_.sgetn(reinterpret_cast<char*>(block_.data()), block_.size());
+        next_ = 0;
+        end_ = got > 0 ? static_cast<std::size_t>(got) : 0;
+        return end_ > 0;
+    }
+
+    std::streambuf& input_;
+    std::vector<unsigned char> block_ = std::vector<unsigned char>(16384);
+    std::size_t next_ = 0;
+    std::size_t end_ = 0;
 };
 
 unsigned BigEndian16(const unsigned char* bytes) {
@@ -71,18 +112,56 @@ bool IsFrameMarker(int marker) {
     return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
 
-// After the start-of-image marker: walks the segments up to the frame header, as the decoder
-// does, stepping over stray bytes and fill bytes before a marker.
+// The next marker, stepping over stray bytes and fill bytes before it, as the decoder does; -1 at
+// the end.
+int NextMarker(CHeaderReader& reader) {
+    if (!reader.SkipToMarkerByte())
+        return -1;
+    int c = reader.Get();
+    while (c == 0xFF)
+        c = reader.Get();
+    return c;
+}
+
+// A stuffed zero in entropy-coded data is skipped like any stray byte; restart markers and TEM
+// stand alone, without a length.
+bool StandsAlone(int marker) {
+    return marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7);
+}
+
+bool SkipSegment(CHeaderReader& reader) {
+    std::array<unsigned char, 2> length{};
+    if (!reader.Read(length.data(), length.size()))
+        return false;
+    const unsigned segment = BigEndian16(length.data());
+    return segment >= 2 && reader.Skip(segment - 2);
+}
+
+// The scans after the frame header, up to the end of the picture. Every scan makes the decoder
+// pass over the whole picture, however few bytes it holds. Where the file ends early the decoder
+// stops as well, and so does the count.
+std::uint64_t CountScans(CHeaderReader& reader) {
+    std::uint64_t scans = 0;
+    for (;;) {
+        const int marker = NextMarker(reader);
+        if (marker < 0 || marker == 0xD9)
+            return scans;
+        if (StandsAlone(marker))
+            continue;
+        if (marker == 0xDA)
+            ++scans;
+        if (!SkipSegment(reader))
+            return scans;
+    }
+}
+
+// After the start-of-image marker: walks the segments up to the frame header, then counts the
+// scans that follow it.
 std::optional<PictureHeader> ReadJpeg(CHeaderReader& reader) {
     for (;;) {
-        int c = reader.Get();
-        while (c >= 0 && c != 0xFF)
-            c = reader.Get();
-        while (c == 0xFF)
-            c = reader.Get();
-        if (c < 0)
+        const int marker = NextMarker(reader);
+        if (marker < 0)
             return std::nullopt;
-        const int marker = c;
         if (IsFrameMarker(marker)) {
             // length (2), sample precision (1), lines (2), samples per line (2), components (1)
             std::array<unsigned char, 8> frame{};
@@ -92,19 +171,19 @@ std::optional<PictureHeader> ReadJpeg(CHeaderReader& reader) {
             const unsigned components = frame[7];
             if (components != 1 && components != 3 && components != 4)
                 return std::nullopt;
-            return Sized(PictureFormat::jpeg, BigEndian16(&frame[5]), BigEndian16(&frame[3]));
+            std::optional<PictureHeader> header =
+                Sized(PictureFormat::jpeg, BigEndian16(&frame[5]), BigEndian16(&frame[3]));
+            const unsigned length = BigEndian16(&frame[0]);
+            if (header && length >= frame.size() && reader.Skip(length - frame.size()))
+                header->scans = CountScans(reader);
+            return header;
         }
         // A second start, the end or the first scan before any frame: nothing to decode.
         if (marker == 0xD8 || marker == 0xD9 || marker == 0xDA)
             return std::nullopt;
-        // A stuffed zero is skipped like any stray byte; restart markers and TEM stand alone.
-        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+        if (StandsAlone(marker))
             continue;
-        std::array<unsigned char, 2> length{};
-        if (!reader.Read(length.data(), length.size()))
-            return std::nullopt;
-        const unsigned segment = BigEndian16(length.data());
-        if (segment < 2 || !reader.Skip(segment - 2))
+        if (!SkipSegment(reader))
             return std::nullopt;
     }
 }
@@ -234,6 +313,11 @@ std::optional<PictureHeader> ReadPictureHeader(const std::wstring& path) {
     return ReadPictureHeader(file);
 }
 
+std::uint64_t MaxScans(std::uint64_t pixels) noexcept {
+    const std::uint64_t byCost = pixels == 0 ? maxJpegScans : maxScanPixels / pixels;
+    return std::clamp<std::uint64_t>(byCost, 1, maxJpegScans);
+}
+
 const char* FormatName(PictureFormat format) noexcept {
     switch (format) {
     case PictureFormat::jpeg:
@@ -257,6 +341,11 @@ PictureHeader CheckPicture(const std::wstring& path) {
         throw std::runtime_error("picture too large: " + std::to_string(header->width) + " x " +
                                  std::to_string(header->height) + " pixels, more than " +
                                  std::to_string(maxPicturePixels));
+    if (header->scans > MaxScans(header->Pixels()))
+        throw std::runtime_error("picture too costly: " + std::to_string(header->scans) +
+                                 " scans of " + std::to_string(header->width) + " x " +
+                                 std::to_string(header->height) + " pixels, more than " +
+                                 std::to_string(MaxScans(header->Pixels())));
     return *header;
 }
 

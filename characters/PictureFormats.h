@@ -21,6 +21,17 @@ enum class PictureFormat { jpeg, png, bmp, gif };
 // saving a picture holds at once stay around a gigabyte.
 inline constexpr std::uint64_t maxPicturePixels = std::uint64_t{1} << 26;
 
+// A JPEG is decoded in as many passes over the whole picture as it has scans, and a scan may take
+// as little as ten bytes: a file of a few hundred kilobytes can keep a decoder busy for minutes.
+// Encoders write up to a dozen scans, a few dozen at most. A picture may have at most
+// maxScanPixels / its pixels scans (32 at the pixel limit, 178 for a 12-megapixel photo), and
+// never more than maxJpegScans.
+inline constexpr std::uint64_t maxScanPixels = maxPicturePixels * 32;
+inline constexpr std::uint64_t maxJpegScans = 256;
+
+// The most scans a JPEG of that many pixels may have.
+std::uint64_t MaxScans(std::uint64_t pixels) noexcept;
+
 // Bytes a pixel can take in the widest form a decoder gives an offered picture.
 inline constexpr std::uint64_t maxDecodedBytesPerPixel = 8;
 
@@ -30,13 +41,15 @@ struct PictureHeader {
     // screen together with the first frame, wherever that frame lies.
     std::uint64_t width;
     std::uint64_t height;
+    // Passes the decoder makes over the picture: the scans of a JPEG, 1 for the others.
+    std::uint64_t scans = 1;
 
     std::uint64_t Pixels() const noexcept { return width * height; }
 };
 
-// Reads the header from the stream's current position, no further than the declared size: the
-// format and size of a JPEG, PNG, BMP or GIF. Empty for any other content, for a header cut
-// short, and for a size of zero.
+// Reads the header from the stream's current position: the format and size of a JPEG, PNG, BMP
+// or GIF, and the scans of a JPEG, for which the file is read to its end. Empty for any other
+// content, for a header cut short, and for a size of zero. Reads ahead of what it needs.
 std::optional<PictureHeader> ReadPictureHeader(std::istream& input);
 
 // The same for a regular file; empty too for anything else (a folder, a pipe, a missing file).
@@ -47,7 +60,8 @@ const char* FormatName(PictureFormat format) noexcept;
 
 // The header of a picture that may be decoded. Raises std::runtime_error "get file type" for a
 // file that is not a picture of an offered format (the text every unusable file has always
-// given) and "picture too large: W x H pixels, more than N" beyond the limit.
+// given), "picture too large: W x H pixels, more than N" beyond the limit, and "picture too
+// costly: S scans of W x H pixels, more than N" for a JPEG with more scans than MaxScans.
 PictureHeader CheckPicture(const std::wstring& path);
 
 // True when CheckPicture lets the file through. The rule for every picture a character takes

@@ -545,6 +545,48 @@ TEST_F(PackageOpen, ASecondPackageSeesNoFileOfTheFirst) {
     EXPECT_EQ(ReadFileBytes(characters::ToPath(picture)), "second");
 }
 
+// Every entry's unpacked size, as both of its headers claim it, set to `declared`.
+std::string WithDeclaredSizes(std::string archive, std::uint32_t declared) {
+    const auto patch = [&](const std::string& signature, std::size_t offset) {
+        for (std::size_t at = archive.find(signature); at != std::string::npos;
+             at = archive.find(signature, at + 1))
+            for (int i = 0; i < 4; ++i)
+                archive[at + offset + i] = static_cast<char>((declared >> (8 * i)) & 0xFF);
+    };
+    patch(std::string("PK\x03\x04", 4), 22);
+    patch(std::string("PK\x01\x02", 4), 24);
+    return archive;
+}
+
+// A package that would fill the disk is refused as a damaged one is, before or while unpacking,
+// and whatever was unpacked of it goes again: the working folder keeps only the open package.
+TEST_F(PackageOpen, ABombIsRefusedAndLeavesNothingBehind) {
+    const std::wstring good =
+        WriteArchive(scratch / L"Good.vmcharacter",
+                     {{L"a.png", "a"},
+                      {L"description.txt", "[Character]\r\nName=Good\r\n[Poses]\r\na.png=\r\n"}});
+    ASSERT_TRUE(OpenPackage(good, document, nullptr));
+    previous = document.record;
+    const auto before = Contents(characters::ToPath(document.workingFolder));
+
+    const std::string zeros = ReadFileBytes(characters::ToPath(
+        WriteArchive(scratch / L"zeros.zip", {{L"zeros.png", std::string(300000, '\0')},
+                                              {L"description.txt", "[Character]\r\n"},
+                                              {L"more.png", "more"}})));
+    for (const auto& [name, bytes] : {
+             // Inflates past what it declares: stopped at the declared size, mid-way through.
+             std::pair{L"past.vmcharacter", WithDeclaredSizes(zeros, 1000)},
+             // Three entries that claim 4 GiB each: refused before a byte is written.
+             std::pair{L"huge.vmcharacter", WithDeclaredSizes(zeros, 0xFFFFFFFF)},
+         }) {
+        EXPECT_FALSE(OpenPackage(scratch.WriteFile(name, bytes), document, nullptr))
+            << characters::ToUtf8(name);
+    }
+    ExpectUnchanged();
+    EXPECT_EQ(dialogs.Texts(), std::vector<std::wstring>(2, notAPackage));
+    EXPECT_EQ(Contents(characters::ToPath(document.workingFolder)), before);
+}
+
 // Entry names become keys of the package's description; names that the description cannot
 // carry as they are must still come back as poses when the package is opened.
 TEST_F(Package, PictureNamesTheDescriptionCannotCarryComeBackAsPoses) {

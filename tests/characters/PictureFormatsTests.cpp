@@ -71,6 +71,17 @@ std::string JpegHeader(unsigned width, unsigned height, unsigned components = 3,
            Be16(width) + static_cast<char>(components) + std::string(3 * components, '\x11');
 }
 
+// A grey JPEG with `scans` scans, each with entropy-coded bytes that hold a stuffed 0xFF and a
+// restart marker, after a comment that holds the bytes of scan markers: none of those is a scan.
+std::string JpegWithScans(unsigned width, unsigned height, unsigned scans) {
+    std::string bytes = JpegHeader(width, height, 1) + std::string("\xFF\xFE", 2) + Be16(6) +
+                        std::string("\xFF\xDA\xFF\xDA", 4);
+    for (unsigned scan = 0; scan < scans; ++scan)
+        bytes += std::string("\xFF\xDA", 2) + Be16(8) + std::string("\x01\x01\x00\x01\x3F\x00", 6) +
+                 std::string("\x12\xFF\x00\x34\xFF\xD3\x56", 7);
+    return bytes + std::string("\xFF\xD9", 2);
+}
+
 struct HeaderCase {
     const char* name;
     std::string bytes;
@@ -272,6 +283,21 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{.name = "BmpOver",
                   .bytes = BmpHeader(40, 30000, -30000),
                   .failure = "picture too large: 30000 x 30000 pixels, more than 67108864"},
+        LimitCase{.name = "ScansAtTheBudget",
+                  .bytes = JpegWithScans(8192, 8192, 32),
+                  .failure = noFailure},
+        LimitCase{.name = "ScansOverTheBudget",
+                  .bytes = JpegWithScans(8192, 8192, 33),
+                  .failure = "picture too costly: 33 scans of 8192 x 8192 pixels, more than 32"},
+        LimitCase{.name = "ScansOfAPhotoAtTheBudget",
+                  .bytes = JpegWithScans(4000, 3000, 178),
+                  .failure = noFailure},
+        LimitCase{.name = "ScansOfAPhotoOverTheBudget",
+                  .bytes = JpegWithScans(4000, 3000, 179),
+                  .failure = "picture too costly: 179 scans of 4000 x 3000 pixels, more than 178"},
+        LimitCase{.name = "ScansOfASmallPictureOverTheCap",
+                  .bytes = JpegWithScans(16, 16, 257),
+                  .failure = "picture too costly: 257 scans of 16 x 16 pixels, more than 256"},
         LimitCase{.name = "TiffTheCodecCouldRead",
                   .bytes = Encode(MakeFlat(4, 4, 24), FIF_TIFF, 0),
                   .failure = "get file type"},
@@ -304,7 +330,9 @@ INSTANTIATE_TEST_SUITE_P(
         std::pair{"huge65k.gif", "picture too large: 65535 x 65535 pixels, more than 67108864"},
         std::pair{"huge30k.bmp", "picture too large: 30000 x 30000 pixels, more than 67108864"},
         std::pair{"huge_rgba20k.png",
-                  "picture too large: 20000 x 20000 pixels, more than 67108864"}),
+                  "picture too large: 20000 x 20000 pixels, more than 67108864"},
+        std::pair{"jpeg-many-scans.jpg",
+                  "picture too costly: 3006 scans of 2048 x 2048 pixels, more than 256"}),
     [](const auto& test) {
         std::string name = test.param.first;
         for (char& c : name)
