@@ -53,7 +53,7 @@ LoadedPicture RunWork(const CPictureLoader::Work& work) {
         return work();
     } catch (...) {
         // Nothing may leave a worker thread; what the work could not finish is of no use.
-        return {.image = QImage(), .trouble = LoadedPicture::Trouble::unusable};
+        return {.image = QImage(), .trouble = LoadedPicture::Trouble::unusable, .drawn = QImage()};
     }
 }
 

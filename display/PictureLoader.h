@@ -18,6 +18,8 @@ struct LoadedPicture {
     };
     QImage image;
     Trouble trouble = Trouble::none;
+    // The image made ready to draw where it goes, when the work did that too.
+    QImage drawn;
 };
 
 // Decodes pictures on worker threads while the window's thread goes on answering the user. Each

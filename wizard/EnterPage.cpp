@@ -134,13 +134,21 @@ void CEnterPage::StartDecoding(const std::wstring& path, bool chosen) {
     decodingKey_ = nextKey_++;
     decodingPath_ = path;
     decodingChosen_ = chosen;
-    loader_->Queue(decodingKey_, [path] {
+    // Shrinking a large photo to the avatar's size takes long too: it is done there as well.
+    const QSize size = avatar_->size();
+    const qreal ratio = avatar_->devicePixelRatioF();
+    loader_->Queue(decodingKey_, [path, size, ratio] {
         // A picture with an unusable mask beside it raises, and is as unusable as one that does
         // not decode.
         QImage picture = LoadPictureForDisplay(path);
-        const LoadedPicture::Trouble trouble =
-            picture.isNull() ? LoadedPicture::Trouble::notAPicture : LoadedPicture::Trouble::none;
-        return LoadedPicture{.image = std::move(picture), .trouble = trouble};
+        if (picture.isNull())
+            return LoadedPicture{.image = QImage(),
+                                 .trouble = LoadedPicture::Trouble::notAPicture,
+                                 .drawn = QImage()};
+        QImage drawn = CAvatarControl::Drawn(picture, size, ratio);
+        return LoadedPicture{.image = std::move(picture),
+                             .trouble = LoadedPicture::Trouble::none,
+                             .drawn = std::move(drawn)};
     });
 }
 
@@ -151,7 +159,7 @@ void CEnterPage::OnAvatarLoaded(quint64 key, const LoadedPicture& picture) {
     if (picture.trouble == LoadedPicture::Trouble::none) {
         avatarPicture_ = picture.image;
         avatarPicturePath_ = decodingPath_;
-        avatar_->SetImage(&avatarPicture_);
+        avatar_->SetImage(&avatarPicture_, picture.drawn);
         return;
     }
     if (decodingChosen_) {

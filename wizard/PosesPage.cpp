@@ -33,9 +33,12 @@ CPictureLoader::Work ThumbnailWork(const CPosesPage::ThumbnailMaker& make, const
                                    int itemHeight, bool check) {
     return [make, path, itemHeight, check] {
         if (check && !Decodes(path))
-            return LoadedPicture{.image = QImage(), .trouble = LoadedPicture::Trouble::notAPicture};
+            return LoadedPicture{.image = QImage(),
+                                 .trouble = LoadedPicture::Trouble::notAPicture,
+                                 .drawn = QImage()};
         return LoadedPicture{.image = make(path, itemHeight),
-                             .trouble = LoadedPicture::Trouble::none};
+                             .trouble = LoadedPicture::Trouble::none,
+                             .drawn = QImage()};
     };
 }
 

@@ -27,7 +27,8 @@ public:
             state->changed.wait(lock, [&] { return state->open; });
             ++state->ended;
             return LoadedPicture{.image = QImage(width, 1, QImage::Format_RGB32),
-                                 .trouble = LoadedPicture::Trouble::none};
+                                 .trouble = LoadedPicture::Trouble::none,
+                                 .drawn = QImage()};
         };
     }
     void Open() {
@@ -59,7 +60,8 @@ private:
 CPictureLoader::Work Quick(int width) {
     return [width] {
         return LoadedPicture{.image = QImage(width, 1, QImage::Format_RGB32),
-                             .trouble = LoadedPicture::Trouble::none};
+                             .trouble = LoadedPicture::Trouble::none,
+                             .drawn = QImage()};
     };
 }
 
@@ -182,7 +184,8 @@ void PictureLoaderTests::workThatThrowsIsUnusable() {
     Delivered delivered(loader);
     loader.Queue(1, []() -> LoadedPicture { throw std::runtime_error("mask size"); });
     loader.Queue(2, [] {
-        return LoadedPicture{.image = QImage(), .trouble = LoadedPicture::Trouble::notAPicture};
+        return LoadedPicture{
+            .image = QImage(), .trouble = LoadedPicture::Trouble::notAPicture, .drawn = QImage()};
     });
     QTRY_COMPARE(delivered.keys.size(), std::size_t{2});
     for (std::size_t i = 0; i < 2; ++i) {

@@ -260,6 +260,7 @@ private slots:
     void selectedRowShowsTheSelectionPictureInsideItsMargin();
     void thumbnailIsDrawnFittedAndCentred_data();
     void thumbnailIsDrawnFittedAndCentred();
+    void placeholderHoldsThePlaceOfAThumbnailToCome();
     void hintFrameFollowsThePointerOverDescriptions();
 };
 
@@ -862,6 +863,32 @@ void PosesPageTests::thumbnailIsDrawnFittedAndCentred() {
     QVERIFY2(top <= bottom && bottom - top <= 1, qPrintable(QString("%1 %2").arg(top).arg(bottom)));
     // Every pixel inside is the picture's.
     QCOMPARE(Bounds(shot, drawn, red), drawn);
+}
+
+void PosesPageTests::placeholderHoldsThePlaceOfAThumbnailToCome() {
+    WizardFixture f;
+    GiveCharacter(f, 0);
+    f.document.record.character.poses = {{Solid(f, L"art/solid.png", {30, 40}), L"Solid"}};
+    ThumbnailGate gate;
+    gate.HoldBack(Page(f));
+    OpenPoses(f);
+    CPosesList* list = List(f);
+    const QRect box = list->SubItemBounds(0, 1).adjusted(2, 4, -3, -4);
+    const QRgb placeholder = qRgb(226, 228, 232);
+
+    // An upright card, as tall as the box, centred in it.
+    QImage shot = Shot(list);
+    const QRect card = Bounds(shot, list->ItemBounds(0), placeholder);
+    QCOMPARE(card.height(), box.height());
+    QCOMPARE(card.width(), box.height() * 3 / 4);
+    QVERIFY(qAbs(card.center().x() - box.center().x()) <= 1);
+    QVERIFY(Bounds(shot, list->ItemBounds(0), red).isEmpty());
+
+    gate.Open();
+    WaitForThumbnails(f);
+    shot = Shot(list);
+    QVERIFY(Bounds(shot, list->ItemBounds(0), placeholder).isEmpty());
+    QCOMPARE(Bounds(shot, list->ItemBounds(0), red).size(), QSize(30, 40));
 }
 
 void PosesPageTests::hintFrameFollowsThePointerOverDescriptions() {
