@@ -15,8 +15,10 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QThread>
 #include <QWheelEvent>
 #include <QtTest>
+#include <algorithm>
 #include <boost/filesystem/operations.hpp>
 #include <condition_variable>
 #include <memory>
@@ -87,7 +89,11 @@ public:
         page->SetThumbnailMaker([state = state_](const std::wstring& path, int itemHeight) {
             std::unique_lock<std::mutex> lock(state->mutex);
             ++state->entered;
-            state->changed.wait(lock, [&] { return state->open; });
+            state->files.push_back(
+                QString::fromStdWString(characters::FromPath(characters::ToPath(path).filename())));
+            state->changed.wait(lock, [&] { return state->open || state->tickets > 0; });
+            if (!state->open)
+                --state->tickets;
             lock.unlock();
             QImage made = MakePoseThumbnail(path, itemHeight);
             lock.lock();
@@ -99,6 +105,17 @@ public:
         const std::lock_guard<std::mutex> lock(state_->mutex);
         state_->open = true;
         state_->changed.notify_all();
+    }
+    // Lets one held thumbnail through.
+    void LetOneThrough() {
+        const std::lock_guard<std::mutex> lock(state_->mutex);
+        ++state_->tickets;
+        state_->changed.notify_all();
+    }
+    // The files of the thumbnails asked for, in the order they were asked for.
+    QStringList Asked() const {
+        const std::lock_guard<std::mutex> lock(state_->mutex);
+        return state_->files;
     }
     int Entered() const {
         const std::lock_guard<std::mutex> lock(state_->mutex);
@@ -114,7 +131,9 @@ private:
         std::mutex mutex;
         std::condition_variable changed;
         bool open = false;
+        int tickets = 0;
         int entered = 0;
+        QStringList files;
         int made = 0;
     };
     std::shared_ptr<State> state_ = std::make_shared<State>();
@@ -245,6 +264,8 @@ private slots:
     void addedFileThatIsNoPictureGetsItsMessageAndItsRowGoes();
     void nextWaitsForTheCheckOfPicturesJustAdded();
     void editingGoesOnWhileThumbnailsLand();
+    void anEditorFollowsItsRowWhenARowAboveGoes();
+    void rowsInSightGetTheirThumbnailsFirst();
     void thumbnailsLandingAfterThePageWentTouchNothing();
 
     void editingCommitsOrCancels_data();
@@ -592,6 +613,67 @@ void PosesPageTests::editingGoesOnWhileThumbnailsLand() {
     QTest::keyClicks(Editor(f), "w");
     QTest::keyClick(Editor(f), Qt::Key_Return);
     QCOMPARE(Description(f, 3), QString("new"));
+    CheckEveryRowShowsItsOwnPose(f);
+}
+
+void PosesPageTests::anEditorFollowsItsRowWhenARowAboveGoes() {
+    WizardFixture f;
+    GiveDistinctPoses(f, 4);
+    ThumbnailGate gate;
+    gate.HoldBack(Page(f));
+    OpenPoses(f);
+    CPosesList* list = List(f);
+    Select(list, 0);
+    f.dialogs.pictures.push_back({f.folder.WriteFile(L"new/notes.txt", "just words")});
+    f.Click(control_id::poses::add);
+    QCOMPARE(Column(list, 2), (QStringList{"q0.jpg", "notes.txt", "q1.png", "q2.png", "q3.png"}));
+
+    ClickCell(list, 3, 3);
+    QCOMPARE(Page(f)->EditingRow(), 3);
+    QTest::keyClicks(Editor(f), "new");
+    gate.Open();
+    QTRY_COMPARE(f.dialogs.shown.size(), std::size_t{1});
+
+    // The row went from above the editor: the editor still belongs to q2's description.
+    QCOMPARE(Page(f)->EditingRow(), 2);
+    QCOMPARE(Editor(f)->geometry(), Page(f)->EditorRect(2));
+    QCOMPARE(Editor(f)->text(), QString("new"));
+    QTest::keyClick(Editor(f), Qt::Key_Return);
+    QCOMPARE(PoseFiles(f), (QStringList{"q0.jpg", "q1.png", "q2.png", "q3.png"}));
+    QCOMPARE(Description(f, 2), QString("new"));
+    QCOMPARE(Description(f, 1), QString("d1"));
+    QCOMPARE(Description(f, 3), QString("d3"));
+}
+
+void PosesPageTests::rowsInSightGetTheirThumbnailsFirst() {
+    WizardFixture f;
+    GiveDistinctPoses(f, 20);
+    ThumbnailGate gate;
+    gate.HoldBack(Page(f));
+    OpenPoses(f);
+    CPosesList* list = List(f);
+    // Every worker holds one of the first rows, the rows in sight.
+    const int workers = std::min(QThread::idealThreadCount(), 17);
+    QTRY_COMPARE(gate.Entered(), workers);
+    QStringList first = gate.Asked();
+    QStringList queuedFirst{"q0.jpg"};
+    for (int row = 1; row < workers; ++row)
+        queuedFirst.append(QStringLiteral("q%1.png").arg(row));
+    first.sort();
+    queuedFirst.sort();
+    QCOMPARE(first, queuedFirst);
+
+    list->scrollToBottom();
+    QCOMPARE(list->indexAt(QPoint(1, 1)).row(), 17);
+    // One at a time, so that the order asked in is the order queued.
+    for (int next = workers; next < workers + 3; ++next) {
+        gate.LetOneThrough();
+        QTRY_COMPARE(gate.Entered(), next + 1);
+    }
+    QCOMPARE(gate.Asked().mid(workers), (QStringList{"q17.png", "q18.png", "q19.png"}));
+
+    gate.Open();
+    WaitForThumbnails(f);
     CheckEveryRowShowsItsOwnPose(f);
 }
 
