@@ -1,17 +1,22 @@
-// Measures how long the poses page takes to become current on a character with many large
-// photos: every activation rebuilds every thumbnail. The yardstick is libjpeg-turbo's djpeg
-// decoding the same files at one-eighth scale, about the least any JPEG decoder spends on them.
-// Run it through bench/run-thumbnails.sh.
+// Measures the poses page becoming current on a character with many large photos: how soon its
+// rows are painted, how soon every thumbnail is in (they are made on worker threads), and how
+// long the window's thread stops answering meanwhile. The yardstick is libjpeg-turbo's djpeg
+// decoding the same files at one-eighth scale, one after the other, about the least any JPEG
+// decoder spends on them. Run it through bench/run-thumbnails.sh.
 
 #include "bench/BenchSupport.h"
+#include "bench/StallMeter.h"
 #include "wizard/PoseRows.h"
 #include "wizard/PosesPage.h"
 
 #include <FreeImage.h>
 #include <QApplication>
 #include <QColor>
+#include <QEventLoop>
 #include <QImage>
 #include <QRandomGenerator>
+#include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -158,6 +163,42 @@ private:
     std::vector<std::string> pictures_;
 };
 
+struct Load {
+    double firstPaint = 0;    // Activate until every row has been painted
+    double allThumbnails = 0; // Activate until the last thumbnail is in
+    qint64 longestStallMs = 0;
+};
+
+// One activation of the page, run from the event loop as the wizard runs it, with the stall
+// meter ticking throughout.
+Load MeasureLoad(CPosesPage& page) {
+    Load load;
+    CStallMeter meter;
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(1);
+    Clock::time_point start;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!page.ThumbnailsPending()) {
+            load.allThumbnails = Since(start);
+            loop.quit();
+        }
+    });
+    QTimer::singleShot(0, [&] {
+        start = Clock::now();
+        page.Activate();
+        page.repaint();
+        load.firstPaint = Since(start);
+        poll.start();
+    });
+    meter.Start();
+    loop.exec();
+    meter.Stop();
+    poll.stop();
+    load.longestStallMs = meter.LongestStallMs();
+    return load;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -201,11 +242,18 @@ int main(int argc, char* argv[]) {
         CPoses poses(pictures);
         CPosesPage page(poses);
         page.show();
-        page.Activate(); // the first activation also lays out the list
+        MeasureLoad(page); // the first activation also lays out the list
         if (poses.GetPoseCount() != options.poses || !page.Thumbnail(options.poses - 1) ||
             page.Thumbnail(options.poses - 1)->isNull())
             throw std::runtime_error("the page did not show every pose");
-        const double activation = Best(options.repeat, [&] { page.Activate(); });
+        Load best{.firstPaint = 1e300, .allThumbnails = 1e300, .longestStallMs = 0};
+        for (int round = 0; round < options.repeat; ++round) {
+            const Load load = MeasureLoad(page);
+            best.firstPaint = std::min(best.firstPaint, load.firstPaint);
+            best.allThumbnails = std::min(best.allThumbnails, load.allThumbnails);
+            // The stall is a worst case: the worst round counts.
+            best.longestStallMs = std::max(best.longestStallMs, load.longestStallMs);
+        }
 
         const int itemHeight = page.ItemHeight();
         const double thumbnails = Best(options.repeat, [&] {
@@ -213,17 +261,29 @@ int main(int argc, char* argv[]) {
                 MakePoseThumbnail(fs::path(path).wstring(), itemHeight);
         });
 
-        const double ratio = activation / djpeg;
+        const double ratio = best.allThumbnails / djpeg;
         const double decoding = djpeg - processes;
-        std::printf("Best of %d, %d poses:\n", options.repeat, options.poses);
+        const auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
+        std::printf("Best of %d, %d poses, %d worker threads:\n", options.repeat, options.poses,
+                    QThread::idealThreadCount());
         std::printf("  djpeg -scale 1/8, one process per file  %8.3f s\n", djpeg);
         std::printf("  of which starting the processes          %8.3f s\n", processes);
-        std::printf("  thumbnails alone (rows of %d px)         %8.3f s\n", itemHeight, thumbnails);
-        std::printf("  poses page activation                    %8.3f s  = %.2f x djpeg "
-                    "(target at most 1.50): %s\n",
-                    activation, ratio, ratio <= 1.5 ? "met" : "MISSED");
+        std::printf("  thumbnails alone, one after the other    %8.3f s  (rows of %d px)\n",
+                    thumbnails, itemHeight);
+        std::printf("  first paint with every row               %8.3f s  (target at most 0.200): "
+                    "%s\n",
+                    best.firstPaint, verdict(best.firstPaint <= 0.2));
+        std::printf("  every thumbnail in                       %8.3f s  = %.2f x djpeg "
+                    "(target at most 0.60): %s\n",
+                    best.allThumbnails, ratio, verdict(ratio <= 0.6));
+        std::printf("  longest stall of the window's thread     %8lld ms (target at most 100, "
+                    "worst round): %s\n",
+                    static_cast<long long>(best.longestStallMs),
+                    verdict(best.longestStallMs <= 100));
+        std::printf("  thumbnails alone against djpeg: %.2f x\n", thumbnails / djpeg);
         if (decoding > 0)
-            std::printf("  against djpeg's decoding alone: %.2f x\n", activation / decoding);
+            std::printf("  every thumbnail in against djpeg's decoding alone: %.2f x\n",
+                        best.allThumbnails / decoding);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "thumbnail-benchmark: %s\n", error.what());
         code = 1;

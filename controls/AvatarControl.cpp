@@ -10,13 +10,44 @@ namespace {
 
 const QColor frameColour(171, 173, 179);
 
+// Inside the 1-pixel frame.
+QRect PictureArea(const QRect& control) {
+    return control.adjusted(1, 1, -1, -1);
+}
+
+// Qt's smooth drawing only interpolates between neighbouring pixels, which turns a large photo
+// shrunk into a small frame grainy; scaling the picture itself averages every pixel it covers.
+QImage ScaledTo(const QImage& picture, const QSize& deviceSize, qreal ratio) {
+    QImage scaled = picture.size() == deviceSize ? picture
+                                                 : picture.scaled(deviceSize, Qt::IgnoreAspectRatio,
+                                                                  Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(ratio);
+    return scaled;
+}
+
+QSize DeviceSize(const QSize& picture, const QRect& control, qreal ratio) {
+    const QRect target = FitAndCentre(picture, PictureArea(control));
+    return (QSizeF(target.size()) * ratio).toSize();
+}
+
 } // namespace
 
 CAvatarControl::CAvatarControl(QWidget* parent) : QWidget(parent) {}
 
-void CAvatarControl::SetImage(const QImage* picture) {
+void CAvatarControl::SetImage(const QImage* picture, const QImage& drawn) {
     picture_ = picture;
+    if (picture && !drawn.isNull()) {
+        scaled_ = drawn;
+        scaledFrom_ = picture->cacheKey();
+    }
     update();
+}
+
+QImage CAvatarControl::Drawn(const QImage& picture, const QSize& size, qreal ratio) {
+    const QSize deviceSize = DeviceSize(picture.size(), QRect(QPoint(), size), ratio);
+    if (deviceSize.isEmpty())
+        return {};
+    return ScaledTo(picture, deviceSize, ratio);
 }
 
 void CAvatarControl::paintEvent(QPaintEvent* /*event*/) {
@@ -30,7 +61,7 @@ void CAvatarControl::paintEvent(QPaintEvent* /*event*/) {
 
     if (picture_ == nullptr)
         return;
-    const QRect target = FitAndCentre(picture_->size(), area.adjusted(1, 1, -1, -1));
+    const QRect target = FitAndCentre(picture_->size(), PictureArea(area));
     if (target.isEmpty())
         return;
     const qreal ratio = devicePixelRatioF();
@@ -38,14 +69,9 @@ void CAvatarControl::paintEvent(QPaintEvent* /*event*/) {
 }
 
 const QImage& CAvatarControl::Scaled(const QSize& deviceSize) {
-    // Qt's smooth drawing only interpolates between neighbouring pixels, which turns a large photo
-    // shrunk into a small frame grainy; scaling the picture itself averages every pixel it covers.
-    if (scaled_.size() != deviceSize || scaledFrom_ != picture_->cacheKey()) {
-        scaled_ =
-            picture_->size() == deviceSize
-                ? *picture_
-                : picture_->scaled(deviceSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        scaled_.setDevicePixelRatio(devicePixelRatioF());
+    if (scaled_.size() != deviceSize || scaledFrom_ != picture_->cacheKey() ||
+        scaled_.devicePixelRatio() != devicePixelRatioF()) {
+        scaled_ = ScaledTo(*picture_, deviceSize, devicePixelRatioF());
         scaledFrom_ = picture_->cacheKey();
     }
     return scaled_;

@@ -12,9 +12,15 @@ class CAvatarControl : public QWidget {
 public:
     explicit CAvatarControl(QWidget* parent = nullptr);
 
-    // Null shows the empty frame.
-    void SetImage(const QImage* picture);
+    // Null shows the empty frame. `drawn`, when given, is the picture as Drawn() makes it for
+    // this control, made beforehand (off the window's thread, say), so that the first paint does
+    // not have to shrink a large photo.
+    void SetImage(const QImage* picture, const QImage& drawn = QImage());
     const QImage* Image() const { return picture_; }
+
+    // `picture` as a control of `size` shows it at `ratio` device pixels per pixel. Safe on any
+    // thread.
+    static QImage Drawn(const QImage& picture, const QSize& size, qreal ratio);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -4,19 +4,32 @@
 #include "app/MessageText.h"
 #include "controls/AvatarControl.h"
 #include "display/PictureForDisplay.h"
+#include "display/PictureLoader.h"
 #include "resources/ResourcePaths.h"
 #include "wizard/ControlIds.h"
 #include "wizard/PageIds.h"
 
 #include <QGridLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <exception>
+
+namespace {
+
+// A quick look at the header, which is all that the window's thread reads of a chosen file: the
+// pixels are decoded elsewhere.
+bool ReadsAsPicture(const std::wstring& path) {
+    QImageReader reader;
+    PreparePictureReader(reader, path);
+    return reader.canRead() && reader.size().isValid();
+}
+
+} // namespace
 
 CEnterPage::CEnterPage(IInfo& info)
     : CInteriorPage(page_id::details, tr("Enter Character Details"), page_id::poses), info_(info),
-      placeholder_(QString::fromLatin1(avatarPlaceholderPath)) {
+      placeholder_(QString::fromLatin1(avatarPlaceholderPath)), loader_(new CPictureLoader(this)) {
     auto* nameLabel = new QLabel(tr("Character name:"), this);
     name_ = new QLineEdit(this);
     name_->setObjectName(QString::number(control_id::details::name));
@@ -58,6 +71,7 @@ CEnterPage::CEnterPage(IInfo& info)
 
     connect(name_, &QLineEdit::textChanged, this, &CEnterPage::completeChanged);
     connect(browse, &QPushButton::clicked, this, &CEnterPage::Browse);
+    connect(loader_, &CPictureLoader::Loaded, this, &CEnterPage::OnAvatarLoaded);
 }
 
 void CEnterPage::Activate() {
@@ -65,18 +79,12 @@ void CEnterPage::Activate() {
     keywords_->setText(QString::fromStdWString(info_.GetKeywords()));
 
     const std::wstring avatar = info_.GetAvatar();
-    if (avatar.empty()) {
-        avatar_->SetImage(&placeholder_);
-    } else {
-        try {
-            avatarPicture_ = LoadPictureForDisplay(avatar);
-            avatar_->SetImage(&avatarPicture_);
-        } catch (const std::exception&) {
-            // A stored avatar that cannot be shown is no avatar: the user must choose again.
-            info_.SetAvatar(std::wstring());
-            avatar_->SetImage(&placeholder_);
-        }
-    }
+    ShowHeld(avatar);
+    loader_->ForgetAll();
+    decodingKey_ = 0;
+    // The file may have changed since it was last shown: it is decoded again all the same.
+    if (!avatar.empty())
+        StartDecoding(avatar, false);
     emit completeChanged();
 }
 
@@ -85,12 +93,21 @@ bool CEnterPage::isComplete() const {
 }
 
 bool CEnterPage::validatePage() {
+    const bool choosing = decodingKey_ != 0 && decodingChosen_;
+    const std::wstring chosen = info_.GetAvatar();
+    FinishDecoding();
+    // The user is told that the picture just chosen is none, and sees what is kept instead.
+    if (choosing && info_.GetAvatar() != chosen)
+        return false;
+    if (!isComplete())
+        return false; // the stored avatar turned out to be no picture
     info_.SetName(name_->text().toStdWString());
     info_.SetKeywords(keywords_->text().toStdWString());
     return true;
 }
 
 void CEnterPage::cleanupPage() {
+    FinishDecoding();
     // The wizard is going back: the way back is used up until the next pass forward sets it.
     info_.TakeBackPage();
 }
@@ -100,18 +117,74 @@ void CEnterPage::Browse() {
     if (path.empty())
         return;
 
-    QImage picture;
-    try {
-        picture = LoadPictureForDisplay(path);
-    } catch (const std::exception&) {
-        // A picture with an unusable mask beside it is as unusable as one that does not decode.
-    }
-    if (picture.isNull()) {
+    if (!ReadsAsPicture(path)) {
         GetDialogs().ShowError(this, InvalidPictureMessage(path));
         return;
     }
+    // A choice made while an earlier one was still decoding replaces it.
+    if (!(decodingKey_ != 0 && decodingChosen_))
+        previousAvatar_ = info_.GetAvatar();
     info_.SetAvatar(path);
-    avatarPicture_ = picture;
-    avatar_->SetImage(&avatarPicture_);
+    StartDecoding(path, true);
     emit completeChanged();
+}
+
+void CEnterPage::StartDecoding(const std::wstring& path, bool chosen) {
+    loader_->ForgetAll();
+    decodingKey_ = nextKey_++;
+    decodingPath_ = path;
+    decodingChosen_ = chosen;
+    // Shrinking a large photo to the avatar's size takes long too: it is done there as well.
+    const QSize size = avatar_->size();
+    const qreal ratio = avatar_->devicePixelRatioF();
+    loader_->Queue(decodingKey_, [path, size, ratio] {
+        // A picture with an unusable mask beside it raises, and is as unusable as one that does
+        // not decode.
+        QImage picture = LoadPictureForDisplay(path);
+        if (picture.isNull())
+            return LoadedPicture{.image = QImage(),
+                                 .trouble = LoadedPicture::Trouble::notAPicture,
+                                 .drawn = QImage()};
+        QImage drawn = CAvatarControl::Drawn(picture, size, ratio);
+        return LoadedPicture{.image = std::move(picture),
+                             .trouble = LoadedPicture::Trouble::none,
+                             .drawn = std::move(drawn)};
+    });
+}
+
+void CEnterPage::OnAvatarLoaded(quint64 key, const LoadedPicture& picture) {
+    if (key != decodingKey_)
+        return; // a choice made since has replaced it
+    decodingKey_ = 0;
+    if (picture.trouble == LoadedPicture::Trouble::none) {
+        avatarPicture_ = picture.image;
+        avatarPicturePath_ = decodingPath_;
+        avatar_->SetImage(&avatarPicture_, picture.drawn);
+        return;
+    }
+    if (decodingChosen_) {
+        // The avatar stays what it was before the choice.
+        info_.SetAvatar(previousAvatar_);
+        ShowHeld(previousAvatar_);
+        // One stored before and never decoded yet is judged as a stored one.
+        if (!previousAvatar_.empty() && avatar_->Image() == &placeholder_)
+            StartDecoding(previousAvatar_, false);
+        emit completeChanged();
+        GetDialogs().ShowError(this, InvalidPictureMessage(decodingPath_));
+        return;
+    }
+    // A stored avatar that cannot be shown is no avatar: the user must choose again.
+    info_.SetAvatar(std::wstring());
+    avatar_->SetImage(&placeholder_);
+    emit completeChanged();
+}
+
+void CEnterPage::ShowHeld(const std::wstring& path) {
+    const bool held = !path.empty() && path == avatarPicturePath_ && !avatarPicture_.isNull();
+    avatar_->SetImage(held ? &avatarPicture_ : &placeholder_);
+}
+
+void CEnterPage::FinishDecoding() {
+    if (decodingKey_ != 0)
+        loader_->Finish({decodingKey_});
 }

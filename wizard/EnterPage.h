@@ -6,10 +6,15 @@
 #include <string>
 
 class CAvatarControl;
+class CPictureLoader;
+struct LoadedPicture;
 class QLineEdit;
 
 // Name, keywords and avatar of the character: the page where every way in meets. Name and
 // keywords are stored by Next only; the avatar is stored as soon as a valid picture is chosen.
+// The avatar is decoded on a worker thread: a chosen file is stored as soon as its header reads
+// as a picture, and goes again, with a message, if the picture itself then does not decode. Next
+// and Back wait for that verdict.
 class CEnterPage : public CInteriorPage {
     Q_OBJECT
 
@@ -37,6 +42,12 @@ public:
 
 private:
     void Browse();
+    // Decodes the avatar at `path` off the window's thread; `chosen` when the user just picked it.
+    void StartDecoding(const std::wstring& path, bool chosen);
+    void OnAvatarLoaded(quint64 key, const LoadedPicture& picture);
+    // Shows the picture last decoded when it is the one at `path`, the placeholder otherwise.
+    void ShowHeld(const std::wstring& path);
+    void FinishDecoding();
 
     IInfo& info_;
     QLineEdit* keywords_;
@@ -44,4 +55,14 @@ private:
     CAvatarControl* avatar_;
     QImage placeholder_;
     QImage avatarPicture_;
+    // Where avatarPicture_ came from.
+    std::wstring avatarPicturePath_;
+    CPictureLoader* loader_;
+    quint64 nextKey_ = 1;
+    // The decode whose verdict is awaited, 0 for none, and what it is for.
+    quint64 decodingKey_ = 0;
+    std::wstring decodingPath_;
+    bool decodingChosen_ = false;
+    // The avatar stored before the one being decoded was chosen.
+    std::wstring previousAvatar_;
 };

@@ -16,6 +16,10 @@ constexpr int selectionBorder = 3;
 // The selection picture is stretched in this many parts each way: corners, edges and centre.
 constexpr int partsPerSide = 3;
 const QColor hintColour(124, 177, 232);
+// A thumbnail still being made: a quiet grey card of an upright picture's shape.
+const QColor placeholderColour(226, 228, 232);
+constexpr int placeholderWidthPart = 3;
+constexpr int placeholderHeightPart = 4;
 constexpr int hintFrameWidth = 1;
 // The editor stands this far inside its cell, and is this much taller than a line of text.
 constexpr int editorLeftInset = 3;
@@ -64,7 +68,7 @@ QRect CPoseRowPainter::EditorRect(int row) const {
 }
 
 void CPoseRowPainter::Draw(QPainter& painter, int row, const QRect& bounds, bool selected,
-                           bool hinted, const QImage* thumbnail) const {
+                           bool hinted, const QImage* thumbnail, bool coming) const {
     painter.save();
     const QPalette& colours = list_.palette();
     painter.fillRect(bounds, colours.color(QPalette::Base));
@@ -83,7 +87,9 @@ void CPoseRowPainter::Draw(QPainter& painter, int row, const QRect& bounds, bool
     painter.setPen(colours.color(QPalette::Text));
     painter.setFont(list_.font());
     DrawCellText(painter, row, pose_column::number, numberTextInsets);
-    if (thumbnail && !thumbnail->isNull())
+    if (coming)
+        DrawPlaceholder(painter, row);
+    else if (thumbnail && !thumbnail->isNull())
         DrawThumbnail(painter, row, *thumbnail);
     DrawCellText(painter, row, pose_column::file, fileTextInsets);
     DrawCellText(painter, row, pose_column::description, descriptionTextInsets);
@@ -102,6 +108,15 @@ void CPoseRowPainter::DrawThumbnail(QPainter& painter, int row, const QImage& th
     else // a wide picture: averaging every pixel keeps it from turning grainy
         painter.drawImage(target.topLeft(), thumbnail.scaled(target.size(), Qt::IgnoreAspectRatio,
                                                              Qt::SmoothTransformation));
+}
+
+void CPoseRowPainter::DrawPlaceholder(QPainter& painter, int row) const {
+    const QRect box =
+        list_.SubItemBounds(row, pose_column::image).marginsRemoved(poseThumbnailMargins);
+    const QSize upright(box.height() * placeholderWidthPart / placeholderHeightPart, box.height());
+    const QRect target = FitAndCentre(upright, box);
+    if (!target.isEmpty())
+        painter.fillRect(target, placeholderColour);
 }
 
 void CPoseRowPainter::DrawCellText(QPainter& painter, int row, int column,

@@ -20,11 +20,12 @@ public:
     QRect EditorRect(int row) const;
 
     // Draws the whole of `row` into `bounds`, with the hint frame when `hinted`. `thumbnail`
-    // may be null.
+    // may be null. While the thumbnail is `coming`, a plain placeholder holds its place.
     void Draw(QPainter& painter, int row, const QRect& bounds, bool selected, bool hinted,
-              const QImage* thumbnail) const;
+              const QImage* thumbnail, bool coming = false) const;
 
 private:
+    void DrawPlaceholder(QPainter& painter, int row) const;
     void DrawThumbnail(QPainter& painter, int row, const QImage& thumbnail) const;
     void DrawCellText(QPainter& painter, int row, int column, const QMargins& insets) const;
 

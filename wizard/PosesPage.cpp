@@ -5,6 +5,7 @@
 #include "app/WaitCursor.h"
 #include "characters/Filesystem.h"
 #include "display/PictureForDisplay.h"
+#include "display/PictureLoader.h"
 #include "wizard/ControlIds.h"
 #include "wizard/PageIds.h"
 #include "wizard/PoseRows.h"
@@ -18,7 +19,6 @@
 #include <QTimerEvent>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <exception>
 
 namespace {
 
@@ -29,11 +29,25 @@ bool Decodes(const std::wstring& path) {
     return reader.canRead() && reader.size().isValid();
 }
 
+CPictureLoader::Work ThumbnailWork(const CPosesPage::ThumbnailMaker& make, const std::wstring& path,
+                                   int itemHeight, bool check) {
+    return [make, path, itemHeight, check] {
+        if (check && !Decodes(path))
+            return LoadedPicture{.image = QImage(),
+                                 .trouble = LoadedPicture::Trouble::notAPicture,
+                                 .drawn = QImage()};
+        return LoadedPicture{.image = make(path, itemHeight),
+                             .trouble = LoadedPicture::Trouble::none,
+                             .drawn = QImage()};
+    };
+}
+
 } // namespace
 
 CPosesPage::CPosesPage(IInfo& info)
     : CInteriorPage(page_id::poses, tr("Add Description to Character Poses"), page_id::quality),
-      info_(info), list_(new CPosesList(*this, *this, this)), rowPainter_(*list_) {
+      info_(info), list_(new CPosesList(*this, *this, this)), rowPainter_(*list_),
+      loader_(new CPictureLoader(this)), makeThumbnail_(MakePoseThumbnail) {
     list_->setObjectName(QString::number(control_id::poses::list));
     editor_ = new CListEdit(*this, list_->viewport());
     editor_->hide();
@@ -70,12 +84,17 @@ CPosesPage::CPosesPage(IInfo& info)
     connect(remove_, &QPushButton::clicked, this, &CPosesPage::Remove);
     connect(moveUp_, &QPushButton::clicked, this, [this] { Move(-1); });
     connect(moveDown_, &QPushButton::clicked, this, [this] { Move(+1); });
+    connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &CPosesPage::PutVisibleRowsFirst);
+    connect(loader_, &CPictureLoader::Loaded, this, &CPosesPage::OnThumbnailLoaded);
 }
 
 CPosesPage::~CPosesPage() {
     // An open description is dropped, not stored. The list and its editor go first, while the
     // page they report to is still whole; the flag silences the editor's last focus loss.
     closing_ = true;
+    delete loader_;
+    loader_ = nullptr;
     startEditTimer_.stop();
     deferredCommitTimer_.stop();
     disconnect(list_, nullptr, this, nullptr);
@@ -112,25 +131,16 @@ void CPosesPage::Initialise() {
 void CPosesPage::Activate() {
     if (!initialised_)
         Initialise();
-    CWaitCursor busy;
     if (EditorOpen())
         CloseEditor();
+    loader_->ForgetAll();
     list_->clear();
-    thumbnails_.clear();
-    int count = info_.GetPoseCount();
-    int i = 0;
-    while (i < count) {
-        try {
-            AddRow(i);
-            ++i;
-        } catch (const std::exception&) {
-            // A pose that cannot be shown cannot be described either: it leaves the character,
-            // and the next pose takes its place.
-            info_.RemovePose(i);
-            --count;
-        }
-    }
+    rows_.clear();
+    const int count = info_.GetPoseCount();
+    for (int row = 0; row < count; ++row)
+        InsertRow(row, false);
     list_->scrollToTop();
+    PutVisibleRowsFirst();
     SetWizardButtons();
     UpdateButtons();
 }
@@ -142,18 +152,32 @@ bool CPosesPage::isComplete() const {
 bool CPosesPage::validatePage() {
     // Next takes the focus from the editor on a real screen; this also holds when it does not.
     Commit();
+    FinishChecks();
+    if (!isComplete())
+        return false; // every picture just added was refused
+    loader_->ForgetAll();
     return true;
 }
 
 void CPosesPage::cleanupPage() {
     Commit();
+    FinishChecks();
+    loader_->ForgetAll();
     CInteriorPage::cleanupPage();
 }
 
 const QImage* CPosesPage::Thumbnail(int row) const {
-    if (row < 0 || row >= static_cast<int>(thumbnails_.size()))
+    if (row < 0 || row >= static_cast<int>(rows_.size()))
         return nullptr;
-    return thumbnails_[static_cast<std::size_t>(row)].get();
+    return rows_[static_cast<std::size_t>(row)].thumbnail.get();
+}
+
+bool CPosesPage::ThumbnailsPending() const {
+    return std::any_of(rows_.begin(), rows_.end(), [](const Row& row) { return row.waiting; });
+}
+
+void CPosesPage::SetThumbnailMaker(ThumbnailMaker make) {
+    makeThumbnail_ = std::move(make);
 }
 
 int CPosesPage::EditingRow() const {
@@ -188,16 +212,104 @@ void CPosesPage::Renumber(int from) {
         list_->topLevelItem(row)->setText(pose_column::number, QString::number(row + 1));
 }
 
-void CPosesPage::AddRow(int row) {
-    // The thumbnail first: when the picture cannot be shown, nothing has changed yet.
-    auto thumbnail =
-        std::make_unique<QImage>(MakePoseThumbnail(info_.GetPosePicture(row), itemHeight_));
-    thumbnails_.insert(thumbnails_.begin() + row, std::move(thumbnail));
+void CPosesPage::InsertRow(int row, bool check) {
+    const quint64 key = nextKey_++;
+    rows_.insert(rows_.begin() + row, Row{.key = key,
+                                          .thumbnail = std::make_unique<QImage>(),
+                                          .waiting = true,
+                                          .checking = check});
     auto* item = new QTreeWidgetItem;
     item->setSizeHint(pose_column::number, QSize(0, itemHeight_));
     list_->insertTopLevelItem(row, item);
     SetRowTexts(row);
     Renumber(row);
+    // A check goes ahead of the thumbnails: its answer may take the row away again.
+    loader_->Queue(
+        key, ThumbnailWork(makeThumbnail_, info_.GetPosePicture(row), itemHeight_, check), check);
+}
+
+int CPosesPage::RowOf(quint64 key) const {
+    const auto found =
+        std::find_if(rows_.begin(), rows_.end(), [key](const Row& row) { return row.key == key; });
+    return found == rows_.end() ? -1 : static_cast<int>(found - rows_.begin());
+}
+
+void CPosesPage::OnThumbnailLoaded(quint64 key, const LoadedPicture& picture) {
+    const int row = RowOf(key);
+    if (row < 0)
+        return; // its pose went meanwhile
+    switch (picture.trouble) {
+    case LoadedPicture::Trouble::none: {
+        Row& shown = rows_[static_cast<std::size_t>(row)];
+        *shown.thumbnail = picture.image;
+        shown.waiting = false;
+        shown.checking = false;
+        list_->viewport()->update(list_->ItemBounds(row));
+        break;
+    }
+    case LoadedPicture::Trouble::notAPicture: {
+        const std::wstring path = info_.GetPosePicture(row);
+        DropRow(row);
+        GetDialogs().ShowError(this, InvalidPictureMessage(path));
+        break;
+    }
+    case LoadedPicture::Trouble::unusable:
+        // A pose that cannot be shown cannot be described either: it leaves the character, and
+        // the next pose takes its place. A picture just added whose mask does not fit it goes as
+        // quietly as it came.
+        DropRow(row);
+        break;
+    }
+}
+
+void CPosesPage::DropRow(int row) {
+    const bool selected = list_->SelectedRow() == row;
+    if (EditorOpen() && editingRow_ == row)
+        CloseEditor();
+    if (editingRow_ > row)
+        --editingRow_;
+    if (nextEditRow_ > row)
+        --nextEditRow_;
+    info_.RemovePose(row);
+    delete list_->takeTopLevelItem(row);
+    rows_.erase(rows_.begin() + row);
+    Renumber(row);
+    if (EditorOpen())
+        editor_->setGeometry(EditorRect(editingRow_));
+    // The row an added picture came after is selected again, as if it had never come.
+    if (selected && row > 0)
+        SelectRow(row - 1);
+    else if (selected)
+        list_->clearSelection();
+    SetWizardButtons();
+    UpdateButtons();
+}
+
+void CPosesPage::PutVisibleRowsFirst() {
+    std::vector<quint64> keys;
+    const int shownHeight = list_->viewport()->height();
+    const QModelIndex top = list_->indexAt(QPoint(0, 0));
+    // The list may be part way through being filled or emptied.
+    const int rows = std::min(static_cast<int>(rows_.size()), list_->topLevelItemCount());
+    for (int row = top.isValid() ? top.row() : 0; row < rows; ++row) {
+        if (list_->ItemBounds(row).top() >= shownHeight)
+            break;
+        if (rows_[static_cast<std::size_t>(row)].waiting)
+            keys.push_back(rows_[static_cast<std::size_t>(row)].key);
+    }
+    loader_->PutFirst(keys);
+}
+
+void CPosesPage::FinishChecks() {
+    std::vector<quint64> keys;
+    for (const Row& row : rows_) {
+        if (row.checking)
+            keys.push_back(row.key);
+    }
+    if (keys.empty())
+        return;
+    CWaitCursor busy;
+    loader_->Finish(keys);
 }
 
 void CPosesPage::SetRowTexts(int row) {
@@ -213,23 +325,14 @@ void CPosesPage::Add() {
     Commit();
     const std::vector<std::wstring> paths = GetDialogs().BrowseForPictures(this);
     for (const std::wstring& path : paths) {
-        if (!Decodes(path)) {
-            GetDialogs().ShowError(this, InvalidPictureMessage(path));
-            continue;
-        }
         const int selected = list_->SelectedRow();
         const int row = selected >= 0 ? selected + 1 : list_->topLevelItemCount();
         info_.InsertPose(row, path);
-        try {
-            AddRow(row);
-        } catch (const std::exception&) {
-            // Its mask does not fit it: the picture goes as quietly as it came.
-            info_.RemovePose(row);
-            continue;
-        }
+        InsertRow(row, true);
         SelectRow(row);
-        SetWizardButtons();
     }
+    if (!paths.empty())
+        SetWizardButtons();
 }
 
 void CPosesPage::Remove() {
@@ -239,7 +342,8 @@ void CPosesPage::Remove() {
         return;
     info_.RemovePose(row);
     delete list_->takeTopLevelItem(row);
-    thumbnails_.erase(thumbnails_.begin() + row);
+    loader_->Forget(rows_[static_cast<std::size_t>(row)].key);
+    rows_.erase(rows_.begin() + row);
     list_->clearSelection();
     Renumber(row);
     SetWizardButtons();
@@ -253,9 +357,9 @@ void CPosesPage::Move(int offset) {
     if (from < 0 || to < 0 || to >= list_->topLevelItemCount())
         return;
     info_.MovePose(from, to);
-    auto thumbnail = std::move(thumbnails_[static_cast<std::size_t>(from)]);
-    thumbnails_.erase(thumbnails_.begin() + from);
-    thumbnails_.insert(thumbnails_.begin() + to, std::move(thumbnail));
+    Row moved = std::move(rows_[static_cast<std::size_t>(from)]);
+    rows_.erase(rows_.begin() + from);
+    rows_.insert(rows_.begin() + to, std::move(moved));
     QTreeWidgetItem* item = list_->takeTopLevelItem(from);
     list_->insertTopLevelItem(to, item);
     SetRowTexts(to);
@@ -374,5 +478,8 @@ void CPosesPage::OnHotCellChanged() {
 }
 
 void CPosesPage::DrawItem(QPainter& painter, int row, const QRect& bounds, bool selected) const {
-    rowPainter_.Draw(painter, row, bounds, selected, row == hotDescriptionRow_, Thumbnail(row));
+    const bool waiting =
+        row < static_cast<int>(rows_.size()) && rows_[static_cast<std::size_t>(row)].waiting;
+    rowPainter_.Draw(painter, row, bounds, selected, row == hotDescriptionRow_, Thumbnail(row),
+                     waiting);
 }

@@ -7,16 +7,24 @@
 
 #include <QBasicTimer>
 #include <QImage>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+class CPictureLoader;
+struct LoadedPicture;
 class QPushButton;
 
 // The character's poses in order: pictures added from files, removed, moved, and described in
 // place in the list. The page keeps no pose of its own: every change goes to the character at
 // once (descriptions when committed), and the rows are built again from the character each time
 // the page is shown. Row i shows pose i and thumbnail i, always.
+//
+// The rows show at once; their thumbnails are made on worker threads, the rows in sight first,
+// and each fills in its row when it is ready. Pictures just added are checked there too: one that
+// is no picture leaves again with a message. A pose whose picture cannot be shown at all leaves
+// quietly, as it would have on the window's thread.
 class CPosesPage : public CInteriorPage,
                    public CListEdit::IInfo,
                    public CPosesList::IInfo,
@@ -24,6 +32,10 @@ class CPosesPage : public CInteriorPage,
     Q_OBJECT
 
 public:
+    // Makes the thumbnail of the picture at `path` for rows of `itemHeight` (MakePoseThumbnail).
+    // Called on worker threads.
+    using ThumbnailMaker = std::function<QImage(const std::wstring& path, int itemHeight)>;
+
     class IInfo {
     public:
         virtual ~IInfo() = default;
@@ -47,8 +59,14 @@ public:
 
     // Height of every row, known once the page has first been shown.
     int ItemHeight() const { return itemHeight_; }
-    // Row `row`'s thumbnail; null when the row has none.
+    // Row `row`'s thumbnail; null when there is no such row. A row keeps the same image while
+    // it moves, and the image is null until the thumbnail is ready (or for good when the file
+    // does not decode).
     const QImage* Thumbnail(int row) const;
+    // Whether a thumbnail is still being made, or a picture just added still being checked.
+    bool ThumbnailsPending() const;
+    // Replaces the thumbnail maker, for the rows made from now on.
+    void SetThumbnailMaker(ThumbnailMaker make);
     // Where the description editor of `row` sits, and where its hint frame is drawn.
     QRect EditorRect(int row) const;
     // The row whose description is being edited, or -1.
@@ -74,9 +92,19 @@ private:
     void UpdateButtons();
     void SelectRow(int row);
     void Renumber(int from);
-    // Raises what the picture loader raises; then nothing has changed.
-    void AddRow(int row);
+    // A row for pose `row`, its thumbnail queued; `check` first makes sure the file is a
+    // picture at all.
+    void InsertRow(int row, bool check);
     void SetRowTexts(int row);
+    int RowOf(quint64 key) const;
+    void OnThumbnailLoaded(quint64 key, const LoadedPicture& picture);
+    // Takes a pose that cannot stay out of the character and its row out of the list.
+    void DropRow(int row);
+    // The rows in sight get their thumbnails first.
+    void PutVisibleRowsFirst();
+    // The checks of pictures just added end before the page is left, so that no picture that is
+    // none reaches the character's next steps.
+    void FinishChecks();
 
     void Add();
     void Remove();
@@ -96,7 +124,19 @@ private:
     QPushButton* moveUp_;
     QPushButton* moveDown_;
     int itemHeight_ = 0;
-    std::vector<std::unique_ptr<QImage>> thumbnails_;
+    struct Row {
+        // Who the row is to the loader, kept however the row moves.
+        quint64 key;
+        // The same image all the row's life; filled when the thumbnail lands.
+        std::unique_ptr<QImage> thumbnail;
+        bool waiting;
+        // Added just now and not yet known to be a picture.
+        bool checking;
+    };
+    std::vector<Row> rows_;
+    quint64 nextKey_ = 1;
+    CPictureLoader* loader_;
+    ThumbnailMaker makeThumbnail_;
     CListEdit* editor_;
     int editingRow_ = -1;
     int hotDescriptionRow_ = -1;

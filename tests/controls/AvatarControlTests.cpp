@@ -57,6 +57,7 @@ private slots:
     void shrinkingAveragesFineDetail();
     void transparentPixelsShowTheWhiteGround();
     void followsTheCurrentPictureAndSize();
+    void aPictureMadeReadyBeforehandIsDrawnAsItWasMade();
 };
 
 void AvatarControlTests::withoutAPictureShowsTheEmptyFrame_data() {
@@ -177,6 +178,34 @@ void AvatarControlTests::followsTheCurrentPictureAndSize() {
     const QImage shot = Render(control);
     QVERIFY(HasFrame(shot));
     QCOMPARE(PaintedBounds(shot), QRect());
+}
+
+void AvatarControlTests::aPictureMadeReadyBeforehandIsDrawnAsItWasMade() {
+    QImage picture(400, 300, QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
+    }
+    CAvatarControl itself;
+    itself.resize(66, 66);
+    itself.SetImage(&picture);
+
+    // Made beforehand, it has the very pixels the control would make.
+    CAvatarControl ready;
+    ready.resize(66, 66);
+    const QImage drawn = CAvatarControl::Drawn(picture, ready.size(), ready.devicePixelRatioF());
+    QCOMPARE(drawn.size(), QSize(64, 48));
+    ready.SetImage(&picture, drawn);
+    QCOMPARE(Render(ready), Render(itself));
+
+    // And it is what is drawn, not made again.
+    const QImage marked = Filled(drawn.size(), Qt::blue);
+    ready.SetImage(&picture, marked);
+    QCOMPARE(Render(ready).pixel(33, 33), qRgb(0, 0, 255));
+    // Until the control's size changes.
+    ready.resize(60, 60);
+    itself.resize(60, 60);
+    QCOMPARE(Render(ready), Render(itself));
 }
 
 QTEST_MAIN(AvatarControlTests)

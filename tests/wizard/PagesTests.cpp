@@ -64,6 +64,8 @@ private slots:
     void detailsRefuseAnInvalidPictureByItsQuotedName_data();
     void detailsRefuseAnInvalidPictureByItsQuotedName();
     void detailsDropAStoredAvatarThatCannotBeShown();
+    void detailsTakeBackAChosenAvatarThatDoesNotDecode_data();
+    void detailsTakeBackAChosenAvatarThatDoesNotDecode();
     void detailsStoreNameAndKeywordsOnlyOnNext();
 
     void qualityEnablesWhatTheChoicesUse_data();
@@ -114,7 +116,7 @@ void PagesTests::detailsNeedANameAndAnAvatar() {
     f.dialogs.files.push_back(picture);
     f.Click(control_id::details::browse);
     QCOMPARE(f.document.record.character.avatar, picture); // stored at once
-    QCOMPARE(Avatar(f)->Image()->size(), QSize(300, 200));
+    QTRY_COMPARE(Avatar(f)->Image()->size(), QSize(300, 200));
     QVERIFY(f.CanGoNext());
 
     name->clear();
@@ -161,10 +163,55 @@ void PagesTests::detailsDropAStoredAvatarThatCannotBeShown() {
     testing_support::WritePicture(f.folder, L"art/robo.mask", 5, 5);
     StartAndGoTo(f, page_id::details);
 
-    QVERIFY(f.document.record.character.avatar.empty());
+    QTRY_VERIFY(f.document.record.character.avatar.empty());
     QCOMPARE(Avatar(f)->Image()->size(), QSize(96, 96));
     QVERIFY(!f.CanGoNext());
     QVERIFY(f.dialogs.shown.empty());
+}
+
+void PagesTests::detailsTakeBackAChosenAvatarThatDoesNotDecode_data() {
+    QTest::addColumn<QString>("then");
+    QTest::newRow("the verdict awaited") << "wait";
+    QTest::newRow("Next at once") << "next";
+    QTest::newRow("Back at once") << "back";
+}
+
+void PagesTests::detailsTakeBackAChosenAvatarThatDoesNotDecode() {
+    QFETCH(QString, then);
+    WizardFixture f;
+    f.Start();
+    QVERIFY(f.Next());
+    QVERIFY(f.Next()); // a new character
+    QTest::keyClicks(f.Control<QLineEdit>(control_id::details::name), "R");
+    const std::wstring before = f.Picture(L"art/robo.png");
+    f.dialogs.files.push_back(before);
+    f.Click(control_id::details::browse);
+    QTRY_COMPARE(Avatar(f)->Image()->size(), QSize(64, 48));
+    const QImage* shown = Avatar(f)->Image();
+
+    // Its header reads as a picture; only decoding it shows that its mask does not fit.
+    const std::wstring chosen = testing_support::WritePicture(f.folder, L"new/odd.png", 40, 30);
+    testing_support::WritePicture(f.folder, L"new/odd.mask", 5, 5);
+    f.dialogs.files.push_back(chosen);
+    f.Click(control_id::details::browse);
+    QCOMPARE(f.document.record.character.avatar, chosen);
+    QVERIFY(f.dialogs.shown.empty());
+
+    if (then == "next")
+        QVERIFY(!f.Next());
+    else if (then == "back")
+        QVERIFY(f.Back());
+    QTRY_COMPARE(f.dialogs.shown.size(), std::size_t{1});
+    QCOMPARE(QString::fromStdWString(f.dialogs.shown[0].text),
+             QString("The \"odd.png\" is not a valid image file, or its format not currently "
+                     "supported."));
+    QCOMPARE(f.document.record.character.avatar, before);
+    if (then != "back") {
+        QCOMPARE(f.Current(), page_id::details);
+        QCOMPARE(Avatar(f)->Image(), shown);
+        QCOMPARE(shown->size(), QSize(64, 48));
+        QVERIFY(f.Next());
+    }
 }
 
 void PagesTests::detailsStoreNameAndKeywordsOnlyOnNext() {

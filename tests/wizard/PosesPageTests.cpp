@@ -15,9 +15,14 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QThread>
 #include <QWheelEvent>
 #include <QtTest>
+#include <algorithm>
 #include <boost/filesystem/operations.hpp>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 
 namespace {
@@ -53,11 +58,114 @@ void GiveCharacter(WizardFixture& f, int poses) {
             {f.Picture(L"art/p" + std::to_wstring(i) + L".png"), L"d" + std::to_wstring(i)});
 }
 
-void StartOnPoses(WizardFixture& f) {
+void WaitForThumbnails(const WizardFixture& f) {
+    QTRY_VERIFY(!Page(f)->ThumbnailsPending());
+}
+
+// On the poses page, its thumbnails still coming.
+void OpenPoses(WizardFixture& f) {
     f.wizard.StartOnDetailsPage();
     f.Start();
     QVERIFY(f.Next());
     QCOMPARE(f.Current(), page_id::poses);
+}
+
+// On the poses page, every thumbnail in.
+void StartOnPoses(WizardFixture& f) {
+    OpenPoses(f);
+    WaitForThumbnails(f);
+}
+
+// Holds back every thumbnail the page asks for until opened, then makes it as the page would;
+// opens by itself when it goes, so that no worker stays stuck.
+class ThumbnailGate {
+public:
+    ThumbnailGate() = default;
+    ThumbnailGate(const ThumbnailGate&) = delete;
+    ThumbnailGate& operator=(const ThumbnailGate&) = delete;
+    ~ThumbnailGate() { Open(); }
+
+    void HoldBack(CPosesPage* page) {
+        page->SetThumbnailMaker([state = state_](const std::wstring& path, int itemHeight) {
+            std::unique_lock<std::mutex> lock(state->mutex);
+            ++state->entered;
+            state->files.push_back(
+                QString::fromStdWString(characters::FromPath(characters::ToPath(path).filename())));
+            state->changed.wait(lock, [&] { return state->open || state->tickets > 0; });
+            if (!state->open)
+                --state->tickets;
+            lock.unlock();
+            QImage made = MakePoseThumbnail(path, itemHeight);
+            lock.lock();
+            ++state->made;
+            return made;
+        });
+    }
+    void Open() {
+        const std::lock_guard<std::mutex> lock(state_->mutex);
+        state_->open = true;
+        state_->changed.notify_all();
+    }
+    // Lets one held thumbnail through.
+    void LetOneThrough() {
+        const std::lock_guard<std::mutex> lock(state_->mutex);
+        ++state_->tickets;
+        state_->changed.notify_all();
+    }
+    // The files of the thumbnails asked for, in the order they were asked for.
+    QStringList Asked() const {
+        const std::lock_guard<std::mutex> lock(state_->mutex);
+        return state_->files;
+    }
+    int Entered() const {
+        const std::lock_guard<std::mutex> lock(state_->mutex);
+        return state_->entered;
+    }
+    int Made() const {
+        const std::lock_guard<std::mutex> lock(state_->mutex);
+        return state_->made;
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool open = false;
+        int tickets = 0;
+        int entered = 0;
+        QStringList files;
+        int made = 0;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+// `count` poses "q<i>" whose pictures all differ in size, so that a thumbnail tells its pose;
+// the first is a JPEG large enough to be decoded at reduced scale.
+void GiveDistinctPoses(WizardFixture& f, int count) {
+    characters::CCharacter& character = f.document.record.character;
+    character.name = L"Robo";
+    character.avatar = f.Picture(L"art/robo.png");
+    for (int i = 0; i < count; ++i) {
+        const std::wstring name = L"art/q" + std::to_wstring(i);
+        character.poses.push_back(
+            {i == 0 ? testing_support::WritePicture(f.folder, name + L".jpg", 900, 1200, "jpg")
+                    : testing_support::WritePicture(f.folder, name + L".png",
+                                                    static_cast<unsigned>(20 + 3 * i), 30),
+             L"d" + std::to_wstring(i)});
+    }
+}
+
+// Every row shows the thumbnail of its own pose, pixel for pixel as the thumbnail maker makes
+// it on its own.
+void CheckEveryRowShowsItsOwnPose(const WizardFixture& f) {
+    const auto& poses = f.document.record.character.poses;
+    QCOMPARE(List(f)->topLevelItemCount(), static_cast<int>(poses.size()));
+    for (std::size_t row = 0; row < poses.size(); ++row) {
+        const QImage* shown = Page(f)->Thumbnail(static_cast<int>(row));
+        QVERIFY(shown);
+        QVERIFY2(*shown == MakePoseThumbnail(poses[row].picture, Page(f)->ItemHeight()),
+                 qPrintable(QStringLiteral("row %1").arg(row)));
+    }
 }
 
 // One colour everywhere, so its drawn pixels can be found.
@@ -151,6 +259,15 @@ private slots:
     void removeLeavesNothingSelected();
     void activationRebuildsRowsFromTheCharacter();
 
+    void rowsShowAtOnceAndThumbnailsLandOnTheirOwnPoses_data();
+    void rowsShowAtOnceAndThumbnailsLandOnTheirOwnPoses();
+    void addedFileThatIsNoPictureGetsItsMessageAndItsRowGoes();
+    void nextWaitsForTheCheckOfPicturesJustAdded();
+    void editingGoesOnWhileThumbnailsLand();
+    void anEditorFollowsItsRowWhenARowAboveGoes();
+    void rowsInSightGetTheirThumbnailsFirst();
+    void thumbnailsLandingAfterThePageWentTouchNothing();
+
     void editingCommitsOrCancels_data();
     void editingCommitsOrCancels();
     void editorHoldsAtMostTheTextBuffer();
@@ -164,6 +281,7 @@ private slots:
     void selectedRowShowsTheSelectionPictureInsideItsMargin();
     void thumbnailIsDrawnFittedAndCentred_data();
     void thumbnailIsDrawnFittedAndCentred();
+    void placeholderHoldsThePlaceOfAThumbnailToCome();
     void hintFrameFollowsThePointerOverDescriptions();
 };
 
@@ -191,6 +309,7 @@ void PosesPageTests::addInsertsAfterTheSelectedRowInDialogOrder() {
     f.dialogs.pictures.push_back(
         {f.Picture(L"new/a.png"), f.Picture(L"new/b.png"), f.Picture(L"new/c.png")});
     f.Click(control_id::poses::add);
+    WaitForThumbnails(f);
 
     QCOMPARE(f.dialogs.browsed.size(), std::size_t{1});
     QCOMPARE(f.dialogs.browsed[0].owner, static_cast<QWidget*>(Page(f)));
@@ -222,6 +341,7 @@ void PosesPageTests::addRefusesWhatIsNoPictureAndKeepsTheRest() {
                                   f.folder.WriteFile(L"new/notes.txt", "just words"), masked,
                                   f.Picture(L"new/b.png")});
     f.Click(control_id::poses::add);
+    WaitForThumbnails(f);
 
     QCOMPARE(f.dialogs.shown.size(), std::size_t{1});
     QCOMPARE(f.dialogs.shown[0].text,
@@ -335,6 +455,7 @@ void PosesPageTests::activationRebuildsRowsFromTheCharacter() {
     // A mask that does not fit makes pose 1 impossible to show.
     testing_support::WritePicture(f.folder, L"art/p1.mask", 5, 5);
     QVERIFY(f.Next());
+    WaitForThumbnails(f);
 
     QCOMPARE(PoseFiles(f), (QStringList{"p0.png", "p2.png", "p3.png", "p4.png", "later.png"}));
     QCOMPARE(Column(list, 2), PoseFiles(f));
@@ -345,6 +466,231 @@ void PosesPageTests::activationRebuildsRowsFromTheCharacter() {
     QVERIFY(Page(f)->Thumbnail(4) && !Page(f)->Thumbnail(4)->isNull());
     QCOMPARE(Page(f)->Thumbnail(5), nullptr);
     QVERIFY(f.dialogs.shown.empty());
+}
+
+void PosesPageTests::rowsShowAtOnceAndThumbnailsLandOnTheirOwnPoses_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QStringList>("files");
+    QTest::newRow("nothing") << "" << QStringList{"q0.jpg", "q1.png", "q2.png", "q3.png", "q4.png"};
+    QTest::newRow("moved up") << "up 3"
+                              << QStringList{"q0.jpg", "q1.png", "q3.png", "q2.png", "q4.png"};
+    QTest::newRow("moved down twice")
+        << "down 0 down 1" << QStringList{"q1.png", "q2.png", "q0.jpg", "q3.png", "q4.png"};
+    QTest::newRow("removed") << "remove 1" << QStringList{"q0.jpg", "q2.png", "q3.png", "q4.png"};
+    QTest::newRow("removed, then the next moved")
+        << "remove 0 up 1" << QStringList{"q2.png", "q1.png", "q3.png", "q4.png"};
+    QTest::newRow("added") << "add 1" << QStringList{"q0.jpg", "q1.png", "n.png",
+                                                     "q2.png", "q3.png", "q4.png"};
+    QTest::newRow("left and come back")
+        << "back" << QStringList{"q0.jpg", "q1.png", "q2.png", "q3.png", "q4.png"};
+}
+
+void PosesPageTests::rowsShowAtOnceAndThumbnailsLandOnTheirOwnPoses() {
+    QFETCH(QString, action);
+    QFETCH(QStringList, files);
+    WizardFixture f;
+    GiveDistinctPoses(f, 5);
+    ThumbnailGate gate;
+    gate.HoldBack(Page(f));
+    OpenPoses(f);
+    CPosesList* list = List(f);
+
+    // Every row is there before any thumbnail.
+    QCOMPARE(Column(list, 2), (QStringList{"q0.jpg", "q1.png", "q2.png", "q3.png", "q4.png"}));
+    QCOMPARE(Column(list, 3), (QStringList{"d0", "d1", "d2", "d3", "d4"}));
+    QVERIFY(Page(f)->ThumbnailsPending());
+    for (int row = 0; row < 5; ++row)
+        QVERIFY(Page(f)->Thumbnail(row)->isNull());
+
+    const QStringList steps = action.split(' ', Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < steps.size(); i += steps[i] == "back" ? 1 : 2) {
+        if (steps[i] == "back") {
+            QVERIFY(f.Back());
+            QVERIFY(f.Next());
+            continue;
+        }
+        Select(list, steps[i + 1].toInt());
+        if (steps[i] == "up")
+            f.Click(control_id::poses::moveUp);
+        else if (steps[i] == "down")
+            f.Click(control_id::poses::moveDown);
+        else if (steps[i] == "remove")
+            f.Click(control_id::poses::remove);
+        else if (steps[i] == "add") {
+            f.dialogs.pictures.push_back(
+                {testing_support::WritePicture(f.folder, L"new/n.png", 11, 13)});
+            f.Click(control_id::poses::add);
+        }
+    }
+    QCOMPARE(PoseFiles(f), files);
+    QCOMPARE(Column(list, 2), files);
+    QCOMPARE(Column(list, 0), Numbers(static_cast<int>(files.size())));
+
+    gate.Open();
+    WaitForThumbnails(f);
+    CheckEveryRowShowsItsOwnPose(f);
+    QCOMPARE(PoseFiles(f), files);
+    QVERIFY(f.dialogs.shown.empty());
+}
+
+void PosesPageTests::addedFileThatIsNoPictureGetsItsMessageAndItsRowGoes() {
+    WizardFixture f;
+    GiveDistinctPoses(f, 2);
+    ThumbnailGate gate;
+    gate.HoldBack(Page(f));
+    OpenPoses(f);
+    CPosesList* list = List(f);
+    Select(list, 0);
+
+    f.dialogs.pictures.push_back({testing_support::WritePicture(f.folder, L"new/a.png", 12, 14),
+                                  f.folder.WriteFile(L"new/notes.txt", "just words"),
+                                  testing_support::WritePicture(f.folder, L"new/b.png", 15, 16)});
+    f.Click(control_id::poses::add);
+    // The rows come at once, the file that is no picture among them.
+    QCOMPARE(Column(list, 2), (QStringList{"q0.jpg", "a.png", "notes.txt", "b.png", "q1.png"}));
+    QCOMPARE(PoseFiles(f), Column(list, 2));
+    QCOMPARE(list->SelectedRow(), 3);
+    // Moved before its verdict: the verdict still finds it.
+    Select(list, 2);
+    f.Click(control_id::poses::moveUp);
+    QCOMPARE(PoseFiles(f), (QStringList{"q0.jpg", "notes.txt", "a.png", "b.png", "q1.png"}));
+
+    gate.Open();
+    QTRY_COMPARE(f.dialogs.shown.size(), std::size_t{1});
+    QCOMPARE(f.dialogs.shown[0].text,
+             std::wstring(L"The \"notes.txt\" is not a valid image file, or its format not "
+                          L"currently supported."));
+    QCOMPARE(f.dialogs.shown[0].owner, static_cast<QWidget*>(Page(f)));
+    QCOMPARE(PoseFiles(f), (QStringList{"q0.jpg", "a.png", "b.png", "q1.png"}));
+    QCOMPARE(Column(list, 2), PoseFiles(f));
+    QCOMPARE(Column(list, 0), Numbers(4));
+    // The row above the one that went is selected, as if it had never come.
+    QCOMPARE(list->SelectedRow(), 0);
+    WaitForThumbnails(f);
+    CheckEveryRowShowsItsOwnPose(f);
+    QCOMPARE(f.dialogs.shown.size(), std::size_t{1});
+}
+
+void PosesPageTests::nextWaitsForTheCheckOfPicturesJustAdded() {
+    WizardFixture f;
+    GiveCharacter(f, 0);
+    StartOnPoses(f);
+
+    f.dialogs.pictures.push_back({f.folder.WriteFile(L"new/notes.txt", "just words")});
+    f.Click(control_id::poses::add);
+    QCOMPARE(Column(List(f), 2), QStringList{"notes.txt"});
+    QVERIFY(f.CanGoNext());
+    // The verdict comes before the page is left: nothing is left to go on with.
+    QVERIFY(!f.Next());
+    QCOMPARE(f.dialogs.shown.size(), std::size_t{1});
+    QCOMPARE(List(f)->topLevelItemCount(), 0);
+    QVERIFY(f.document.record.character.poses.empty());
+    QVERIFY(!f.CanGoNext());
+
+    f.dialogs.pictures.push_back(
+        {f.Picture(L"new/a.png"), f.folder.WriteFile(L"new/more.txt", "more words")});
+    f.Click(control_id::poses::add);
+    QVERIFY(f.Next());
+    QCOMPARE(f.dialogs.shown.size(), std::size_t{2});
+    QCOMPARE(PoseFiles(f), QStringList{"a.png"});
+}
+
+void PosesPageTests::editingGoesOnWhileThumbnailsLand() {
+    WizardFixture f;
+    GiveDistinctPoses(f, 5);
+    ThumbnailGate gate;
+    gate.HoldBack(Page(f));
+    OpenPoses(f);
+    CPosesList* list = List(f);
+
+    ClickCell(list, 3, 3);
+    QTest::keyClicks(Editor(f), "ne");
+    gate.Open();
+    QTRY_COMPARE(gate.Made(), 5);
+    WaitForThumbnails(f);
+    QCOMPARE(Page(f)->EditingRow(), 3);
+    QCOMPARE(Editor(f)->geometry(), Page(f)->EditorRect(3));
+    QTest::keyClicks(Editor(f), "w");
+    QTest::keyClick(Editor(f), Qt::Key_Return);
+    QCOMPARE(Description(f, 3), QString("new"));
+    CheckEveryRowShowsItsOwnPose(f);
+}
+
+void PosesPageTests::anEditorFollowsItsRowWhenARowAboveGoes() {
+    WizardFixture f;
+    GiveDistinctPoses(f, 4);
+    ThumbnailGate gate;
+    gate.HoldBack(Page(f));
+    OpenPoses(f);
+    CPosesList* list = List(f);
+    Select(list, 0);
+    f.dialogs.pictures.push_back({f.folder.WriteFile(L"new/notes.txt", "just words")});
+    f.Click(control_id::poses::add);
+    QCOMPARE(Column(list, 2), (QStringList{"q0.jpg", "notes.txt", "q1.png", "q2.png", "q3.png"}));
+
+    ClickCell(list, 3, 3);
+    QCOMPARE(Page(f)->EditingRow(), 3);
+    QTest::keyClicks(Editor(f), "new");
+    gate.Open();
+    QTRY_COMPARE(f.dialogs.shown.size(), std::size_t{1});
+
+    // The row went from above the editor: the editor still belongs to q2's description.
+    QCOMPARE(Page(f)->EditingRow(), 2);
+    QCOMPARE(Editor(f)->geometry(), Page(f)->EditorRect(2));
+    QCOMPARE(Editor(f)->text(), QString("new"));
+    QTest::keyClick(Editor(f), Qt::Key_Return);
+    QCOMPARE(PoseFiles(f), (QStringList{"q0.jpg", "q1.png", "q2.png", "q3.png"}));
+    QCOMPARE(Description(f, 2), QString("new"));
+    QCOMPARE(Description(f, 1), QString("d1"));
+    QCOMPARE(Description(f, 3), QString("d3"));
+}
+
+void PosesPageTests::rowsInSightGetTheirThumbnailsFirst() {
+    WizardFixture f;
+    GiveDistinctPoses(f, 20);
+    ThumbnailGate gate;
+    gate.HoldBack(Page(f));
+    OpenPoses(f);
+    CPosesList* list = List(f);
+    // Every worker holds one of the first rows, the rows in sight.
+    const int workers = std::min(QThread::idealThreadCount(), 17);
+    QTRY_COMPARE(gate.Entered(), workers);
+    QStringList first = gate.Asked();
+    QStringList queuedFirst{"q0.jpg"};
+    for (int row = 1; row < workers; ++row)
+        queuedFirst.append(QStringLiteral("q%1.png").arg(row));
+    first.sort();
+    queuedFirst.sort();
+    QCOMPARE(first, queuedFirst);
+
+    list->scrollToBottom();
+    QCOMPARE(list->indexAt(QPoint(1, 1)).row(), 17);
+    // One at a time, so that the order asked in is the order queued.
+    for (int next = workers; next < workers + 3; ++next) {
+        gate.LetOneThrough();
+        QTRY_COMPARE(gate.Entered(), next + 1);
+    }
+    QCOMPARE(gate.Asked().mid(workers), (QStringList{"q17.png", "q18.png", "q19.png"}));
+
+    gate.Open();
+    WaitForThumbnails(f);
+    CheckEveryRowShowsItsOwnPose(f);
+}
+
+void PosesPageTests::thumbnailsLandingAfterThePageWentTouchNothing() {
+    ThumbnailGate gate;
+    {
+        WizardFixture f;
+        GiveDistinctPoses(f, 4);
+        gate.HoldBack(Page(f));
+        OpenPoses(f);
+        QTRY_VERIFY(gate.Entered() >= 1);
+    }
+    const int busy = gate.Entered();
+    gate.Open();
+    // The workers busy when the page went finish; what they made goes nowhere.
+    QTRY_VERIFY(gate.Made() >= busy);
+    QCoreApplication::processEvents();
 }
 
 void PosesPageTests::editingCommitsOrCancels_data() {
@@ -599,6 +945,32 @@ void PosesPageTests::thumbnailIsDrawnFittedAndCentred() {
     QVERIFY2(top <= bottom && bottom - top <= 1, qPrintable(QString("%1 %2").arg(top).arg(bottom)));
     // Every pixel inside is the picture's.
     QCOMPARE(Bounds(shot, drawn, red), drawn);
+}
+
+void PosesPageTests::placeholderHoldsThePlaceOfAThumbnailToCome() {
+    WizardFixture f;
+    GiveCharacter(f, 0);
+    f.document.record.character.poses = {{Solid(f, L"art/solid.png", {30, 40}), L"Solid"}};
+    ThumbnailGate gate;
+    gate.HoldBack(Page(f));
+    OpenPoses(f);
+    CPosesList* list = List(f);
+    const QRect box = list->SubItemBounds(0, 1).adjusted(2, 4, -3, -4);
+    const QRgb placeholder = qRgb(226, 228, 232);
+
+    // An upright card, as tall as the box, centred in it.
+    QImage shot = Shot(list);
+    const QRect card = Bounds(shot, list->ItemBounds(0), placeholder);
+    QCOMPARE(card.height(), box.height());
+    QCOMPARE(card.width(), box.height() * 3 / 4);
+    QVERIFY(qAbs(card.center().x() - box.center().x()) <= 1);
+    QVERIFY(Bounds(shot, list->ItemBounds(0), red).isEmpty());
+
+    gate.Open();
+    WaitForThumbnails(f);
+    shot = Shot(list);
+    QVERIFY(Bounds(shot, list->ItemBounds(0), placeholder).isEmpty());
+    QCOMPARE(Bounds(shot, list->ItemBounds(0), red).size(), QSize(30, 40));
 }
 
 void PosesPageTests::hintFrameFollowsThePointerOverDescriptions() {
