@@ -4,6 +4,7 @@
 #include "app/MessageText.h"
 #include "app/WaitCursor.h"
 #include "characters/Filesystem.h"
+#include "characters/Masks.h"
 #include "display/PictureForDisplay.h"
 #include "display/PictureLoader.h"
 #include "wizard/ControlIds.h"
@@ -214,10 +215,12 @@ void CPosesPage::Renumber(int from) {
 
 void CPosesPage::InsertRow(int row, bool check) {
     const quint64 key = nextKey_++;
-    rows_.insert(rows_.begin() + row, Row{.key = key,
-                                          .thumbnail = std::make_unique<QImage>(),
-                                          .waiting = true,
-                                          .checking = check});
+    rows_.insert(rows_.begin() + row,
+                 Row{.key = key,
+                     .thumbnail = std::make_unique<QImage>(),
+                     .waiting = true,
+                     .checking = check,
+                     .masked = characters::FindMaskBeside(info_.GetPosePicture(row)).has_value()});
     auto* item = new QTreeWidgetItem;
     item->setSizeHint(pose_column::number, QSize(0, itemHeight_));
     list_->insertTopLevelItem(row, item);
@@ -303,7 +306,9 @@ void CPosesPage::PutVisibleRowsFirst() {
 void CPosesPage::FinishChecks() {
     std::vector<quint64> keys;
     for (const Row& row : rows_) {
-        if (row.checking)
+        // A pose whose mask does not fit leaves the character when its thumbnail fails; it must
+        // not be taken on to the save before that is known.
+        if (row.checking || (row.waiting && row.masked))
             keys.push_back(row.key);
     }
     if (keys.empty())

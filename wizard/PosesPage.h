@@ -102,8 +102,9 @@ private:
     void DropRow(int row);
     // The rows in sight get their thumbnails first.
     void PutVisibleRowsFirst();
-    // The checks of pictures just added end before the page is left, so that no picture that is
-    // none reaches the character's next steps.
+    // The checks of pictures just added, and the thumbnails of pictures with a mask, end before
+    // the page is left, so that no picture that is none, and no pose whose mask does not fit,
+    // reaches the character's next steps.
     void FinishChecks();
 
     void Add();
@@ -132,6 +133,8 @@ private:
         bool waiting;
         // Added just now and not yet known to be a picture.
         bool checking;
+        // With a mask beside it, which may not fit: then the pose cannot be saved either.
+        bool masked;
     };
     std::vector<Row> rows_;
     quint64 nextKey_ = 1;

@@ -24,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -259,6 +260,7 @@ private slots:
     void removeLeavesNothingSelected();
     void activationRebuildsRowsFromTheCharacter();
 
+    void aMaskThatDoesNotFitIsFoundBeforeThePageIsLeft();
     void rowsShowAtOnceAndThumbnailsLandOnTheirOwnPoses_data();
     void rowsShowAtOnceAndThumbnailsLandOnTheirOwnPoses();
     void addedFileThatIsNoPictureGetsItsMessageAndItsRowGoes();
@@ -465,6 +467,29 @@ void PosesPageTests::activationRebuildsRowsFromTheCharacter() {
     QCOMPARE(list->verticalScrollBar()->value(), 0);
     QVERIFY(Page(f)->Thumbnail(4) && !Page(f)->Thumbnail(4)->isNull());
     QCOMPARE(Page(f)->Thumbnail(5), nullptr);
+    QVERIFY(f.dialogs.shown.empty());
+}
+
+// Its thumbnail is what finds out; leaving the page before it came must not take the pose on to
+// a save that would fail on it.
+void PosesPageTests::aMaskThatDoesNotFitIsFoundBeforeThePageIsLeft() {
+    WizardFixture f;
+    GiveCharacter(f, 3);
+    testing_support::WritePicture(f.folder, L"art/p1.mask", 5, 5);
+    ThumbnailGate gate;
+    gate.HoldBack(Page(f));
+    OpenPoses(f);
+    QCOMPARE(PoseFiles(f), (QStringList{"p0.png", "p1.png", "p2.png"}));
+
+    // Next waits for the held thumbnail on this thread; the gate opens from another.
+    std::thread opener([&gate] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        gate.Open();
+    });
+    const bool left = f.Next();
+    opener.join();
+    QVERIFY(left);
+    QCOMPARE(PoseFiles(f), (QStringList{"p0.png", "p2.png"}));
     QVERIFY(f.dialogs.shown.empty());
 }
 
