@@ -1,0 +1,325 @@
+// Saving, opening a package and loading a description run in the background: while they run
+// only the progress panel's Cancel answers, the panel counts up to the end, and a cancel or a
+// failure leaves the document, the files and the wizard as they were.
+#include "app/CharacterDocument.h"
+#include "app/PackageOpen.h"
+#include "characters/CancelFlag.h"
+#include "characters/Cancelled.h"
+#include "characters/Progress.h"
+#include "support/ScratchFolder.h"
+#include "wizard/ControlIds.h"
+#include "wizard/DocumentWork.h"
+#include "wizard/PageIds.h"
+#include "wizard/WizardFixture.h"
+#include "wizard/WorkRunner.h"
+
+#include <FreeImage.h>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+#include <atomic>
+#include <boost/filesystem/operations.hpp>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace {
+
+namespace fs = boost::filesystem;
+
+// Stands in for the application's operations at a pace the test sets: reports `steps` named
+// steps, each held until the test releases it or the work is cancelled, then hands over to the
+// real operation with the same cancel flag. The real operation's own reports are left out, so
+// every count the wizard shows is one of these.
+class CPacedWork : public IDocumentWork {
+public:
+    explicit CPacedWork(std::size_t steps) : steps_(steps) {}
+
+    // Lets the first `steps` steps go on.
+    void Release(std::size_t steps) {
+        const std::lock_guard lock(mutex_);
+        released_ = steps;
+        wake_.notify_all();
+    }
+    void ReleaseAll() { Release(steps_); }
+    // Makes the work fail once its steps are done, as a full disk would.
+    void FailAtTheEnd() { fail_ = true; }
+    // How many steps the work has reported so far.
+    std::size_t Reached() const { return reached_; }
+
+    void WritePackage(const std::wstring& packagePath, const CCharacterDocument& document,
+                      const characters::WorkControl& control) override {
+        Pace(control);
+        ApplicationWork().WritePackage(packagePath, document, Quiet(control));
+    }
+    void OpenPackage(const std::wstring& packagePath, CCharacterDocument& document,
+                     const characters::WorkControl& control) override {
+        Pace(control);
+        ApplicationWork().OpenPackage(packagePath, document, Quiet(control));
+    }
+    void LoadDescription(const std::wstring& descriptionPath, CCharacterDocument& document,
+                         const characters::WorkControl& control) override {
+        Pace(control);
+        ApplicationWork().LoadDescription(descriptionPath, document, Quiet(control));
+    }
+
+private:
+    static characters::WorkControl Quiet(const characters::WorkControl& control) {
+        return characters::WorkControl{
+            .cancel = control.cancel, .progress = nullptr, .workers = control.workers};
+    }
+
+    void Pace(const characters::WorkControl& control) {
+        for (std::size_t step = 0; step < steps_; ++step) {
+            control.progress->Advance(step, steps_, L"pose" + std::to_wstring(step) + L".png");
+            reached_ = step + 1;
+            std::unique_lock lock(mutex_);
+            // The flag has no way to wake anyone; looking at it often is enough.
+            while (released_ <= step && !control.cancel->IsCancelled())
+                wake_.wait_for(lock, std::chrono::milliseconds(5));
+            if (control.cancel->IsCancelled())
+                return; // the real operation sees the flag and stops
+        }
+        control.progress->Advance(steps_, steps_, std::wstring());
+        if (fail_)
+            throw std::runtime_error("disk full");
+    }
+
+    const std::size_t steps_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::size_t released_ = 0;
+    std::atomic<std::size_t> reached_{0};
+    std::atomic<bool> fail_{false};
+};
+
+// Every file below `folder` with its content.
+std::map<std::wstring, std::string> Files(const fs::path& folder) {
+    std::map<std::wstring, std::string> files;
+    for (fs::recursive_directory_iterator it(folder), end; it != end; ++it) {
+        if (fs::is_regular_file(it->symlink_status()))
+            files[it->path().wstring()] = testing_support::ReadFileBytes(it->path());
+    }
+    return files;
+}
+
+struct Snapshot {
+    CCharacterRecord record;
+    std::map<std::wstring, std::string> files;
+
+    static Snapshot Of(const WizardFixture& f) {
+        return Snapshot{.record = f.document.record, .files = Files(f.folder.Path())};
+    }
+};
+
+void CompareRecords(const CCharacterRecord& actual, const CCharacterRecord& expected) {
+    QVERIFY(actual.character == expected.character);
+    QCOMPARE(actual.descriptionPath, expected.descriptionPath);
+    QCOMPARE(actual.destinationFolder, expected.destinationFolder);
+    QCOMPARE(actual.packageName, expected.packageName);
+    QCOMPARE(actual.packagePath, expected.packagePath);
+}
+
+// Brings the wizard to the page of `operation` ("save", "open" or "description") with a
+// document worth keeping, and returns the page.
+int GoToPage(WizardFixture& f, const QString& operation) {
+    if (operation == "save") {
+        // The package opened is the one the save replaces.
+        const std::wstring package = f.Package(L"out/ann.vmcharacter");
+        if (!OpenPackage(package, f.document, nullptr))
+            return -1;
+        f.wizard.StartOnDetailsPage();
+        f.Start();
+        while (f.Current() != page_id::save && f.Next()) {
+        }
+        f.dialogs.answers.push_back(true); // replace it
+        return f.Current();
+    }
+    f.Start();
+    f.Next();
+    f.Control<QRadioButton>(operation == "open" ? control_id::action::edit
+                                                : control_id::action::fromDescription)
+        ->setChecked(true);
+    f.Next();
+    // Something already opened, for the failed or cancelled one to leave in place.
+    f.dialogs.files.push_back(operation == "open" ? f.Package(L"in/first.vmcharacter")
+                                                  : f.Description(L"first/bea.txt"));
+    f.Click(control_id::openFile::browse);
+    f.dialogs.files.push_back(operation == "open" ? f.Package(L"in/second.vmcharacter")
+                                                  : f.Description(L"second/bea.txt"));
+    return f.Current();
+}
+
+// Starts the work of the page without waiting for it.
+void StartWork(WizardFixture& f, const QString& operation) {
+    if (operation == "save")
+        f.wizard.button(QWizard::CommitButton)->click();
+    else
+        f.Control<QPushButton>(control_id::openFile::browse)->click();
+}
+
+// The error messages shown so far; the question before replacing a package is none.
+std::vector<std::wstring> Errors(const WizardFixture& f) {
+    std::vector<std::wstring> errors;
+    for (const testing_support::RecordingDialogs::Shown& shown : f.dialogs.shown) {
+        if (shown.kind == testing_support::RecordingDialogs::Shown::Kind::Error)
+            errors.push_back(shown.text);
+    }
+    return errors;
+}
+
+QPushButton* PanelCancel(const WizardFixture& f) {
+    return f.Control<QPushButton>(control_id::progress::cancel);
+}
+
+} // namespace
+
+class BackgroundWorkTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { FreeImage_Initialise(TRUE); }
+    void cleanupTestCase() { FreeImage_DeInitialise(); }
+
+    void operations_data();
+    void workThatDoesNotFinishLeavesEverythingAsItWas_data() { operations_data(); }
+    void workThatDoesNotFinishLeavesEverythingAsItWas();
+    void progressOnlyGrowsAndEndsAtTheTotal_data() { operations_data(); }
+    void progressOnlyGrowsAndEndsAtTheTotal();
+    void closingTheWindowCancelsTheWorkAndWaitsForIt();
+};
+
+void BackgroundWorkTests::operations_data() {
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("save") << "save";
+    QTest::newRow("open a package") << "open";
+    QTest::newRow("load a description") << "description";
+}
+
+void BackgroundWorkTests::workThatDoesNotFinishLeavesEverythingAsItWas() {
+    QFETCH(QString, operation);
+    const std::map<QString, std::wstring> failureMessages{
+        {"save", L"Unable to save file."},
+        {"open", L"There is not an Velmora Character package."},
+        {"description", L"An error occurred with this Character description file."}};
+
+    for (const bool cancel : {true, false}) {
+        WizardFixture f;
+        CPacedWork work(5);
+        const int page = GoToPage(f, operation);
+        f.wizard.SetDocumentWork(work);
+        const Snapshot before = Snapshot::Of(f);
+        const std::size_t errorsBefore = Errors(f).size();
+
+        work.Release(1);
+        StartWork(f, operation);
+        QTRY_COMPARE(work.Reached(), std::size_t{2});
+        // Only the panel answers while the work runs, and it shows how far the work has come.
+        QVERIFY(!f.CanGoBack());
+        QVERIFY(!f.CanGoNext());
+        QVERIFY(!f.wizard.button(QWizard::CancelButton)->isEnabled());
+        for (QPushButton* button : f.wizard.currentPage()->findChildren<QPushButton*>()) {
+            if (button != PanelCancel(f))
+                QVERIFY2(!button->isEnabled(), qPrintable(button->text()));
+        }
+        QTRY_VERIFY(PanelCancel(f)->isVisible());
+        QVERIFY(PanelCancel(f)->isEnabled());
+        QTRY_COMPARE(f.Control<QLabel>(control_id::progress::count)->text(), QString("1 of 5"));
+        QCOMPARE(f.Control<QLabel>(control_id::progress::current)->text(), QString("pose1.png"));
+
+        if (cancel)
+            QTest::mouseClick(PanelCancel(f), Qt::LeftButton);
+        else {
+            work.FailAtTheEnd();
+            work.ReleaseAll();
+        }
+        QVERIFY(f.WaitForWork());
+
+        // A cancel says nothing; a failure its one message, owned by the wizard.
+        const std::vector<std::wstring> errors = Errors(f);
+        if (cancel) {
+            QCOMPARE(errors.size(), errorsBefore);
+        } else {
+            QCOMPARE(errors.size(), errorsBefore + 1);
+            QCOMPARE(errors.back(), failureMessages.at(operation));
+            QCOMPARE(f.dialogs.shown.back().owner, static_cast<QWidget*>(&f.wizard));
+        }
+        // The old package byte for byte and nothing beside it; the document as it was.
+        const Snapshot after = Snapshot::Of(f);
+        QVERIFY(after.files == before.files);
+        CompareRecords(after.record, before.record);
+        // Still on the page, which answers again.
+        QCOMPARE(f.Current(), page);
+        QVERIFY(!PanelCancel(f)->isVisible());
+        QVERIFY(f.CanGoBack());
+        QVERIFY(f.CanGoNext());
+        QVERIFY(f.wizard.button(QWizard::CancelButton)->isEnabled());
+        for (QPushButton* button : f.wizard.currentPage()->findChildren<QPushButton*>()) {
+            if (button != PanelCancel(f))
+                QVERIFY2(button->isEnabled(), qPrintable(button->text()));
+        }
+    }
+}
+
+void BackgroundWorkTests::progressOnlyGrowsAndEndsAtTheTotal() {
+    QFETCH(QString, operation);
+    constexpr qulonglong steps = 7;
+    WizardFixture f;
+    CPacedWork work(steps);
+    const int page = GoToPage(f, operation);
+    f.wizard.SetDocumentWork(work);
+    QList<std::pair<qulonglong, qulonglong>> reports;
+    connect(&f.wizard.Runner(), &CWorkRunner::Progressed, this,
+            [&](qulonglong done, qulonglong total) {
+                reports.append({done, total});
+            });
+
+    StartWork(f, operation);
+    work.ReleaseAll();
+    QVERIFY(f.WaitForWork());
+
+    QCOMPARE(reports.size(), qsizetype{steps + 1});
+    for (qsizetype i = 0; i < reports.size(); ++i) {
+        QCOMPARE(reports[i].second, steps);
+        if (i > 0)
+            QVERIFY(reports[i].first >= reports[i - 1].first);
+    }
+    QCOMPARE(reports.back().first, steps);
+    // Done: the save went on to the finish page, an open shows what it opened.
+    if (operation == "save") {
+        QCOMPARE(f.Current(), page_id::finish);
+    } else {
+        QCOMPARE(f.Current(), page);
+        QCOMPARE(f.Control<QLabel>(control_id::progress::count)->text(), QString("7 of 7"));
+        QCOMPARE(f.Control<QLineEdit>(control_id::openFile::path)->text().toStdWString(),
+                 operation == "open" ? f.document.record.packagePath
+                                     : f.document.record.descriptionPath);
+        QVERIFY(f.Control<QLineEdit>(control_id::openFile::path)->text().contains("second"));
+    }
+}
+
+void BackgroundWorkTests::closingTheWindowCancelsTheWorkAndWaitsForIt() {
+    WizardFixture f;
+    CPacedWork work(5);
+    QCOMPARE(GoToPage(f, "save"), int(page_id::save));
+    f.wizard.SetDocumentWork(work);
+    const Snapshot before = Snapshot::Of(f);
+    StartWork(f, "save");
+    QTRY_COMPARE(work.Reached(), std::size_t{1});
+    QTest::keyClick(&f.wizard, Qt::Key_Escape);
+
+    // Back from closing, the worker is gone: whoever runs the wizard may drop the document.
+    QVERIFY(!f.wizard.IsWorking());
+    QVERIFY(!f.wizard.isVisible());
+    QVERIFY(Snapshot::Of(f).files == before.files);
+    QVERIFY(Errors(f).empty());
+}
+
+QTEST_MAIN(BackgroundWorkTests)
+#include "BackgroundWorkTests.moc"
