@@ -6,6 +6,7 @@
 #include "characters/CancelFlag.h"
 #include "characters/Cancelled.h"
 #include "characters/Progress.h"
+#include "support/RecordingDialogs.h"
 #include "support/ScratchFolder.h"
 #include "wizard/ControlIds.h"
 #include "wizard/DocumentWork.h"
@@ -27,6 +28,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -193,6 +195,8 @@ private slots:
     void progressOnlyGrowsAndEndsAtTheTotal_data() { operations_data(); }
     void progressOnlyGrowsAndEndsAtTheTotal();
     void closingTheWindowCancelsTheWorkAndWaitsForIt();
+    void runnerTellsHowTheWorkEnded_data();
+    void runnerTellsHowTheWorkEnded();
 };
 
 void BackgroundWorkTests::operations_data() {
@@ -319,6 +323,67 @@ void BackgroundWorkTests::closingTheWindowCancelsTheWorkAndWaitsForIt() {
     QVERIFY(!f.wizard.isVisible());
     QVERIFY(Snapshot::Of(f).files == before.files);
     QVERIFY(Errors(f).empty());
+}
+
+void BackgroundWorkTests::runnerTellsHowTheWorkEnded_data() {
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<QString>("ending"); // how the work leaves: "return", "fail" or "stop"
+    QTest::addColumn<bool>("wait");      // CancelAndWait instead of Cancel
+    QTest::addColumn<bool>("done");
+    QTest::addColumn<bool>("message");
+    QTest::newRow("done") << false << "return" << false << true << false;
+    QTest::newRow("failed") << false << "fail" << false << false << true;
+    QTest::newRow("cancelled") << true << "stop" << false << false << false;
+    QTest::newRow("cancelled and waited for") << true << "stop" << true << false << false;
+    // Asked to stop, the user hears of no failure on the way out.
+    QTest::newRow("failed after the cancel") << true << "fail" << false << false << false;
+    // Finished all the same: whatever it did stands, a written package say.
+    QTest::newRow("done despite the cancel") << true << "return" << false << true << false;
+}
+
+void BackgroundWorkTests::runnerTellsHowTheWorkEnded() {
+    QFETCH(bool, cancel);
+    QFETCH(QString, ending);
+    QFETCH(bool, wait);
+    QFETCH(bool, done);
+    QFETCH(bool, message);
+    testing_support::RecordingDialogs dialogs;
+    QWidget owner;
+    CWorkRunner runner(&owner);
+    QList<bool> finished;
+    connect(&runner, &CWorkRunner::Finished, this, [&](bool result) { finished.append(result); });
+    std::atomic<bool> started{false};
+
+    runner.Start(
+        [&](const characters::WorkControl& control) {
+            started = true;
+            while (cancel && !control.cancel->IsCancelled())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (ending == "fail")
+                throw std::runtime_error("disk full");
+            if (ending == "stop")
+                control.cancel->ThrowIfCancelled();
+        },
+        L"It went wrong.");
+    QVERIFY(runner.IsRunning());
+    QTRY_VERIFY(started);
+    if (cancel && wait) {
+        runner.CancelAndWait();
+        QVERIFY(!runner.IsRunning());
+        QCOMPARE(finished.size(), 1);
+    } else {
+        if (cancel)
+            runner.Cancel();
+        QTRY_VERIFY(!runner.IsRunning());
+    }
+    // The worker's own report of its end, still queued, is not taken for a second end.
+    QCoreApplication::processEvents();
+    QCOMPARE(finished, QList<bool>{done});
+    QCOMPARE(dialogs.shown.size(), std::size_t{message ? 1u : 0u});
+    if (message) {
+        QCOMPARE(dialogs.shown[0].text, std::wstring(L"It went wrong."));
+        QCOMPARE(dialogs.shown[0].owner, &owner);
+    }
 }
 
 QTEST_MAIN(BackgroundWorkTests)
