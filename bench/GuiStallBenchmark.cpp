@@ -278,14 +278,17 @@ void ThrowIfShown(CBenchDialogs& dialogs) {
         throw std::runtime_error("the wizard reported: " + characters::ToUtf8(dialogs.shown));
 }
 
-Stall Save(const std::vector<fs::path>& pictures, const fs::path& folder, CBenchDialogs& dialogs) {
+// With `keepOriginal` the pictures go in as they are: a package of about 24 large files, the
+// heaviest an open meets.
+Stall Save(const std::vector<fs::path>& pictures, const fs::path& folder, bool keepOriginal,
+           CBenchDialogs& dialogs) {
     CCharacterDocument document;
     characters::CCharacter& character = document.record.character;
     character.name = L"Benchmark";
     character.avatar = pictures.front().wstring();
     for (std::size_t i = 1; i < pictures.size(); ++i)
         character.poses.push_back({pictures[i].wstring(), L"Pose " + std::to_wstring(i)});
-    document.exportSettings = {.keepOriginal = false,
+    document.exportSettings = {.keepOriginal = keepOriginal,
                                .fitIntoDimensions = true,
                                .maxWidth = 1000,
                                .maxHeight = 1600,
@@ -355,16 +358,19 @@ int main(int argc, char* argv[]) {
         std::fflush(stdout);
         const std::vector<fs::path> pictures = DrawPictures(options, folder / "pictures");
 
-        std::vector<Stall> saves;
-        std::vector<Stall> opens;
-        for (int run = 0; run < options.repeat; ++run) {
-            saves.push_back(Save(pictures, folder, dialogs));
-            opens.push_back(Open(folder / "benchmark.vmcharacter",
-                                 folder / ("open-" + std::to_string(run)), dialogs));
-            fs::remove_all(folder / ("open-" + std::to_string(run)));
+        for (const bool keepOriginal : {false, true}) {
+            std::vector<Stall> saves;
+            std::vector<Stall> opens;
+            for (int run = 0; run < options.repeat; ++run) {
+                saves.push_back(Save(pictures, folder, keepOriginal, dialogs));
+                const fs::path unpacked = folder / ("open-" + std::to_string(run));
+                opens.push_back(Open(folder / "benchmark.vmcharacter", unpacked, dialogs));
+                fs::remove_all(unpacked);
+            }
+            std::printf("pictures %s:\n", keepOriginal ? "kept as they are" : "optimised");
+            Print("save", saves);
+            Print("open", opens);
         }
-        Print("save", saves);
-        Print("open", opens);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "gui-stall-benchmark: %s\n", error.what());
         status = 1;

@@ -67,7 +67,10 @@ void CProgressPanel::Show(qulonglong done, qulonglong total, const QString& curr
     bar_->setRange(0, static_cast<int>(std::min(total, most)));
     bar_->setValue(static_cast<int>(std::min(done, most)));
     //: How many pictures or files of all are done, e.g. "3 of 24".
-    count_->setText(tr("%1 of %2").arg(done).arg(total));
+    const QString count = tr("%1 of %2");
+    // Wide enough for the last count from the start, so the bar does not shrink as it grows.
+    count_->setMinimumWidth(count_->fontMetrics().horizontalAdvance(count.arg(total).arg(total)));
+    count_->setText(count.arg(done).arg(total));
     current_->setText(current);
 }
 
