@@ -6,7 +6,9 @@
 #include "characters/CancelFlag.h"
 #include "characters/Description.h"
 #include "characters/Filesystem.h"
+#include "characters/PathText.h"
 #include "characters/PictureFormats.h"
+#include "characters/Progress.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -15,27 +17,41 @@ namespace {
 // A description may name any file, in its folder or far from it. What is no picture of an offered
 // format goes the way of a missing picture, as in the wizard's Add: otherwise a private file
 // such as "../../etc/passwd" would be copied into the package.
-void KeepOnlyPictures(characters::CCharacter& character) {
-    if (!character.avatar.empty() && !characters::IsUsablePicture(character.avatar))
+// Each check reads the picture's header, which on a slow disk takes its time: the load can be
+// cancelled between pictures and reports one step per picture.
+void KeepOnlyPictures(characters::CCharacter& character, const characters::WorkControl& control) {
+    const bool hasAvatar = !character.avatar.empty();
+    const std::size_t total = character.poses.size() + (hasAvatar ? 1 : 0);
+    std::size_t done = 0;
+    const auto usable = [&](const std::wstring& picture) {
+        characters::ThrowIfCancelled(control.cancel);
+        if (control.progress)
+            control.progress->Advance(
+                done, total, characters::LastElement(picture, characters::Separators::Local));
+        ++done;
+        return characters::IsUsablePicture(picture);
+    };
+    if (hasAvatar && !usable(character.avatar))
         character.avatar.clear();
-    std::erase_if(character.poses, [](const characters::CPose& pose) {
-        return !characters::IsUsablePicture(pose.picture);
-    });
+    std::erase_if(character.poses,
+                  [&](const characters::CPose& pose) { return !usable(pose.picture); });
+    characters::ThrowIfCancelled(control.cancel);
+    if (control.progress)
+        control.progress->Advance(total, total, std::wstring());
 }
 
 } // namespace
 
 void LoadDescriptionFile(const std::wstring& descriptionPath, CCharacterDocument& document,
                          const characters::WorkControl& control) {
-    if (control.cancel)
-        control.cancel->ThrowIfCancelled();
+    characters::ThrowIfCancelled(control.cancel);
     const boost::filesystem::path path = characters::ToPath(descriptionPath);
     const std::wstring folder = characters::FromPath(path.parent_path());
     const std::wstring fileName = characters::FromPath(path.filename());
 
     CCharacterRecord loaded;
     loaded.character = characters::ReadDescription(folder, fileName);
-    KeepOnlyPictures(loaded.character);
+    KeepOnlyPictures(loaded.character, control);
     loaded.descriptionPath = descriptionPath;
     loaded.destinationFolder = folder;
     document.record.Swap(loaded);

@@ -72,8 +72,7 @@ void RemoveEarlierPackages(const std::wstring& workingFolder, const std::wstring
 
 void LoadPackageContents(const std::wstring& packagePath, CCharacterDocument& document,
                          const characters::WorkControl& control) {
-    if (control.cancel)
-        control.cancel->ThrowIfCancelled();
+    characters::ThrowIfCancelled(control.cancel);
     characters::CZipReader reader;
     reader.Open(packagePath);
 
@@ -82,7 +81,7 @@ void LoadPackageContents(const std::wstring& packagePath, CCharacterDocument& do
     if (unpacked.empty())
         throw std::runtime_error("create temp folder");
     try {
-        characters::ExtractAll(reader, unpacked);
+        characters::ExtractAll(reader, unpacked, control);
         reader.Close();
 
         CCharacterRecord loaded;
@@ -93,6 +92,8 @@ void LoadPackageContents(const std::wstring& packagePath, CCharacterDocument& do
             characters::LastElement(packagePath, characters::Separators::Local);
         loaded.packageName = fileName.substr(0, fileName.rfind(L'.'));
         loaded.destinationFolder = ParentFolder(packagePath);
+        // The last moment a cancel can leave the document as it was.
+        characters::ThrowIfCancelled(control.cancel);
         document.record.Swap(loaded);
     } catch (...) {
         characters::RemoveFolder(unpacked, true);

@@ -161,15 +161,19 @@ private:
     int fd_ = -1;
 };
 
-void WriteArchive(const std::wstring& archivePath, const CCharacterDocument& document) {
+void WriteArchive(const std::wstring& archivePath, const CCharacterDocument& document,
+                  const characters::WorkControl& control) {
     characters::CZipWriter writer;
     writer.Open(archivePath);
 
     characters::CUsedEntryNames usedNames{characters::UsedNameKey(L"description.txt")};
     characters::CCharacter copy = document.record.character;
-    characters::ExportPicture(usedNames, copy.avatar, writer, avatarSettings);
+    std::vector<characters::PictureToExport> pictures{
+        {.path = &copy.avatar, .settings = &avatarSettings}};
     for (characters::CPose& pose : copy.poses)
-        characters::ExportPicture(usedNames, pose.picture, writer, document.exportSettings);
+        pictures.push_back({.path = &pose.picture, .settings = &document.exportSettings});
+    characters::ExportPictures(usedNames, pictures, writer, control);
+    characters::ThrowIfCancelled(control.cancel);
 
     std::ostringstream text;
     text.exceptions(std::ios::failbit | std::ios::badbit);
@@ -185,12 +189,13 @@ void WriteArchive(const std::wstring& archivePath, const CCharacterDocument& doc
 
 void WritePackage(const std::wstring& packagePath, const CCharacterDocument& document,
                   const characters::WorkControl& control) {
-    if (control.cancel)
-        control.cancel->ThrowIfCancelled();
+    characters::ThrowIfCancelled(control.cancel);
     const fs::path replaced = FileToReplace(characters::ToPath(packagePath));
     const CPackageFolder folder(replaced);
     CTemporaryPackage temporary(replaced);
-    WriteArchive(characters::FromUtf8(temporary.Path()), document);
+    WriteArchive(characters::FromUtf8(temporary.Path()), document, control);
+    // The last moment a cancel can keep the old package.
+    characters::ThrowIfCancelled(control.cancel);
     temporary.TakeOverPermissions();
     temporary.Sync();
     temporary.Replace();

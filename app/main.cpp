@@ -2,8 +2,12 @@
 #include "app/CommandLine.h"
 #include "app/DescriptionLoad.h"
 #include "app/Dialogs.h"
+#include "app/InterruptCancel.h"
+#include "app/MessageText.h"
 #include "app/PackageOpen.h"
 #include "app/PackageSave.h"
+#include "app/TerminalProgress.h"
+#include "characters/Cancelled.h"
 #include "characters/Filesystem.h"
 #include "characters/Utf8.h"
 #include "resources/ResourcePaths.h"
@@ -51,7 +55,26 @@ int BuildPackage(const std::wstring& description, const std::wstring& package,
     document.exportSettings = settings;
     if (!LoadDescription(descriptionPath, document, nullptr))
         return 1;
-    return SavePackage(nullptr, packagePath, document) ? 0 : 1;
+    // Until the question is answered nothing is written, so an interrupt may end the process
+    // at once; from here on it cancels the save instead.
+    if (!ConfirmReplace(nullptr, packagePath))
+        return 1;
+    CInterruptCancel interrupts;
+    CTerminalProgress progress;
+    bool saved = false;
+    try {
+        WritePackage(packagePath, document, {.cancel = &interrupts.Flag(), .progress = &progress});
+        saved = true;
+    } catch (const characters::CCancelled&) {
+        // Only a signal cancels; it ends the process below.
+    } catch (...) {
+        // Every failure gets the one fixed message, once the progress line is gone.
+    }
+    progress.Clear();
+    interrupts.EndIfInterrupted();
+    if (!saved)
+        GetDialogs().ShowError(nullptr, SaveFailedMessage());
+    return saved ? 0 : 1;
 }
 
 // Whether a window can be shown at all. On an X11 or Wayland system without a display Qt would

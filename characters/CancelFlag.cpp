@@ -9,4 +9,9 @@ void CCancelFlag::ThrowIfCancelled() const {
         throw CCancelled();
 }
 
+void ThrowIfCancelled(const CCancelFlag* flag) {
+    if (flag != nullptr)
+        flag->ThrowIfCancelled();
+}
+
 } // namespace characters

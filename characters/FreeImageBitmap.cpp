@@ -1,8 +1,9 @@
 #include "characters/FreeImageBitmap.h"
 
+#include "characters/Cancelled.h"
 #include "characters/FreeImageIOBridge.h"
+#include "characters/FreeImageIOFile.h"
 #include "characters/PictureFormats.h"
-#include "characters/Utf8.h"
 
 #include <cstdint>
 #include <stdexcept>
@@ -37,18 +38,25 @@ FREE_IMAGE_FORMAT CodecFormat(PictureFormat format) noexcept {
 
 } // namespace
 
-CFreeImageBitmap::CFreeImageBitmap(const std::wstring& path) {
+CFreeImageBitmap::CFreeImageBitmap(const std::wstring& path, const CCancelFlag* cancel) {
     // The format is the gate's, never the library's own guess: the library would hand any of
     // its many other decoders whatever it recognised, and some of them do not survive hostile
     // files.
     const FREE_IMAGE_FORMAT format = CodecFormat(CheckPicture(path).format);
-    // The library's wide-character calls are Windows-only; elsewhere they report every file as
-    // unknown. The narrow calls hand the UTF-8 bytes straight to the OS, whatever the locale.
-    const std::string native = ToUtf8(path);
+    // Our own reads rather than the library's, so that a cancel reaches the decoder.
+    CFreeImageIOFile file(path, cancel);
+    CFreeImageIOBridge bridge(file);
     // Cameras store photos sideways and note the turn in Exif; a re-encoded JPEG carries no
     // metadata, so the turn has to be made on the pixels or the picture would end up on its side.
     const int flags = format == FIF_JPEG ? JPEG_EXIFROTATE : 0;
-    bitmap_ = FreeImage_Load(format, native.c_str(), flags);
+    bitmap_ = FreeImage_LoadFromHandle(format, bridge.Io(), bridge.Handle(), flags);
+    // A cancelled read ends the file early for the decoder, which may still make a picture of
+    // what it got.
+    if (bridge.pendingError) {
+        if (bitmap_ != nullptr)
+            FreeImage_Unload(std::exchange(bitmap_, nullptr));
+        bridge.RaisePendingError();
+    }
     if (bitmap_ == nullptr)
         throw std::runtime_error("load");
     // Should a decoder ever read a size other than the header's, no conversion may follow.
@@ -142,8 +150,17 @@ unsigned char* CFreeImageBitmap::GetScanLine(int line) const {
 
 void CFreeImageBitmap::SaveToHandle(FREE_IMAGE_FORMAT format, IFreeImageIO& io, int flags) const {
     CFreeImageIOBridge bridge(io);
-    if (!FreeImage_SaveToHandle(format, bitmap_, bridge.Io(), bridge.Handle(), flags))
+    if (!FreeImage_SaveToHandle(format, bitmap_, bridge.Io(), bridge.Handle(), flags)) {
+        // A cancelled write is no failure of the encoder: the caller must see it as a cancel.
+        try {
+            bridge.RaisePendingError();
+        } catch (const CCancelled&) {
+            throw;
+        } catch (...) {
+            // Any other kept failure stays behind the encoder's own report, as it always has.
+        }
         throw std::runtime_error("save to handle");
+    }
     // The encoder does not check every write; one it let pass must still fail the save.
     bridge.RaisePendingError();
 }

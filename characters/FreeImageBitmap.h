@@ -7,6 +7,8 @@
 
 namespace characters {
 
+class CCancelFlag;
+
 // Owns one decoded picture of the codec library. Every operation that makes a new picture
 // returns a new object and leaves this one untouched; every failure of the library raises
 // std::runtime_error with a short text naming the step. Rows are kept bottom-up: scan line 0 is
@@ -17,8 +19,9 @@ public:
     // Decodes a file, recognising its format by its content alone, never by its name. Only what
     // CheckPicture lets through is decoded, and its failures ("get file type", "picture too
     // large: ...") are raised unchanged. A JPEG whose Exif data says it was taken rotated is
-    // turned upright while it is decoded.
-    explicit CFreeImageBitmap(const std::wstring& path);
+    // turned upright while it is decoded. The decoder checks `cancel` (may be null) as it reads
+    // and throws CCancelled once it is set.
+    explicit CFreeImageBitmap(const std::wstring& path, const CCancelFlag* cancel = nullptr);
     ~CFreeImageBitmap();
 
     // Pictures can be large: copies are made only on purpose, with Clone.

@@ -1,5 +1,7 @@
 #include "characters/FreeImageIOOstream.h"
 
+#include "characters/CancelFlag.h"
+
 #include <boost/numeric/conversion/cast.hpp>
 #include <cstdint>
 #include <stdexcept>
@@ -22,6 +24,7 @@ unsigned CFreeImageIOOstream::Read(void*, unsigned, unsigned) {
 }
 
 unsigned CFreeImageIOOstream::Write(const void* buffer, unsigned size, unsigned count) {
+    ThrowIfCancelled(cancel_);
     const std::int64_t before = PutPosition(*stream_);
     if (before == -1)
         throw std::runtime_error("get before write position");

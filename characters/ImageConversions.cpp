@@ -1,5 +1,6 @@
 #include "characters/ImageConversions.h"
 
+#include "characters/CancelFlag.h"
 #include "characters/FreeImageIOOstream.h"
 
 #include <algorithm>
@@ -105,7 +106,8 @@ void FilterRow(const std::uint8_t* source, std::uint8_t* target, const CBoxWeigh
 // bytes, but the vertical pass takes each row as soon as the rows it needs exist: only a window
 // of filtered rows is ever held, and every row is read front to back.
 template <unsigned Channels>
-void RescaleRows(const CFreeImageBitmap& source, CFreeImageBitmap& target) {
+void RescaleRows(const CFreeImageBitmap& source, CFreeImageBitmap& target,
+                 const CCancelFlag* cancel) {
     const unsigned width = target.GetWidth();
     const unsigned height = target.GetHeight();
     const CBoxWeights horizontal(width, source.GetWidth());
@@ -118,6 +120,7 @@ void RescaleRows(const CFreeImageBitmap& source, CFreeImageBitmap& target) {
     std::vector<double> sum(rowBytes);
     unsigned filtered = 0;
     for (unsigned y = 0; y < height; ++y) {
+        ThrowIfCancelled(cancel);
         const unsigned first = vertical.First(y);
         const unsigned end = first + vertical.Count(y);
         for (; filtered < end; ++filtered)
@@ -138,7 +141,8 @@ void RescaleRows(const CFreeImageBitmap& source, CFreeImageBitmap& target) {
 
 } // namespace
 
-CFreeImageBitmap RescaleBox(const CFreeImageBitmap& picture, int width, int height) {
+CFreeImageBitmap RescaleBox(const CFreeImageBitmap& picture, int width, int height,
+                            const CCancelFlag* cancel) {
     const unsigned depth = picture.GetBPP();
     if (width < 1 || height < 1 || picture.GetImageType() != FIT_BITMAP ||
         (depth != 24 && depth != 32))
@@ -155,9 +159,9 @@ CFreeImageBitmap RescaleBox(const CFreeImageBitmap& picture, int width, int heig
     if (!FreeImage_CloneMetadata(result.Get(), picture.Get()))
         throw std::runtime_error("rescale");
     if (depth == 24)
-        RescaleRows<3>(picture, result);
+        RescaleRows<3>(picture, result, cancel);
     else
-        RescaleRows<4>(picture, result);
+        RescaleRows<4>(picture, result, cancel);
     return result;
 }
 
@@ -179,8 +183,9 @@ int JpegFlags(int quality) noexcept {
     return quality | JPEG_SUBSAMPLING_444 | JPEG_OPTIMIZE | JPEG_BASELINE;
 }
 
-void SaveJpeg(const CFreeImageBitmap& picture, std::ostream& output, int quality) {
-    CFreeImageIOOstream adapter(output);
+void SaveJpeg(const CFreeImageBitmap& picture, std::ostream& output, int quality,
+              const CCancelFlag* cancel) {
+    CFreeImageIOOstream adapter(output, cancel);
     // The encoder takes 24-bit pictures only. One that already is one is encoded as it stands:
     // a copy would change nothing but the memory needed.
     if (picture.GetImageType() == FIT_BITMAP && picture.GetBPP() == 24) {

@@ -6,6 +6,8 @@
 
 namespace characters {
 
+class CCancelFlag;
+
 // Any decodable picture as an ordinary bitmap of 8 bits per channel: wider types (16-bit grey,
 // 48 and 64-bit colour, floating point) are scaled linearly into 8 bits.
 CFreeImageBitmap ToStandardBitmap(const CFreeImageBitmap& picture);
@@ -21,12 +23,16 @@ CFreeImageBitmap To32Bits(const CFreeImageBitmap& picture);
 // Rescale(width, height, FILTER_BOX). Colour pictures of 8 bits per channel are filtered row by
 // row here, never holding the codec's half-filtered copy of the whole picture, which saves both
 // the memory and the time that copy takes; other pictures go through the codec. Raises
-// "rescale" for sizes below 1.
-CFreeImageBitmap RescaleBox(const CFreeImageBitmap& picture, int width, int height);
+// "rescale" for sizes below 1. The rows filtered here check `cancel` (may be null) and throw
+// CCancelled once it is set.
+CFreeImageBitmap RescaleBox(const CFreeImageBitmap& picture, int width, int height,
+                            const CCancelFlag* cancel = nullptr);
 
 // Encodes the picture as a plain JPEG without metadata: no chroma subsampling, optimised
-// Huffman tables, `quality` in percent.
-void SaveJpeg(const CFreeImageBitmap& picture, std::ostream& output, int quality);
+// Huffman tables, `quality` in percent. Every write checks `cancel` (may be null) and throws
+// CCancelled once it is set.
+void SaveJpeg(const CFreeImageBitmap& picture, std::ostream& output, int quality,
+              const CCancelFlag* cancel = nullptr);
 
 // The encoder flags SaveJpeg uses for a quality in percent.
 int JpegFlags(int quality) noexcept;

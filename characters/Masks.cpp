@@ -52,12 +52,12 @@ ColourAndMask SplitAlpha(const CFreeImageBitmap& picture) {
 }
 
 void SaveJpegWithMask(const CFreeImageBitmap& picture, std::ostream& jpegOutput,
-                      std::ostream& maskOutput, int quality) {
+                      std::ostream& maskOutput, int quality, const CCancelFlag* cancel) {
     ColourAndMask parts = SplitAlpha(picture);
-    CFreeImageIOOstream jpegAdapter(jpegOutput);
+    CFreeImageIOOstream jpegAdapter(jpegOutput, cancel);
     parts.colour.SaveToHandle(FIF_JPEG, jpegAdapter, JpegFlags(quality));
     parts.colour = CFreeImageBitmap();
-    CFreeImageIOOstream maskAdapter(maskOutput);
+    CFreeImageIOOstream maskAdapter(maskOutput, cancel);
     parts.mask.SaveToHandle(FIF_PNG, maskAdapter, PNG_Z_DEFAULT_COMPRESSION);
 }
 

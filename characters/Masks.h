@@ -8,6 +8,8 @@
 
 namespace characters {
 
+class CCancelFlag;
+
 // A picture's transparency kept beside it: an 8-bit grey PNG of the same size whose values are
 // the picture's alpha (0 transparent, 255 opaque), named like the picture with the extension
 // ".mask". JPEG has no alpha, so every re-encoded picture that had transparency gets one.
@@ -37,9 +39,10 @@ struct ColourAndMask {
 
 ColourAndMask SplitAlpha(const CFreeImageBitmap& picture);
 
-// Encodes the colour as JPEG (the flags of SaveJpeg) and the alpha as the mask PNG.
+// Encodes the colour as JPEG (the flags of SaveJpeg) and the alpha as the mask PNG. Every write
+// checks `cancel` (may be null) and throws CCancelled once it is set.
 void SaveJpegWithMask(const CFreeImageBitmap& picture, std::ostream& jpegOutput,
-                      std::ostream& maskOutput, int quality);
+                      std::ostream& maskOutput, int quality, const CCancelFlag* cancel = nullptr);
 
 // A 32-bit copy of `picture` whose alpha is `mask`, replacing any alpha of its own. Raises
 // "images size must be equal" or "invalid mask" (not an 8-bit grey picture).

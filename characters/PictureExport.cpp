@@ -1,15 +1,16 @@
 #include "characters/PictureExport.h"
 
+#include "characters/CancelFlag.h"
 #include "characters/Filesystem.h"
 #include "characters/ImageConversions.h"
+#include "characters/InOrder.h"
 #include "characters/Masks.h"
 #include "characters/PathText.h"
+#include "characters/Progress.h"
 #include "characters/StreamSize.h"
-#include "characters/ZipOperations.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <cstdint>
-#include <fstream>
 #include <limits>
 #include <optional>
 #include <sstream>
@@ -65,64 +66,41 @@ std::uint64_t SizeLimit(const std::wstring& picturePath) {
     return static_cast<std::uint64_t>(fs::file_size(ToPath(picturePath))) * 49 / 50;
 }
 
-// Binary input that raises the standard stream failure when the file cannot be opened or read.
-// Reaching the end sets failbit too, so only badbit raises once the file is open.
-void OpenForReading(std::ifstream& file, const std::wstring& path) {
-    file.exceptions(std::ios::failbit | std::ios::badbit);
-    file.open(NativePath(path), std::ios::binary);
-    file.exceptions(std::ios::badbit);
-}
-
 // An encoder writing into a failed in-memory stream must fail at once, not leave a short entry.
 void RaiseOnWriteFailure(std::stringstream& stream) {
     stream.exceptions(std::ios::failbit | std::ios::badbit);
 }
 
-// The archive copier reads to the end, which sets failbit: that must not raise any more.
+// Deflating reads to the end, which sets failbit: that must not raise any more.
 void PrepareForCopying(std::stringstream& stream) {
     stream.exceptions(std::ios::goodbit);
 }
 
-void CopyPicture(CUsedEntryNames& usedNames, std::wstring& picturePath, CZipWriter& writer) {
-    std::wstring name = FileName(picturePath);
-    MakeUniqueEntryName(name, usedNames);
-    AddEntryFromFile(writer, picturePath, name);
-    picturePath = name;
+PreparedPicture CopyPicture(const std::wstring& picturePath, const CCancelFlag* cancel) {
+    return PreparedPicture{.name = FileName(picturePath),
+                           .picture = DeflateFile(picturePath, cancel),
+                           .mask = std::nullopt};
 }
 
-void CopyPictureWithMask(CUsedEntryNames& usedNames, std::wstring& picturePath, CZipWriter& writer,
-                         const std::wstring& maskPath) {
-    std::ifstream picture;
-    OpenForReading(picture, picturePath);
-    std::ifstream mask;
-    OpenForReading(mask, maskPath);
-    std::wstring name = FileName(picturePath);
-    MakeUniqueEntryName(name, usedNames);
-    AddEntryFromStream(writer, picture, name);
-    AddEntryFromStream(writer, mask, GetMaskPath(name));
-    picturePath = name;
-}
-
-void AddPictureAndMask(CUsedEntryNames& usedNames, std::wstring& picturePath, CZipWriter& writer,
-                       std::istream& pictureStream, std::istream& maskStream) {
-    std::wstring name = ReplaceExtension(FileName(picturePath), L".jpg");
-    MakeUniqueEntryName(name, usedNames);
-    AddEntryFromStream(writer, pictureStream, name);
-    AddEntryFromStream(writer, maskStream, GetMaskPath(name));
-    picturePath = name;
+// Both files must be readable before either goes in.
+PreparedPicture CopyPictureWithMask(const std::wstring& picturePath, const std::wstring& maskPath,
+                                    const CCancelFlag* cancel) {
+    DeflatedBytes picture = DeflateFile(picturePath, cancel);
+    return PreparedPicture{.name = FileName(picturePath),
+                           .picture = std::move(picture),
+                           .mask = DeflateFile(maskPath, cancel)};
 }
 
 // Pictures unpacked from a package come with their mask beside them.
-void ExportPictureWithMask(CUsedEntryNames& usedNames, std::wstring& picturePath,
-                           CZipWriter& writer, const ExportSettings& settings,
-                           const std::wstring& maskPath) {
-    if (settings.keepOriginal) {
-        CopyPictureWithMask(usedNames, picturePath, writer, maskPath);
-        return;
-    }
+PreparedPicture PreparePictureWithMask(const std::wstring& picturePath,
+                                       const ExportSettings& settings, const std::wstring& maskPath,
+                                       const CCancelFlag* cancel) {
+    if (settings.keepOriginal)
+        return CopyPictureWithMask(picturePath, maskPath, cancel);
     // Both must decode, even where only the mask file's bytes are used further on.
-    CFreeImageBitmap picture(picturePath);
-    CFreeImageBitmap mask(maskPath);
+    CFreeImageBitmap picture(picturePath, cancel);
+    CFreeImageBitmap mask(maskPath, cancel);
+    const std::wstring name = ReplaceExtension(FileName(picturePath), L".jpg");
 
     std::stringstream jpeg;
     RaiseOnWriteFailure(jpeg);
@@ -130,41 +108,41 @@ void ExportPictureWithMask(CUsedEntryNames& usedNames, std::wstring& picturePath
         CFreeImageBitmap combined = ApplyMask(picture, mask);
         picture = CFreeImageBitmap();
         mask = CFreeImageBitmap();
+        ThrowIfCancelled(cancel);
         const FittedSize size = FitSize(combined, settings.maxWidth, settings.maxHeight);
-        combined = RescaleBox(combined, size.width, size.height);
+        combined = RescaleBox(combined, size.width, size.height, cancel);
         std::stringstream maskStream;
         RaiseOnWriteFailure(maskStream);
-        SaveJpegWithMask(combined, jpeg, maskStream, settings.jpegQuality);
+        SaveJpegWithMask(combined, jpeg, maskStream, settings.jpegQuality, cancel);
         combined = CFreeImageBitmap();
         PrepareForCopying(jpeg);
         PrepareForCopying(maskStream);
-        AddPictureAndMask(usedNames, picturePath, writer, jpeg, maskStream);
-        return;
+        DeflatedBytes deflated = Deflate(jpeg, cancel);
+        return PreparedPicture{
+            .name = name, .picture = std::move(deflated), .mask = Deflate(maskStream, cancel)};
     }
 
     // The mask keeps fitting the picture as it is, so its file goes in unchanged.
     mask = CFreeImageBitmap();
-    SaveJpeg(picture, jpeg, settings.jpegQuality);
+    SaveJpeg(picture, jpeg, settings.jpegQuality, cancel);
     picture = CFreeImageBitmap();
     PrepareForCopying(jpeg);
-    if (GetStreamSize(jpeg) >= SizeLimit(picturePath)) {
-        CopyPictureWithMask(usedNames, picturePath, writer, maskPath);
-        return;
-    }
-    std::ifstream maskFile;
-    OpenForReading(maskFile, maskPath);
-    AddPictureAndMask(usedNames, picturePath, writer, jpeg, maskFile);
+    if (GetStreamSize(jpeg) >= SizeLimit(picturePath))
+        return CopyPictureWithMask(picturePath, maskPath, cancel);
+    DeflatedBytes deflated = Deflate(jpeg, cancel);
+    return PreparedPicture{
+        .name = name, .picture = std::move(deflated), .mask = DeflateFile(maskPath, cancel)};
 }
 
-void ReencodePicture(CUsedEntryNames& usedNames, std::wstring& picturePath, CZipWriter& writer,
-                     const ExportSettings& settings) {
-    CFreeImageBitmap picture(picturePath);
+PreparedPicture ReencodePicture(const std::wstring& picturePath, const ExportSettings& settings,
+                                const CCancelFlag* cancel) {
+    CFreeImageBitmap picture(picturePath, cancel);
     std::uint64_t limit = SizeLimit(picturePath);
     if (settings.fitIntoDimensions && ExceedsBox(picture, settings)) {
         // Shrunk first, so that every later conversion works on the small picture; the full
         // size one is released as soon as the small one exists.
         const FittedSize size = FitSize(picture, settings.maxWidth, settings.maxHeight);
-        picture = RescaleBox(picture, size.width, size.height);
+        picture = RescaleBox(picture, size.width, size.height, cancel);
         limit = std::numeric_limits<std::uint64_t>::max();
     }
 
@@ -173,37 +151,70 @@ void ReencodePicture(CUsedEntryNames& usedNames, std::wstring& picturePath, CZip
     RaiseOnWriteFailure(jpeg);
     RaiseOnWriteFailure(mask);
     if (HasTransparency(picture))
-        SaveJpegWithMask(picture, jpeg, mask, settings.jpegQuality);
+        SaveJpegWithMask(picture, jpeg, mask, settings.jpegQuality, cancel);
     else
-        SaveJpeg(picture, jpeg, settings.jpegQuality);
+        SaveJpeg(picture, jpeg, settings.jpegQuality, cancel);
     picture = CFreeImageBitmap();
     PrepareForCopying(jpeg);
     PrepareForCopying(mask);
 
     const std::uint64_t maskSize = GetStreamSize(mask);
-    if (maskSize + GetStreamSize(jpeg) >= limit) {
-        // The file still carries its own transparency, so it needs no mask.
-        CopyPicture(usedNames, picturePath, writer);
-        return;
-    }
-    std::wstring name = ReplaceExtension(FileName(picturePath), L".jpg");
-    MakeUniqueEntryName(name, usedNames);
-    AddEntryFromStream(writer, jpeg, name);
-    if (maskSize != 0)
-        AddEntryFromStream(writer, mask, GetMaskPath(name));
-    picturePath = name;
+    // The file still carries its own transparency, so it needs no mask.
+    if (maskSize + GetStreamSize(jpeg) >= limit)
+        return CopyPicture(picturePath, cancel);
+    DeflatedBytes deflated = Deflate(jpeg, cancel);
+    return PreparedPicture{.name = ReplaceExtension(FileName(picturePath), L".jpg"),
+                           .picture = std::move(deflated),
+                           .mask =
+                               maskSize != 0 ? std::optional(Deflate(mask, cancel)) : std::nullopt};
 }
 
 } // namespace
 
+PreparedPicture PreparePicture(const std::wstring& picturePath, const ExportSettings& settings,
+                               const CCancelFlag* cancel) {
+    if (const std::optional<std::wstring> maskPath = FindMaskBeside(picturePath))
+        return PreparePictureWithMask(picturePath, settings, *maskPath, cancel);
+    if (settings.keepOriginal)
+        return CopyPicture(picturePath, cancel);
+    return ReencodePicture(picturePath, settings, cancel);
+}
+
+void WritePreparedPicture(CUsedEntryNames& usedNames, std::wstring& picturePath, CZipWriter& writer,
+                          const PreparedPicture& prepared) {
+    std::wstring name = prepared.name;
+    MakeUniqueEntryName(name, usedNames);
+    writer.AddDeflatedEntry(name, prepared.picture);
+    if (prepared.mask)
+        writer.AddDeflatedEntry(GetMaskPath(name), *prepared.mask);
+    picturePath = std::move(name);
+}
+
 void ExportPicture(CUsedEntryNames& usedNames, std::wstring& picturePath, CZipWriter& writer,
                    const ExportSettings& settings) {
-    if (const std::optional<std::wstring> maskPath = FindMaskBeside(picturePath))
-        ExportPictureWithMask(usedNames, picturePath, writer, settings, *maskPath);
-    else if (settings.keepOriginal)
-        CopyPicture(usedNames, picturePath, writer);
-    else
-        ReencodePicture(usedNames, picturePath, writer, settings);
+    WritePreparedPicture(usedNames, picturePath, writer, PreparePicture(picturePath, settings));
+}
+
+void ExportPictures(CUsedEntryNames& usedNames, const std::vector<PictureToExport>& pictures,
+                    CZipWriter& writer, const WorkControl& control) {
+    // Named before any path becomes its entry's name.
+    std::vector<std::wstring> names;
+    for (const PictureToExport& picture : pictures)
+        names.push_back(LastElement(*picture.path, Separators::Portable));
+    const std::size_t total = pictures.size();
+    if (control.progress)
+        control.progress->Advance(0, total, total != 0 ? names[0] : std::wstring());
+    ProcessInOrder<PreparedPicture>(
+        total, control.workers, control.cancel,
+        [&](std::size_t i, const CCancelFlag* cancel) {
+            return PreparePicture(*pictures[i].path, *pictures[i].settings, cancel);
+        },
+        [&](std::size_t i, const PreparedPicture& prepared) {
+            WritePreparedPicture(usedNames, *pictures[i].path, writer, prepared);
+            if (control.progress)
+                control.progress->Advance(i + 1, total,
+                                          i + 1 < total ? names[i + 1] : std::wstring());
+        });
 }
 
 std::wstring UsedNameKey(const std::wstring& entryName) {

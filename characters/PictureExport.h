@@ -1,13 +1,17 @@
 #pragma once
 
+#include "characters/Deflate.h"
 #include "characters/ExportSettings.h"
 #include "characters/FreeImageBitmap.h"
+#include "characters/WorkControl.h"
 #include "characters/ZipWriter.h"
 
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace characters {
 
@@ -36,6 +40,35 @@ private:
 // added before a failure stay in the archive.
 void ExportPicture(CUsedEntryNames& usedNames, std::wstring& picturePath, CZipWriter& writer,
                    const ExportSettings& settings);
+
+// ExportPicture in two halves. Preparing does all the costly work (decoding, fitting, encoding,
+// deflating) without an archive or the used names, so pictures can be prepared on any thread
+// and in any order; writing then picks the entry names and stores the bytes, in order.
+struct PreparedPicture {
+    std::wstring name; // the entry's name before MakeUniqueEntryName
+    DeflatedBytes picture;
+    std::optional<DeflatedBytes> mask; // its ".mask" entry, when it has one
+};
+
+// Failures propagate as ExportPicture's do; a set `cancel` (may be null) throws CCancelled
+// from within the decoding, fitting, encoding or deflating of even one large picture.
+PreparedPicture PreparePicture(const std::wstring& picturePath, const ExportSettings& settings,
+                               const CCancelFlag* cancel = nullptr);
+
+void WritePreparedPicture(CUsedEntryNames& usedNames, std::wstring& picturePath, CZipWriter& writer,
+                          const PreparedPicture& prepared);
+
+struct PictureToExport {
+    std::wstring* path; // becomes the picture's entry name
+    const ExportSettings* settings;
+};
+
+// ExportPicture for each picture in turn, with the same entries in the same order and the same
+// bytes, however many threads (`control.workers`) prepare them. `control.cancel` stops it with
+// CCancelled; `control.progress` hears one step per picture written, named by its file name.
+// The first failure in order propagates, after every thread has stopped.
+void ExportPictures(CUsedEntryNames& usedNames, const std::vector<PictureToExport>& pictures,
+                    CZipWriter& writer, const WorkControl& control);
 
 // The key an entry name occupies in the used-name set: its stem (the name without the part
 // from its last '.' on), with A-Z lower-cased. Keying on the stem keeps a picture's mask entry

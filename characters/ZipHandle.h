@@ -22,6 +22,8 @@ public:
     // before.
     void Reset(void* handle) noexcept;
     void SetEntryOpen() noexcept { entryOpen_ = true; }
+    // For an entry ended by a call other than the one given to the constructor.
+    void SetEntryClosed() noexcept { entryOpen_ = false; }
 
     // The library lets go of an entry even when closing it reports an error, so the entry counts
     // as closed either way; the error raises std::runtime_error(step).

@@ -1,8 +1,11 @@
 #include "characters/ZipOperations.h"
 
+#include "characters/CancelFlag.h"
 #include "characters/Filesystem.h"
 #include "characters/PathText.h"
+#include "characters/Progress.h"
 
+#include <algorithm>
 #include <boost/filesystem/operations.hpp>
 #include <fstream>
 #include <optional>
@@ -62,12 +65,13 @@ bool DirectoryReads(Step&& step) {
 }
 
 // Refuses the whole package before anything is written when its directory lists too much.
-void CheckDeclaredSizes(CZipReader& reader, const ExtractionLimits& limits) {
+// Returns the count of entries walked.
+std::uint64_t CheckDeclaredSizes(CZipReader& reader, const ExtractionLimits& limits) {
     if (!DirectoryReads([&] {
             reader.GoToFirstFile();
             return true;
         }))
-        return;
+        return 0;
     std::uint64_t entries = 0;
     std::uint64_t total = 0;
     for (;;) {
@@ -78,17 +82,17 @@ void CheckDeclaredSizes(CZipReader& reader, const ExtractionLimits& limits) {
                 size = reader.GetCurrentFileSize();
                 return true;
             }))
-            return;
+            return entries;
         if (size > limits.totalBytes || total > limits.totalBytes - size)
             throw std::runtime_error("unzip too large");
         total += size;
         if (!DirectoryReads([&] { return reader.GoToNextFile(); }))
-            return;
+            return entries;
     }
 }
 
-void ExtractCurrentFile(CZipReader& reader, const std::wstring& target,
-                        std::uint64_t declaredSize) {
+void ExtractCurrentFile(CZipReader& reader, const std::wstring& target, std::uint64_t declaredSize,
+                        const CCancelFlag* cancel) {
     const fs::path osTarget = ToPath(target);
     if (osTarget.has_parent_path())
         fs::create_directories(osTarget.parent_path());
@@ -99,6 +103,7 @@ void ExtractCurrentFile(CZipReader& reader, const std::wstring& target,
     std::vector<char> buffer(chunkSize);
     std::uint64_t written = 0;
     for (;;) {
+        ThrowIfCancelled(cancel);
         // Never asks for more than one byte past the declared size: that byte is proof enough.
         const std::uint64_t left = declaredSize - written;
         const auto wanted = static_cast<unsigned int>(left < chunkSize ? left + 1 : chunkSize);
@@ -139,16 +144,22 @@ ExtractionLimits DefaultExtractionLimits(const std::wstring& folder) {
     return limits;
 }
 
-void ExtractAll(CZipReader& reader, const std::wstring& folder) {
-    ExtractAll(reader, folder, DefaultExtractionLimits(folder));
+void ExtractAll(CZipReader& reader, const std::wstring& folder, const WorkControl& control) {
+    ExtractAll(reader, folder, DefaultExtractionLimits(folder), control);
 }
 
-void ExtractAll(CZipReader& reader, const std::wstring& folder, const ExtractionLimits& limits) {
-    CheckDeclaredSizes(reader, limits);
+void ExtractAll(CZipReader& reader, const std::wstring& folder, const ExtractionLimits& limits,
+                const WorkControl& control) {
+    const auto total = static_cast<std::size_t>(CheckDeclaredSizes(reader, limits));
+    std::size_t done = 0;
     reader.GoToFirstFile();
     do {
+        ThrowIfCancelled(control.cancel);
         bool isDirectory = false;
         const std::wstring name = reader.GetCurrentFilePath(isDirectory);
+        // A damaged directory may hold more than its walk counted; the count stays put then.
+        if (control.progress && done < total)
+            control.progress->Advance(done, total, name);
         const std::vector<std::wstring> parts = SafeNameParts(name);
         if (parts.empty() && !isDirectory)
             RefuseEntry(); // the name resolves to the folder itself
@@ -161,9 +172,12 @@ void ExtractAll(CZipReader& reader, const std::wstring& folder, const Extraction
             if (!target.empty())
                 fs::create_directories(ToPath(target));
         } else {
-            ExtractCurrentFile(reader, target, reader.GetCurrentFileSize());
+            ExtractCurrentFile(reader, target, reader.GetCurrentFileSize(), control.cancel);
         }
+        done = std::min(done + 1, total);
     } while (reader.GoToNextFile());
+    if (control.progress)
+        control.progress->Advance(total, total, std::wstring());
 }
 
 void AddEntryFromStream(CZipWriter& writer, std::istream& input, const std::wstring& entryName) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "characters/WorkControl.h"
 #include "characters/ZipReader.h"
 #include "characters/ZipWriter.h"
 
@@ -36,9 +37,15 @@ ExtractionLimits DefaultExtractionLimits(const std::wstring& folder);
 // the zip library stops reading there (the entry's checksum then fails with "unzip close file"),
 // and should a build of it not, one byte more raises "unzip file larger than declared" and the
 // entry's file is removed.
-void ExtractAll(CZipReader& reader, const std::wstring& folder, const ExtractionLimits& limits);
+//
+// `control.cancel` is checked before each entry and between the chunks of one, and throws
+// CCancelled; whatever was unpacked stays for the caller to remove. `control.progress` hears one
+// step per entry, named by the entry. `control.workers` is not used: the entries come out of
+// the archive one after the other.
+void ExtractAll(CZipReader& reader, const std::wstring& folder, const ExtractionLimits& limits,
+                const WorkControl& control = {});
 // ExtractAll with DefaultExtractionLimits(folder).
-void ExtractAll(CZipReader& reader, const std::wstring& folder);
+void ExtractAll(CZipReader& reader, const std::wstring& folder, const WorkControl& control = {});
 
 // Adds one deflated entry holding everything `input` yields from its current position on.
 void AddEntryFromStream(CZipWriter& writer, std::istream& input, const std::wstring& entryName);

@@ -3,17 +3,21 @@
 #include "characters/Utf8.h"
 #include "characters/ZipEntryName.h"
 
+#include <algorithm>
+#include <memory>
 #include <minizip/zip.h>
 #include <stdexcept>
+#include <vector>
 #include <zlib.h>
 
 namespace characters {
 
 namespace {
 
-constexpr int smallestOutput = 9;
-constexpr int rawDeflateWindowBits = -MAX_WBITS;
-constexpr int defaultMemoryLevel = 8;
+static_assert(entry_deflate::windowBits == -MAX_WBITS);
+
+// The library takes at most this many bytes per write.
+constexpr std::size_t largestWrite = 1u << 30;
 
 bool CloseEntry(void* handle) {
     return zipCloseFileInZip(handle) == ZIP_OK;
@@ -34,21 +38,64 @@ void CZipWriter::Open(const std::wstring& archivePath) {
         callbacks_.RaiseOpenFailure("zip open");
 }
 
-void CZipWriter::OpenNewFile(const std::wstring& entryName) {
+void CZipWriter::OpenEntry(const std::wstring& entryName, bool raw) {
     const StoredEntryName name = EncodeEntryName(entryName);
     // No zip_fileinfo: entries carry no time stamp and no attributes, so an archive's bytes
-    // depend on its content only.
+    // depend on its content only. A raw entry names the same level, which sets the same flags.
     if (zipOpenNewFileInZip4(archive_.Get(), name.bytes.c_str(), nullptr, nullptr, 0, nullptr, 0,
-                             nullptr, Z_DEFLATED, smallestOutput, 0, rawDeflateWindowBits,
-                             defaultMemoryLevel, Z_DEFAULT_STRATEGY, nullptr, 0, 0,
-                             name.flags) != ZIP_OK)
+                             nullptr, Z_DEFLATED, entry_deflate::level, raw ? 1 : 0,
+                             entry_deflate::windowBits, entry_deflate::memoryLevel,
+                             Z_DEFAULT_STRATEGY, nullptr, 0, 0, name.flags) != ZIP_OK)
         throw std::runtime_error("zip open new file");
     archive_.SetEntryOpen();
+}
+
+void CZipWriter::OpenNewFile(const std::wstring& entryName) {
+    OpenEntry(entryName, false);
+}
+
+void CZipWriter::AddDeflatedEntry(const std::wstring& entryName, const DeflatedBytes& entry) {
+    if (entry.text) {
+        AddInflated(entryName, entry);
+        return;
+    }
+    OpenEntry(entryName, true);
+    for (std::size_t done = 0; done < entry.data.size();) {
+        const std::size_t size = std::min(entry.data.size() - done, largestWrite);
+        Write(entry.data.data() + done, static_cast<unsigned int>(size));
+        done += size;
+    }
+    // The library lets go of the entry whatever it reports.
+    archive_.SetEntryClosed();
+    if (zipCloseFileInZipRaw64(archive_.Get(), entry.size, entry.crc) != ZIP_OK)
+        throw std::runtime_error("zip close file");
 }
 
 void CZipWriter::Write(const void* data, unsigned int size) {
     if (zipWriteInFileInZip(archive_.Get(), data, size) < 0)
         throw std::runtime_error("zip write file");
+}
+
+// Only an entry deflated by the library itself gets the text mark, so text goes in once more
+// the ordinary way. No picture is ever taken for text: their headers hold control bytes.
+void CZipWriter::AddInflated(const std::wstring& entryName, const DeflatedBytes& entry) {
+    z_stream stream{};
+    if (inflateInit2(&stream, entry_deflate::windowBits) != Z_OK)
+        throw std::runtime_error("inflate");
+    const std::unique_ptr<z_stream, int (*)(z_stream*)> end(&stream, &inflateEnd);
+    OpenNewFile(entryName);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(entry.data.data()));
+    stream.avail_in = static_cast<uInt>(entry.data.size());
+    std::vector<char> buffer(65536);
+    for (int result = Z_OK; result != Z_STREAM_END;) {
+        stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
+        stream.avail_out = static_cast<uInt>(buffer.size());
+        result = inflate(&stream, Z_NO_FLUSH);
+        if (result != Z_OK && result != Z_STREAM_END)
+            throw std::runtime_error("inflate");
+        Write(buffer.data(), static_cast<unsigned int>(buffer.size() - stream.avail_out));
+    }
+    CloseFile();
 }
 
 void CZipWriter::CloseFile() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "characters/Deflate.h"
 #include "characters/ZipFileCallbacks.h"
 #include "characters/ZipHandle.h"
 
@@ -21,10 +22,16 @@ public:
     void OpenNewFile(const std::wstring& entryName);
     void Write(const void* data, unsigned int size);
     void CloseFile();
+    // Adds a whole entry whose bytes were deflated beforehand; the archive comes out as if they
+    // had been written through OpenNewFile, Write and CloseFile.
+    void AddDeflatedEntry(const std::wstring& entryName, const DeflatedBytes& entry);
     // Writes the central directory.
     void Close();
 
 private:
+    void OpenEntry(const std::wstring& entryName, bool raw);
+    void AddInflated(const std::wstring& entryName, const DeflatedBytes& entry);
+
     // The library's table points at it, so this object can be neither copied nor moved.
     CZipFileCallbacks callbacks_;
     CZipHandle archive_; // declared last, so it is closed before the callbacks go

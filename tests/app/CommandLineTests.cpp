@@ -6,7 +6,14 @@
 #include "support/ScratchFolder.h"
 
 #include <boost/filesystem/operations.hpp>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <set>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace fs = boost::filesystem;
 using testing_support::CommandResult;
@@ -288,3 +295,61 @@ INSTANTIATE_TEST_SUITE_P(
         Optimisation{
             .label = "NoFit", .options = "--optimize --no-fit --quality=90", .pose = {400, 300}}),
     [](const auto& testInfo) { return std::string(testInfo.param.label); });
+
+namespace {
+
+// The names in a folder, so that a test can tell that nothing was left behind.
+std::set<std::string> NamesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (fs::directory_iterator it(folder), end; it != end; ++it)
+        names.insert(it->path().filename().string());
+    return names;
+}
+
+} // namespace
+
+// Ctrl+C or a polite kill during a build stops the save cleanly, and the program still ends by
+// that signal, so a shell or a script sees it was interrupted. Without a terminal on standard
+// error nothing is printed on the way.
+TEST_F(CommandLine, AnInterruptedBuildLeavesNothingAndEndsByTheSignal) {
+    std::string description = "[Character]\nName=Ann\nAvatar=avatar.png\n[Poses]\n";
+    for (const wchar_t* name : {L"big1.png", L"big2.png", L"big3.png", L"big4.png"}) {
+        testing_support::WritePicture(folder, std::wstring(L"art/") + name, 4000, 3000);
+        description += characters::ToUtf8(name) + "=Big\n";
+    }
+    folder.WriteFile(L"art/big.txt", description);
+    const ScratchFolder logs;
+
+    for (const int signal : {SIGINT, SIGTERM}) {
+        const std::set<std::string> before = NamesIn(folder.Path());
+        const std::string log = (logs.Path() / "stderr").string();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::chdir(folder.Path().c_str()) != 0 || !std::freopen("/dev/null", "r", stdin) ||
+                !std::freopen(log.c_str(), "w", stderr))
+                ::_exit(125);
+            ::unsetenv("DISPLAY");
+            ::unsetenv("WAYLAND_DISPLAY");
+            ::unsetenv("QT_QPA_PLATFORM");
+            ::execl(VELMORA_PROGRAM, VELMORA_PROGRAM, "--optimize", "art/big.txt",
+                    "ann.vmcharacter", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // Once the temporary package exists the save is under way.
+        int status = 0;
+        pid_t ended = 0;
+        while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 &&
+               NamesIn(folder.Path()).size() == before.size())
+            std::this_thread::yield();
+        if (ended == 0) {
+            ASSERT_EQ(::kill(child, signal), 0);
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+        }
+
+        ASSERT_TRUE(WIFSIGNALED(status)) << "ended on its own, status " << status;
+        EXPECT_EQ(WTERMSIG(status), signal);
+        EXPECT_EQ(NamesIn(folder.Path()), before) << "no package and no temporary file";
+        EXPECT_EQ(testing_support::ReadFileBytes(log), "");
+    }
+}

@@ -1,15 +1,21 @@
 #include "app/CharacterDocument.h"
 #include "app/PackageOpen.h"
 #include "app/PackageSave.h"
+#include "characters/CancelFlag.h"
+#include "characters/Cancelled.h"
 #include "characters/Filesystem.h"
+#include "characters/Masks.h"
 #include "characters/Utf8.h"
 #include "characters/ZipOperations.h"
 #include "characters/ZipWriter.h"
+#include "support/PictureMaking.h"
 #include "support/Pictures.h"
+#include "support/ProgressRecorder.h"
 #include "support/PythonZip.h"
 #include "support/RecordingDialogs.h"
 #include "support/ScratchFolder.h"
 
+#include <atomic>
 #include <boost/filesystem/fstream.hpp>
 #include <boost/filesystem/operations.hpp>
 #include <cerrno>
@@ -17,6 +23,7 @@
 #include <map>
 #include <set>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = boost::filesystem;
@@ -577,4 +584,181 @@ TEST_F(Package, AnOptimizedTransparentPoseIsFollowedByItsMask) {
               (Strings{"avatar.jpg", "ghost.jpg", "ghost.mask", "solid.jpg", "description.txt"}));
     EXPECT_NE(ReadEntry(path, "description.txt").find("\r\nghost.jpg=see-through\r\n"),
               std::string::npos);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Threads, cancelling and progress
+
+namespace {
+
+// Every way a picture goes into a package: shrunk and re-encoded, kept because re-encoding
+// saves nothing, transparent (gets a mask), and unpacked with its mask file beside it.
+void UseEveryKindOfPicture(CCharacterDocument& document, const ScratchFolder& art) {
+    const std::wstring masked = WritePicture(art, L"masked.png", 900, 700);
+    picture_making::Save(characters::SplitAlpha(picture_making::MakeNoise(900, 700, 32)).mask,
+                         FIF_PNG, art / L"masked.mask");
+    document.record.character.poses = {
+        {WritePicture(art, L"photo.jpg", 1300, 900, "jpg"), L"shrunk"},
+        {WritePicture(art, L"ghost.png", 1100, 800, "png", true), L"transparent"},
+        {masked, L"with its mask"},
+        {WritePicture(art, L"tiny.gif", 30, 20, "gif", true), L"kept"},
+        {WritePicture(art, L"photo.png", 500, 400), L"same stem"},
+        {WritePicture(art, L"wide.bmp", 1200, 300, "bmp"), L"wide"}};
+    document.exportSettings.maxWidth = 400;
+    document.exportSettings.maxHeight = 400;
+}
+
+std::string SaveWith(const CCharacterDocument& document, const std::wstring& path,
+                     const characters::WorkControl& control) {
+    WritePackage(path, document, control);
+    return ReadFileBytes(characters::ToPath(path));
+}
+
+struct ParallelCase {
+    const char* label;
+    bool keepOriginal;
+    unsigned workers;
+};
+
+class PackageInParallel : public Package, public ::testing::WithParamInterface<ParallelCase> {};
+
+} // namespace
+
+TEST_P(PackageInParallel, IsByteForByteThePackageOfOneThread) {
+    UseEveryKindOfPicture(document, art);
+    document.exportSettings.keepOriginal = GetParam().keepOriginal;
+    const std::string alone = SaveWith(document, Output(L"alone.vmcharacter"), {.workers = 1});
+    const std::string shared =
+        SaveWith(document, Output(L"shared.vmcharacter"), {.workers = GetParam().workers});
+    EXPECT_TRUE(alone == shared) << "the packages differ";
+    if (!GetParam().keepOriginal) {
+        EXPECT_EQ(ListEntries(Output(L"shared.vmcharacter")),
+                  (Strings{"avatar.jpg", "photo.jpg", "ghost.jpg", "ghost.mask", "masked.jpg",
+                           "masked.mask", "tiny.jpg", "tiny.mask", "photo (2).jpg", "wide.jpg",
+                           "description.txt"}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, PackageInParallel,
+                         ::testing::Values(ParallelCase{"KeptTwo", true, 2},
+                                           ParallelCase{"KeptFour", true, 4},
+                                           ParallelCase{"OptimizedTwo", false, 2},
+                                           ParallelCase{"OptimizedFour", false, 4},
+                                           ParallelCase{"OptimizedOnePerCore", false, 0}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.label); });
+
+namespace {
+
+// A cancel at any step of a save, on one thread or several, leaves the old package as it was
+// and nothing beside it.
+struct SaveCancel {
+    const char* label;
+    std::size_t step; // the progress step after which the user cancels
+    unsigned workers;
+};
+
+class PackageSaveCancelled : public Package, public ::testing::WithParamInterface<SaveCancel> {};
+
+} // namespace
+
+TEST_P(PackageSaveCancelled, LeavesTheOldPackageAndNoStrayFile) {
+    UseEveryKindOfPicture(document, art);
+    document.exportSettings.keepOriginal = false;
+    const std::wstring path = output.WriteFile(L"Ann.vmcharacter", "old package");
+    const auto before = Contents(output.Path());
+    testing_support::ProgressRecorder progress;
+    progress.cancelAt = GetParam().step;
+
+    EXPECT_THROW(
+        WritePackage(
+            path, document,
+            {.cancel = &progress.flag, .progress = &progress, .workers = GetParam().workers}),
+        characters::CCancelled);
+
+    EXPECT_EQ(Contents(output.Path()), before);
+    ASSERT_FALSE(progress.steps.empty());
+    EXPECT_EQ(progress.steps.back().done, GetParam().step) << "no step after the cancel";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, PackageSaveCancelled,
+    ::testing::Values(SaveCancel{"AtTheStartAlone", 0, 1}, SaveCancel{"AtTheStart", 0, 2},
+                      SaveCancel{"InTheMiddleAlone", 3, 1}, SaveCancel{"InTheMiddle", 3, 4},
+                      SaveCancel{"AtTheLastPicture", 6, 2}, SaveCancel{"AfterEveryPicture", 7, 2}),
+    [](const auto& testInfo) { return std::string(testInfo.param.label); });
+
+// The user's click comes from the window's thread while a worker is deep inside a large picture.
+TEST_F(Package, CancelFromAnotherThreadStopsTheSaveOfLargePictures) {
+    document.exportSettings.keepOriginal = false;
+    document.record.character.poses.clear();
+    for (const wchar_t* name : {L"big1.png", L"big2.png", L"big3.png"})
+        document.record.character.poses.push_back({WritePicture(art, name, 4000, 3000), name});
+    const std::wstring path = output.WriteFile(L"Ann.vmcharacter", "old package");
+    const auto before = Contents(output.Path());
+    characters::CCancelFlag flag;
+    std::atomic<bool> finished{false};
+
+    std::thread user([&] {
+        // Once the temporary package exists the pictures are being prepared.
+        while (!finished && Names(output.Path()).size() == before.size())
+            std::this_thread::yield();
+        flag.Cancel();
+    });
+    EXPECT_THROW(WritePackage(path, document, {.cancel = &flag, .workers = 2}),
+                 characters::CCancelled);
+    finished = true;
+    user.join();
+    EXPECT_EQ(Contents(output.Path()), before);
+}
+
+TEST_F(PackageOpen, CancelLeavesTheDocumentAndItsWorkingFolderAsTheyWere) {
+    const ScratchFolder art;
+    CCharacterDocument saved;
+    saved.record.character.name = L"Ann";
+    saved.record.character.avatar = WritePicture(art, L"avatar.png", 50, 50);
+    for (int i = 0; i < 5; ++i)
+        saved.record.character.poses.push_back(
+            {WritePicture(art, L"p" + std::to_wstring(i) + L".png", 20, 20), L"pose"});
+    const std::wstring first = scratch / L"First.vmcharacter";
+    const std::wstring second = scratch / L"Second.vmcharacter";
+    WritePackage(first, saved);
+    saved.record.character.name = L"Bob";
+    WritePackage(second, saved);
+    ASSERT_TRUE(OpenPackage(first, document, nullptr));
+    previous = document.record;
+    const auto folderBefore = Contents(characters::ToPath(document.workingFolder));
+
+    // The package holds the avatar, five poses and the description: seven entries.
+    for (const std::size_t step :
+         {std::size_t{0}, std::size_t{3}, std::size_t{6}, std::size_t{7}}) {
+        testing_support::ProgressRecorder progress;
+        progress.cancelAt = step;
+        EXPECT_THROW(LoadPackageContents(second, document,
+                                         {.cancel = &progress.flag, .progress = &progress}),
+                     characters::CCancelled)
+            << step;
+        ExpectUnchanged();
+        EXPECT_EQ(Contents(characters::ToPath(document.workingFolder)), folderBefore) << step;
+    }
+}
+
+TEST_F(Package, ProgressCountsOnlyGrowAndEndAtTheCountOfItems) {
+    const std::wstring path = Output(L"Ann.vmcharacter");
+    testing_support::ProgressRecorder saving;
+    WritePackage(path, document, {.progress = &saving, .workers = 2});
+    saving.ExpectWellFormed();
+    using Step = testing_support::ProgressRecorder::Step;
+    EXPECT_EQ(saving.steps, (std::vector<Step>{{0, 4, L"avatar.png"},
+                                               {1, 4, L"a.png"},
+                                               {2, 4, L"b.gif"},
+                                               {3, 4, L"a.png"},
+                                               {4, 4, L""}}));
+
+    CCharacterDocument opened;
+    testing_support::ProgressRecorder opening;
+    LoadPackageContents(path, opened, {.progress = &opening});
+    opening.ExpectWellFormed();
+    ASSERT_EQ(opening.steps.size(), 6u) << "one step per entry, and the end";
+    EXPECT_EQ(opening.steps[0].current, L"avatar.jpg");
+    EXPECT_EQ(opening.steps[4].current, L"description.txt");
 }
