@@ -101,9 +101,61 @@ private:
     std::atomic<bool> fail_{false};
 };
 
+// The application's own operations, with the worker held inside one at its first report of a
+// finished step until the work is cancelled: a cancel in the middle of real work, with a
+// picture already written or unpacked.
+class CHeldWork : public IDocumentWork {
+public:
+    bool Held() const { return held_; }
+
+    void WritePackage(const std::wstring& packagePath, const CCharacterDocument& document,
+                      const characters::WorkControl& control) override {
+        CHold hold(control, held_);
+        ApplicationWork().WritePackage(packagePath, document, hold.Control());
+    }
+    void OpenPackage(const std::wstring& packagePath, CCharacterDocument& document,
+                     const characters::WorkControl& control) override {
+        CHold hold(control, held_);
+        ApplicationWork().OpenPackage(packagePath, document, hold.Control());
+    }
+    void LoadDescription(const std::wstring& descriptionPath, CCharacterDocument& document,
+                         const characters::WorkControl& control) override {
+        CHold hold(control, held_);
+        ApplicationWork().LoadDescription(descriptionPath, document, hold.Control());
+    }
+
+private:
+    class CHold : public characters::IProgress {
+    public:
+        CHold(const characters::WorkControl& control, std::atomic<bool>& held)
+            : control_(control), held_(held) {}
+        characters::WorkControl Control() {
+            characters::WorkControl control = control_;
+            control.progress = this;
+            return control;
+        }
+        void Advance(std::size_t done, std::size_t total, const std::wstring& current) override {
+            control_.progress->Advance(done, total, current);
+            if (done == 0 || held_)
+                return;
+            held_ = true;
+            while (!control_.cancel->IsCancelled())
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+
+    private:
+        characters::WorkControl control_;
+        std::atomic<bool>& held_;
+    };
+
+    std::atomic<bool> held_{false};
+};
+
 // Every file below `folder` with its content.
 std::map<std::wstring, std::string> Files(const fs::path& folder) {
     std::map<std::wstring, std::string> files;
+    if (folder.empty() || !fs::exists(folder))
+        return files;
     for (fs::recursive_directory_iterator it(folder), end; it != end; ++it) {
         if (fs::is_regular_file(it->symlink_status()))
             files[it->path().wstring()] = testing_support::ReadFileBytes(it->path());
@@ -195,6 +247,8 @@ private slots:
     void progressOnlyGrowsAndEndsAtTheTotal_data() { operations_data(); }
     void progressOnlyGrowsAndEndsAtTheTotal();
     void closingTheWindowCancelsTheWorkAndWaitsForIt();
+    void cancelInTheMiddleOfRealWorkLeavesEverythingAsItWas_data() { operations_data(); }
+    void cancelInTheMiddleOfRealWorkLeavesEverythingAsItWas();
     void runnerTellsHowTheWorkEnded_data();
     void runnerTellsHowTheWorkEnded();
 };
@@ -323,6 +377,45 @@ void BackgroundWorkTests::closingTheWindowCancelsTheWorkAndWaitsForIt() {
     QVERIFY(!f.wizard.isVisible());
     QVERIFY(Snapshot::Of(f).files == before.files);
     QVERIFY(Errors(f).empty());
+}
+
+void BackgroundWorkTests::cancelInTheMiddleOfRealWorkLeavesEverythingAsItWas() {
+    QFETCH(QString, operation);
+    WizardFixture f;
+    CHeldWork work;
+    const int page = GoToPage(f, operation);
+    f.wizard.SetDocumentWork(work);
+    const Snapshot before = Snapshot::Of(f);
+    const fs::path unpacked = f.document.workingFolder;
+    const std::map<std::wstring, std::string> unpackedBefore = Files(unpacked);
+    QList<std::pair<qulonglong, qulonglong>> reports;
+    connect(&f.wizard.Runner(), &CWorkRunner::Progressed, this,
+            [&](qulonglong done, qulonglong total) {
+                reports.append({done, total});
+            });
+
+    StartWork(f, operation);
+    QTRY_VERIFY(work.Held());
+    // Caught in the middle: the save has begun its file beside the old package.
+    if (operation == "save")
+        QVERIFY(Files(f.folder.Path()) != before.files);
+    QTRY_VERIFY(PanelCancel(f)->isVisible());
+    QTest::mouseClick(PanelCancel(f), Qt::LeftButton);
+    QVERIFY(f.WaitForWork());
+
+    QVERIFY(Errors(f).empty());
+    const Snapshot after = Snapshot::Of(f);
+    QVERIFY(after.files == before.files);
+    QVERIFY(Files(unpacked) == unpackedBefore);
+    CompareRecords(after.record, before.record);
+    QCOMPARE(f.Current(), page);
+    QVERIFY(f.CanGoNext());
+    // What the real work reported before the cancel only grew.
+    QVERIFY(!reports.isEmpty());
+    for (qsizetype i = 1; i < reports.size(); ++i) {
+        QVERIFY(reports[i].first >= reports[i - 1].first);
+        QCOMPARE(reports[i].second, reports[0].second);
+    }
 }
 
 void BackgroundWorkTests::runnerTellsHowTheWorkEnded_data() {
