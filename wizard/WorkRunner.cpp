@@ -7,9 +7,13 @@
 #include <QMetaObject>
 #include <QThread>
 #include <QWidget>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
+
+constexpr int workNiceness = 5;
 
 // Carries the worker's reports over to the window thread. Queued, so the worker never waits for
 // the window; the events arrive in the order they were sent.
@@ -52,6 +56,10 @@ void CWorkRunner::Start(Work work, std::wstring failureMessage) {
 }
 
 void CWorkRunner::Run(std::uint64_t serial) {
+    // A little nicer than the window's thread, as are the threads the work starts (they inherit
+    // it): on a busy machine the window then still gets its turn in time to repaint, and the
+    // work loses little. Failing to lower it changes nothing else.
+    (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), workNiceness);
     CProgressRelay relay(this, [this, serial](qulonglong done, qulonglong total, QString name) {
         if (serial == serial_)
             emit Progressed(done, total, name);
