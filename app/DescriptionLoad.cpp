@@ -54,6 +54,8 @@ void LoadDescriptionFile(const std::wstring& descriptionPath, CCharacterDocument
     KeepOnlyPictures(loaded.character, control);
     loaded.descriptionPath = descriptionPath;
     loaded.destinationFolder = folder;
+    // The last moment a cancel can leave the document as it was.
+    characters::ThrowIfCancelled(control.cancel);
     document.record.Swap(loaded);
 }
 

@@ -1,6 +1,7 @@
-// Measures writing and opening packages against the cost floor (decoding the pictures) and
-// against the tools a user would otherwise reach for (ImageMagick's convert, Info-ZIP's zip and
-// unzip), and prints how the ratios compare with the targets. Run it through bench/run.sh.
+// Measures writing and opening packages against the cost floor (decoding the pictures on one
+// thread) and against the tools a user would otherwise reach for (ImageMagick's convert, libvips'
+// vipsthumbnail, Info-ZIP's zip and unzip), and prints how the ratios compare with the targets.
+// Run it through bench/run.sh.
 //
 // Every phase runs in its own forked child, so the peak resident memory that wait4 reports
 // belongs to that phase alone. A forked or exec'd child starts with the parent's resident pages
@@ -11,6 +12,7 @@
 #include "app/PackageSave.h"
 #include "bench/BenchSupport.h"
 #include "characters/Filesystem.h"
+#include "characters/InOrder.h"
 #include "characters/Utf8.h"
 
 #include <FreeImage.h>
@@ -48,17 +50,21 @@ struct Options {
     std::string folder; // empty: a fresh folder under the system temporary folder
     bool keep = false;
     std::string convert;
+    std::string vipsthumbnail;
+    unsigned workers = 0; // as WorkControl: 0 is one per core
 };
 
 constexpr char usageLine[] =
     "package-benchmark [--poses N] [--width W] [--height H] [--avatar SIZE] "
-    "[--repeat N] [--folder DIR] [--keep] [--convert PATH]";
+    "[--repeat N] [--folder DIR] [--keep] [--convert PATH] [--vipsthumbnail PATH] [--workers N]";
 
 Options ParseOptions(int argc, char* argv[]) {
     Options options;
     // The Debian package installs convert here; naming it keeps any other convert on PATH out
     // of the measurement.
     options.convert = ::access("/usr/bin/convert", X_OK) == 0 ? "/usr/bin/convert" : "convert";
+    options.vipsthumbnail =
+        ::access("/usr/bin/vipsthumbnail", X_OK) == 0 ? "/usr/bin/vipsthumbnail" : "vipsthumbnail";
     bench::ReadFlags(
         argc, argv, usageLine,
         [&](const std::string& flag) { return flag == "--keep" && (options.keep = true); },
@@ -78,6 +84,10 @@ Options ParseOptions(int argc, char* argv[]) {
                 options.folder = value;
             else if (flag == "--convert")
                 options.convert = value;
+            else if (flag == "--vipsthumbnail")
+                options.vipsthumbnail = value;
+            else if (flag == "--workers")
+                options.workers = static_cast<unsigned>(number());
             else
                 return false;
             return true;
@@ -375,7 +385,7 @@ void Write(const Pictures& pictures, const std::string& package, bool keepOrigin
                                .maxWidth = options.maxWidth,
                                .maxHeight = options.maxHeight,
                                .jpegQuality = options.jpegQuality};
-    WritePackage(Wide(package), document);
+    WritePackage(Wide(package), document, {.workers = options.workers});
 }
 
 void Open(const std::string& package, const std::string& workingFolder) {
@@ -407,6 +417,19 @@ std::vector<std::string> ConvertCommand(const Options& options, const std::strin
             "-quality",
             std::to_string(options.jpegQuality),
             to};
+}
+
+// libvips' thumbnailer at the same box and quality, with the same JPEG choices as the package
+// writer (no chroma subsampling, optimised Huffman tables, no metadata), so it does the same work.
+std::vector<std::string> VipsCommand(const Options& options, const std::string& from,
+                                     const std::string& to, int maxWidth, int maxHeight) {
+    return {options.vipsthumbnail,
+            from,
+            "--size",
+            std::to_string(maxWidth) + "x" + std::to_string(maxHeight) + ">",
+            "-o",
+            to + "[Q=" + std::to_string(options.jpegQuality) +
+                ",optimize-coding,subsample-mode=off,strip]"};
 }
 
 std::vector<std::string> ZipCommand(const std::string& archive,
@@ -485,6 +508,7 @@ int Run(const Options& options) {
     Phase openOptimised{"open the optimised package"};
     Phase decode{"floor: decode every picture (FreeImage)"};
     Phase convertZip{"reference: convert each picture + zip -9"};
+    Phase vipsZip{"reference: vipsthumbnail each picture + zip -9"};
     Phase zipOriginals{"reference: zip -9 of the original files"};
     Phase unzipKept{"reference: unzip the keep-original package"};
     Phase unzipOptimised{"reference: unzip the optimised package"};
@@ -537,6 +561,17 @@ int Run(const Options& options) {
         convertZip.Add(Commands(commands));
 
         fresh();
+        commands.clear();
+        for (size_t i = 0; i < all.size(); ++i) {
+            const int box = i == 0 ? 192 : 0;
+            commands.push_back(VipsCommand(options, all[i], converted[i],
+                                           box ? box : options.maxWidth,
+                                           box ? box : options.maxHeight));
+        }
+        commands.push_back(ZipCommand((scratch / "thumbnails.zip").string(), converted));
+        vipsZip.Add(Commands(commands));
+
+        fresh();
         zipOriginals.Add(Commands({ZipCommand((scratch / "originals.zip").string(), all)}));
 
         fresh();
@@ -559,26 +594,32 @@ int Run(const Options& options) {
     std::printf("  %-48s %9s %9s %10s\n", "phase", "wall s", "cpu s", "peak MiB");
     for (const Phase* phase :
          {&baseline, &writeOptimised, &writeKept, &openKept, &openOptimised, &decode, &convertZip,
-          &zipOriginals, &unzipKept, &unzipOptimised, &convertOne})
+          &vipsZip, &zipOriginals, &unzipKept, &unzipOptimised, &convertOne})
         PrintPhase(*phase);
 
     const double decodedPicture = 4 * pixels(largest) / 1048576.0; // 32 bits a pixel, in MiB
     const double writePeak = MiB(std::max(writeOptimised.best.peakKiB, writeKept.best.peakKiB));
-    std::printf("\nTargets:\n");
+    const unsigned workers = characters::ResolveWorkers(options.workers);
+    std::printf("\nTargets (%u workers):\n", workers);
     for (const Target& target : {
-             Target{.label = "optimised write / decode floor",
+             Target{.label = "optimised write / one-thread decode floor",
             .value = writeOptimised.best.seconds / decode.best.seconds,
-            .limit = 1.3,
+            .limit = 0.7,
             .strict = false,
             .unit = "x"},
              Target{.label = "optimised write / (convert + zip -9)",
              .value = writeOptimised.best.seconds / convertZip.best.seconds,
-             .limit = 0.6,
+             .limit = 0.35,
              .strict = false,
+             .unit = "x"},
+             Target{.label = "optimised write / (vipsthumbnail + zip -9)",
+             .value = writeOptimised.best.seconds / vipsZip.best.seconds,
+             .limit = 1.0,
+             .strict = true,
              .unit = "x"},
              Target{.label = "keep-original write / zip -9",
              .value = writeKept.best.seconds / zipOriginals.best.seconds,
-             .limit = 1.05,
+             .limit = 0.65,
              .strict = false,
              .unit = "x"},
              Target{.label = "open / unzip (keep-original package)",
@@ -586,10 +627,10 @@ int Run(const Options& options) {
              .limit = 1.2,
              .strict = false,
              .unit = "x"},
-             Target{.label = "peak while writing / 4 decoded 32-bit pictures",
+             Target{.label = "peak while writing / (workers + 2) decoded pictures",
              .value = writePeak,
-             .limit = 4 * decodedPicture,
-             .strict = true,
+             .limit = (workers + 2) * decodedPicture,
+             .strict = false,
              .unit = "MiB"},
              Target{.label = "peak while writing / ImageMagick, one picture",
              .value = writePeak,

@@ -5,6 +5,7 @@
 #include "characters/FreeImageIOFile.h"
 #include "characters/PictureFormats.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 #include <utility>
@@ -38,17 +39,26 @@ FREE_IMAGE_FORMAT CodecFormat(PictureFormat format) noexcept {
 
 } // namespace
 
-CFreeImageBitmap::CFreeImageBitmap(const std::wstring& path, const CCancelFlag* cancel) {
+CFreeImageBitmap::CFreeImageBitmap(const std::wstring& path, const CCancelFlag* cancel,
+                                   unsigned jpegScale) {
     // The format is the gate's, never the library's own guess: the library would hand any of
     // its many other decoders whatever it recognised, and some of them do not survive hostile
     // files.
-    const FREE_IMAGE_FORMAT format = CodecFormat(CheckPicture(path).format);
+    const PictureHeader header = CheckPicture(path);
+    const FREE_IMAGE_FORMAT format = CodecFormat(header.format);
     // Our own reads rather than the library's, so that a cancel reaches the decoder.
     CFreeImageIOFile file(path, cancel);
     CFreeImageIOBridge bridge(file);
     // Cameras store photos sideways and note the turn in Exif; a re-encoded JPEG carries no
     // metadata, so the turn has to be made on the pixels or the picture would end up on its side.
-    const int flags = format == FIF_JPEG ? JPEG_EXIFROTATE : 0;
+    int flags = format == FIF_JPEG ? JPEG_EXIFROTATE : 0;
+    // The decoder takes the largest of its scales that keeps the longer side at least the size
+    // asked for (in the flags' upper half), so asking for the side at this scale gets it.
+    if (format == FIF_JPEG && (jpegScale == 2 || jpegScale == 4 || jpegScale == 8)) {
+        const std::uint64_t side = std::max(header.width, header.height) / jpegScale;
+        if (side > 0 && side <= 0xFFFF)
+            flags |= static_cast<int>(side << 16);
+    }
     bitmap_ = FreeImage_LoadFromHandle(format, bridge.Io(), bridge.Handle(), flags);
     // A cancelled read ends the file early for the decoder, which may still make a picture of
     // what it got.

@@ -20,8 +20,11 @@ public:
     // CheckPicture lets through is decoded, and its failures ("get file type", "picture too
     // large: ...") are raised unchanged. A JPEG whose Exif data says it was taken rotated is
     // turned upright while it is decoded. The decoder checks `cancel` (may be null) as it reads
-    // and throws CCancelled once it is set.
-    explicit CFreeImageBitmap(const std::wstring& path, const CCancelFlag* cancel = nullptr);
+    // and throws CCancelled once it is set. A JPEG with a `jpegScale` of 2, 4 or 8 is decoded
+    // at that fraction of its size (rounded up), which costs a fraction of the whole decoding;
+    // other formats ignore it.
+    explicit CFreeImageBitmap(const std::wstring& path, const CCancelFlag* cancel = nullptr,
+                              unsigned jpegScale = 1);
     ~CFreeImageBitmap();
 
     // Pictures can be large: copies are made only on purpose, with Clone.

@@ -6,9 +6,11 @@
 #include "characters/InOrder.h"
 #include "characters/Masks.h"
 #include "characters/PathText.h"
+#include "characters/PictureFormats.h"
 #include "characters/Progress.h"
 #include "characters/StreamSize.h"
 
+#include <algorithm>
 #include <boost/filesystem/operations.hpp>
 #include <cstdint>
 #include <limits>
@@ -56,9 +58,60 @@ std::size_t StemLength(const std::wstring& name) {
     return dot == std::wstring::npos ? name.size() : dot;
 }
 
+bool ExceedsBox(std::uint64_t width, std::uint64_t height, const ExportSettings& settings) {
+    return static_cast<std::int64_t>(width) > settings.maxWidth ||
+           static_cast<std::int64_t>(height) > settings.maxHeight;
+}
+
 bool ExceedsBox(const CFreeImageBitmap& picture, const ExportSettings& settings) {
-    return static_cast<std::int64_t>(picture.GetWidth()) > settings.maxWidth ||
-           static_cast<std::int64_t>(picture.GetHeight()) > settings.maxHeight;
+    return ExceedsBox(picture.GetWidth(), picture.GetHeight(), settings);
+}
+
+std::uint64_t ScaledSide(std::uint64_t side, unsigned scale) {
+    return (side + scale - 1) / scale;
+}
+
+// A large JPEG that is to be shrunk anyway is decoded at a fraction of its size, no smaller
+// than the size it is fitted to: the decoder's scaling averages the pixels it leaves out, and
+// the box filter takes the rest of the way, so the result looks the same for a fraction of the
+// work. Empty when the picture is better decoded whole: it is no JPEG or does not shrink to
+// half. The decoder may have turned the picture upright (Exif), which swaps its sides.
+struct ShrunkDecode {
+    CFreeImageBitmap picture;
+    FittedSize fitted; // of the whole picture, turned as the decoder turned it
+};
+
+std::optional<ShrunkDecode> DecodeShrunk(const std::wstring& picturePath,
+                                         const ExportSettings& settings,
+                                         const CCancelFlag* cancel) {
+    const PictureHeader header = CheckPicture(picturePath);
+    if (header.format != PictureFormat::jpeg || !settings.fitIntoDimensions)
+        return std::nullopt;
+    // Either way round, so that a picture the decoder turns still decodes large enough.
+    const auto fit = [&](std::uint64_t width, std::uint64_t height) {
+        return FitSize(width, height, settings.maxWidth, settings.maxHeight);
+    };
+    const FittedSize straight = fit(header.width, header.height);
+    const FittedSize turned = fit(header.height, header.width);
+    if (!ExceedsBox(header.width, header.height, settings) ||
+        !ExceedsBox(header.height, header.width, settings))
+        return std::nullopt;
+    const unsigned scale =
+        std::min(JpegScale(header.width, header.height, straight),
+                 JpegScale(header.width, header.height, {turned.height, turned.width}));
+    if (scale == 1)
+        return std::nullopt;
+    const std::uint64_t width = ScaledSide(header.width, scale);
+    const std::uint64_t height = ScaledSide(header.height, scale);
+    // A square decode would not tell whether it was turned.
+    if (width == height && header.width != header.height)
+        return std::nullopt;
+    CFreeImageBitmap picture(picturePath, cancel, scale);
+    if (picture.GetWidth() == width && picture.GetHeight() == height)
+        return ShrunkDecode{std::move(picture), straight};
+    if (picture.GetWidth() == height && picture.GetHeight() == width)
+        return ShrunkDecode{std::move(picture), turned};
+    return std::nullopt;
 }
 
 // A re-encoded picture replaces its source file only when it saves more than 2% of the bytes.
@@ -134,18 +187,9 @@ PreparedPicture PreparePictureWithMask(const std::wstring& picturePath,
         .name = name, .picture = std::move(deflated), .mask = DeflateFile(maskPath, cancel)};
 }
 
-PreparedPicture ReencodePicture(const std::wstring& picturePath, const ExportSettings& settings,
-                                const CCancelFlag* cancel) {
-    CFreeImageBitmap picture(picturePath, cancel);
-    std::uint64_t limit = SizeLimit(picturePath);
-    if (settings.fitIntoDimensions && ExceedsBox(picture, settings)) {
-        // Shrunk first, so that every later conversion works on the small picture; the full
-        // size one is released as soon as the small one exists.
-        const FittedSize size = FitSize(picture, settings.maxWidth, settings.maxHeight);
-        picture = RescaleBox(picture, size.width, size.height, cancel);
-        limit = std::numeric_limits<std::uint64_t>::max();
-    }
-
+PreparedPicture Encode(const std::wstring& picturePath, CFreeImageBitmap picture,
+                       std::uint64_t limit, const ExportSettings& settings,
+                       const CCancelFlag* cancel) {
     std::stringstream jpeg;
     std::stringstream mask;
     RaiseOnWriteFailure(jpeg);
@@ -170,6 +214,27 @@ PreparedPicture ReencodePicture(const std::wstring& picturePath, const ExportSet
 }
 
 } // namespace
+
+PreparedPicture ReencodePicture(const std::wstring& picturePath, const ExportSettings& settings,
+                                const CCancelFlag* cancel) {
+    if (std::optional<ShrunkDecode> shrunk = DecodeShrunk(picturePath, settings, cancel)) {
+        CFreeImageBitmap small =
+            RescaleBox(shrunk->picture, shrunk->fitted.width, shrunk->fitted.height, cancel);
+        shrunk.reset();
+        return Encode(picturePath, std::move(small), std::numeric_limits<std::uint64_t>::max(),
+                      settings, cancel);
+    }
+    CFreeImageBitmap picture(picturePath, cancel);
+    std::uint64_t limit = SizeLimit(picturePath);
+    if (settings.fitIntoDimensions && ExceedsBox(picture, settings)) {
+        // Shrunk first, so that every later conversion works on the small picture; the full
+        // size one is released as soon as the small one exists.
+        const FittedSize size = FitSize(picture, settings.maxWidth, settings.maxHeight);
+        picture = RescaleBox(picture, size.width, size.height, cancel);
+        limit = std::numeric_limits<std::uint64_t>::max();
+    }
+    return Encode(picturePath, std::move(picture), limit, settings, cancel);
+}
 
 PreparedPicture PreparePicture(const std::wstring& picturePath, const ExportSettings& settings,
                                const CCancelFlag* cancel) {
@@ -241,8 +306,20 @@ void MakeUniqueEntryName(std::wstring& name, CUsedEntryNames& usedNames) {
 }
 
 FittedSize FitSize(const CFreeImageBitmap& picture, int maxWidth, int maxHeight) {
-    const double width = picture.GetWidth();
-    const double height = picture.GetHeight();
+    return FitSize(picture.GetWidth(), picture.GetHeight(), maxWidth, maxHeight);
+}
+
+unsigned JpegScale(std::uint64_t width, std::uint64_t height, const FittedSize& fitted) {
+    unsigned scale = 1;
+    while (scale < 8 && width / (2 * scale) >= static_cast<std::uint64_t>(fitted.width) &&
+           height / (2 * scale) >= static_cast<std::uint64_t>(fitted.height))
+        scale *= 2;
+    return scale;
+}
+
+FittedSize FitSize(std::uint64_t fullWidth, std::uint64_t fullHeight, int maxWidth, int maxHeight) {
+    const auto width = static_cast<double>(fullWidth);
+    const auto height = static_cast<double>(fullHeight);
     const double sx = maxWidth / width;
     const double sy = maxHeight / height;
     const double scale = sy <= sx ? sy : sx;

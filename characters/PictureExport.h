@@ -89,5 +89,10 @@ struct FittedSize {
 // The size that fits a picture exceeding the box into it, aspect ratio kept, at least one pixel
 // each way.
 FittedSize FitSize(const CFreeImageBitmap& picture, int maxWidth, int maxHeight);
+FittedSize FitSize(std::uint64_t width, std::uint64_t height, int maxWidth, int maxHeight);
+
+// The largest scale of a JPEG decoder (1, 2, 4 or 8) at which a picture of this size still
+// decodes to at least `fitted` each way.
+unsigned JpegScale(std::uint64_t width, std::uint64_t height, const FittedSize& fitted);
 
 } // namespace characters

@@ -1,8 +1,10 @@
 #include "app/CharacterDocument.h"
 #include "app/DescriptionLoad.h"
+#include "characters/Cancelled.h"
 #include "characters/Utf8.h"
 #include "support/PictureMaking.h"
 #include "support/Pictures.h"
+#include "support/ProgressRecorder.h"
 #include "support/RecordingDialogs.h"
 #include "support/ScratchFolder.h"
 
@@ -208,3 +210,28 @@ INSTANTIATE_TEST_SUITE_P(
                   .make = [](const ScratchFolder&) {},
                   .taken = false}),
     [](const ::testing::TestParamInfo<NamedFile>& test) { return std::string(test.param.label); });
+
+// One step per picture checked (a missing one is left out while reading); a cancel at any of
+// them leaves the document as it was.
+TEST_F(DescriptionLoad, ReportsEachPictureCheckedAndCancelsBetweenThem) {
+    const std::wstring path = folder.WriteFile(
+        L"pictures/ann.txt",
+        "[Character]\nName=Ann\nAvatar=avatar.png\n[Poses]\np.png=hi\nmissing.png=gone\n");
+    testing_support::ProgressRecorder progress;
+    LoadDescriptionFile(path, document, {.progress = &progress});
+    progress.ExpectWellFormed();
+    using Step = testing_support::ProgressRecorder::Step;
+    EXPECT_EQ(progress.steps,
+              (std::vector<Step>{{0, 2, L"avatar.png"}, {1, 2, L"p.png"}, {2, 2, L""}}));
+
+    const Fields before = FieldsOf(document);
+    for (std::size_t step = 0; step <= 2; ++step) {
+        testing_support::ProgressRecorder cancelling;
+        cancelling.cancelAt = step;
+        EXPECT_THROW(LoadDescriptionFile(path, document,
+                                         {.cancel = &cancelling.flag, .progress = &cancelling}),
+                     characters::CCancelled)
+            << step;
+        ExpectSame(FieldsOf(document), before);
+    }
+}

@@ -10,6 +10,7 @@
 #include "support/ZipTestSupport.h"
 
 #include <boost/filesystem/operations.hpp>
+#include <cstdlib>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <ios>
@@ -651,5 +652,64 @@ TEST_F(PictureExport, VanishedPictureFailsTheExport) {
     EXPECT_THROW(ExportOne(missing, ExportSettings{}), std::ios_base::failure);
     EXPECT_EQ(FailureText([&] { ExportOne(missing, Optimise()); }), "get file type");
 }
+
+} // namespace
+
+namespace {
+
+// A large JPEG that shrinks to half or less is decoded at a reduced scale and then box-filtered
+// the rest of the way: the stored picture must have the very size, and look like, the picture
+// decoded whole and filtered, whether or not the decoder turns it upright.
+struct ScaledDecodeCase {
+    const char* label;
+    unsigned width;
+    unsigned height;
+    std::uint16_t orientation; // Exif; 1 is upright
+    int box;
+};
+
+class PictureExportScaledDecode : public PictureExport,
+                                  public testing::WithParamInterface<ScaledDecodeCase> {};
+
+TEST_P(PictureExportScaledDecode, LooksLikeThePictureDecodedWhole) {
+    const ScaledDecodeCase& c = GetParam();
+    // Smooth, like a photo: a decoder's scaling is meant for those.
+    const CFreeImageBitmap made = MakePicture(c.width, c.height, 24, [&](unsigned x, unsigned y) {
+        return Rgba{.r = std::uint8_t(x * 255 / c.width),
+                    .g = std::uint8_t(y * 255 / c.height),
+                    .b = std::uint8_t((x + y) * 255 / (c.width + c.height)),
+                    .a = 255};
+    });
+    const std::wstring path = pictures.WriteFile(
+        L"photo.jpg",
+        WithExifOrientation(Encode(made, FIF_JPEG, JPEG_QUALITYSUPERB), c.orientation));
+    ExportSettings settings = Optimise();
+    settings.maxWidth = settings.maxHeight = c.box;
+
+    const CFreeImageBitmap whole(path);
+    const FittedSize size = characters::FitSize(whole, c.box, c.box);
+    const CFreeImageBitmap expected = characters::RescaleBox(whole, size.width, size.height);
+    EXPECT_EQ(ExportOne(path, settings), L"photo.jpg");
+    const CFreeImageBitmap stored = Picture(Entries().front());
+    ASSERT_EQ(stored.GetWidth(), static_cast<unsigned>(size.width));
+    ASSERT_EQ(stored.GetHeight(), static_cast<unsigned>(size.height));
+    double difference = 0;
+    for (unsigned y = 0; y < stored.GetHeight(); ++y)
+        for (unsigned x = 0; x < stored.GetWidth(); ++x) {
+            const Rgba a = PixelAt(stored, x, y);
+            const Rgba b = PixelAt(expected, x, y);
+            difference += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+        }
+    EXPECT_LT(difference / (3.0 * stored.GetWidth() * stored.GetHeight()), 3.0)
+        << "mean difference per channel";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, PictureExportScaledDecode,
+                         testing::Values(ScaledDecodeCase{"QuarterExactly", 1600, 1200, 1, 400},
+                                         ScaledDecodeCase{"OddSidesToAnEighth", 1603, 1001, 1, 200},
+                                         ScaledDecodeCase{"JustOverHalf", 1000, 700, 1, 480},
+                                         ScaledDecodeCase{"TurnedUpright", 1600, 1200, 6, 300},
+                                         ScaledDecodeCase{"TurnedIntoAWideBox", 1200, 500, 8, 250}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.label); });
 
 } // namespace
