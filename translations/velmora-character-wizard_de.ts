@@ -68,6 +68,10 @@
         <source>Description File (*.txt)</source>
         <translation>Beschreibungsdatei (*.txt)</translation>
     </message>
+    <message>
+        <source>Loading the description file…</source>
+        <translation>Die Beschreibungsdatei wird geladen…</translation>
+    </message>
 </context>
 <context>
     <name>COpenFilePage</name>
@@ -93,6 +97,10 @@
     <message>
         <source>Velmora Character (*.vmcharacter)</source>
         <translation>Velmora-Charakter (*.vmcharacter)</translation>
+    </message>
+    <message>
+        <source>Opening the character package…</source>
+        <translation>Das Charakterpaket wird geöffnet…</translation>
     </message>
 </context>
 <context>
@@ -128,6 +136,18 @@
     <message>
         <source>Pose description</source>
         <translation>Beschreibung der Pose</translation>
+    </message>
+</context>
+<context>
+    <name>CProgressPanel</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <extracomment>How many pictures or files of all are done, e.g. &quot;3 of 24&quot;.</extracomment>
+        <translation>%1 von %2</translation>
     </message>
 </context>
 <context>
@@ -184,6 +204,10 @@
     <message>
         <source>Browse…</source>
         <translation>Durchsuchen…</translation>
+    </message>
+    <message>
+        <source>Saving the character package…</source>
+        <translation>Das Charakterpaket wird gespeichert…</translation>
     </message>
 </context>
 <context>

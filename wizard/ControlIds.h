@@ -40,4 +40,9 @@ namespace save {
 enum : int { folder = 1002, browse = 1004, name = 1006 };
 } // namespace save
 
+// The progress panel of a page whose work runs in the background (save, both open pages).
+namespace progress {
+enum : int { panel = 1040, current = 1041, count = 1042, cancel = 1043 };
+} // namespace progress
+
 } // namespace control_id

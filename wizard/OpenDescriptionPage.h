@@ -12,14 +12,16 @@ public:
         virtual ~IInfo() = default;
         virtual void SetBackPage(int pageId) = 0;
         virtual std::wstring GetDescriptionPath() const = 0;
-        virtual bool LoadDescription(const std::wstring& descriptionPath) = 0;
+        virtual CWorkRunner* StartLoadDescription(const std::wstring& descriptionPath) = 0;
     };
 
     explicit COpenDescriptionPage(IInfo& info);
 
 protected:
     std::wstring OpenedPath() const override { return info_.GetDescriptionPath(); }
-    bool Open(const std::wstring& path) override { return info_.LoadDescription(path); }
+    CWorkRunner* StartOpen(const std::wstring& path) override {
+        return info_.StartLoadDescription(path);
+    }
     void SetBackPage(int pageId) override { info_.SetBackPage(pageId); }
 
 private:

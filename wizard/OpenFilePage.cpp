@@ -2,6 +2,8 @@
 
 #include "wizard/ControlIds.h"
 #include "wizard/PageIds.h"
+#include "wizard/ProgressPanel.h"
+#include "wizard/WorkRunner.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -10,8 +12,9 @@
 #include <utility>
 
 COpenFilePage::COpenFilePage(int id, const QString& headerTitle, const QString& instruction,
-                             FileFilter filter)
-    : CInteriorPage(id, headerTitle, page_id::details), filter_(std::move(filter)) {
+                             FileFilter filter, const QString& workCaption)
+    : CInteriorPage(id, headerTitle, page_id::details), filter_(std::move(filter)),
+      workCaption_(workCaption) {
     auto* instructionLabel = new QLabel(instruction, this);
     instructionLabel->setWordWrap(true);
     auto* chooseLabel = new QLabel(tr("Choose file to open:"), this);
@@ -21,6 +24,7 @@ COpenFilePage::COpenFilePage(int id, const QString& headerTitle, const QString& 
     auto* browse = new QPushButton(tr("Browse…"), this);
     browse->setObjectName(QString::number(control_id::openFile::browse));
     connect(browse, &QPushButton::clicked, this, &COpenFilePage::Browse);
+    progress_ = new CProgressPanel(this);
 
     const CDialogUnits units = Units();
     browse->setMinimumWidth(units.X(50));
@@ -34,6 +38,7 @@ COpenFilePage::COpenFilePage(int id, const QString& headerTitle, const QString& 
     layout->addWidget(browse, 2, 1);
     layout->setColumnStretch(0, 1);
     layout->setRowStretch(3, 1);
+    layout->addWidget(progress_, 4, 0, 1, 2);
 }
 
 bool COpenFilePage::isComplete() const {
@@ -49,8 +54,17 @@ void COpenFilePage::Browse() {
     const std::wstring path = GetDialogs().BrowseForFile(this, filter_);
     if (path.empty())
         return;
-    if (Open(path))
-        Refresh();
+    CWorkRunner* runner = StartOpen(path);
+    if (!runner)
+        return;
+    progress_->Follow(*runner, workCaption_);
+    connect(
+        runner, &CWorkRunner::Finished, this,
+        [this](bool opened) {
+            if (opened)
+                Refresh();
+        },
+        Qt::SingleShotConnection);
 }
 
 void COpenFilePage::Refresh() {

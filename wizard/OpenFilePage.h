@@ -5,10 +5,13 @@
 
 #include <string>
 
+class CProgressPanel;
+class CWorkRunner;
 class QLineEdit;
 
 // The common form of the two open pages: a read-only path that only Browse can fill. The file
-// is opened as soon as it is chosen, so Next is offered only once the document holds it.
+// is opened as soon as it is chosen, in the background with its progress shown on the page, so
+// Next is offered only once the document holds it.
 class COpenFilePage : public CInteriorPage {
     Q_OBJECT
 
@@ -18,13 +21,15 @@ public:
     bool validatePage() override;
 
 protected:
-    COpenFilePage(int id, const QString& headerTitle, const QString& instruction,
-                  FileFilter filter);
+    // `workCaption` tells what the page does while the file opens.
+    COpenFilePage(int id, const QString& headerTitle, const QString& instruction, FileFilter filter,
+                  const QString& workCaption);
 
     // The file the document was last opened from; empty for a fresh character.
     virtual std::wstring OpenedPath() const = 0;
-    // Opens `path` into the document; on false the user has been told why.
-    virtual bool Open(const std::wstring& path) = 0;
+    // Starts opening `path` into the document in the background and returns the runner doing
+    // it. On failure the user is told why and the document stays as it was.
+    virtual CWorkRunner* StartOpen(const std::wstring& path) = 0;
     virtual void SetBackPage(int pageId) = 0;
 
 private:
@@ -32,5 +37,7 @@ private:
     void Refresh();
 
     FileFilter filter_;
+    QString workCaption_;
     QLineEdit* path_;
+    CProgressPanel* progress_;
 };

@@ -8,5 +8,6 @@ COpenPage::COpenPage(IInfo& info)
           page_id::openPackage, tr("Open Existing Character Package"),
           tr("Select the character package you want to edit, then click Next to continue."),
           {{tr("Velmora Character (*.vmcharacter)").toStdWString(), L"*.vmcharacter"},
-           AnyFileType()}),
+           AnyFileType()},
+          tr("Opening the character package…")),
       info_(info) {}

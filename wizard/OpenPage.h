@@ -12,14 +12,16 @@ public:
         virtual ~IInfo() = default;
         virtual void SetBackPage(int pageId) = 0;
         virtual std::wstring GetPackagePath() const = 0;
-        virtual bool OpenPackage(const std::wstring& packagePath) = 0;
+        virtual CWorkRunner* StartOpenPackage(const std::wstring& packagePath) = 0;
     };
 
     explicit COpenPage(IInfo& info);
 
 protected:
     std::wstring OpenedPath() const override { return info_.GetPackagePath(); }
-    bool Open(const std::wstring& path) override { return info_.OpenPackage(path); }
+    CWorkRunner* StartOpen(const std::wstring& path) override {
+        return info_.StartOpenPackage(path);
+    }
     void SetBackPage(int pageId) override { info_.SetBackPage(pageId); }
 
 private:

@@ -4,11 +4,15 @@
 #include "characters/PathText.h"
 #include "wizard/ControlIds.h"
 #include "wizard/PageIds.h"
+#include "wizard/ProgressPanel.h"
+#include "wizard/WorkRunner.h"
 
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QWizard>
+#include <utility>
 
 CSavePage::CSavePage(IInfo& info)
     : CInteriorPage(page_id::save, tr("Enter Character Package Name"), page_id::finish),
@@ -22,6 +26,7 @@ CSavePage::CSavePage(IInfo& info)
     folder_->setReadOnly(true);
     auto* browse = new QPushButton(tr("Browse…"), this);
     browse->setObjectName(QString::number(control_id::save::browse));
+    progress_ = new CProgressPanel(this);
     nameLabel->setBuddy(name_);
     // Only a written package may lead on, and once it is written there is no way back.
     setCommitPage(true);
@@ -40,6 +45,7 @@ CSavePage::CSavePage(IInfo& info)
     layout->addWidget(browse, 4, 1);
     layout->setColumnStretch(0, 1);
     layout->setRowStretch(5, 1);
+    layout->addWidget(progress_, 6, 0, 1, 2);
 
     connect(name_, &QLineEdit::textChanged, this, &CSavePage::completeChanged);
     connect(browse, &QPushButton::clicked, this, &CSavePage::Browse);
@@ -60,10 +66,27 @@ bool CSavePage::isComplete() const {
 }
 
 bool CSavePage::validatePage() {
+    if (std::exchange(written_, false))
+        return true;
     info_.SetDestinationFolder(folder_->text().toStdWString());
     info_.SetPackageName(name_->text().toStdWString());
-    return info_.SavePackage(
-        BuildPackagePath(info_.GetDestinationFolder(), info_.GetPackageName()));
+    CWorkRunner* runner =
+        info_.StartSave(BuildPackagePath(info_.GetDestinationFolder(), info_.GetPackageName()));
+    if (!runner)
+        return false;
+    progress_->Follow(*runner, tr("Saving the character package…"));
+    connect(
+        runner, &CWorkRunner::Finished, this,
+        [this](bool written) {
+            if (!written)
+                return;
+            // Press Next again, now that there is a package to lead on from.
+            written_ = true;
+            wizard()->next();
+        },
+        Qt::SingleShotConnection);
+    // Stays until the package is written.
+    return false;
 }
 
 void CSavePage::Browse() {

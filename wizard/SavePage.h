@@ -4,10 +4,13 @@
 
 #include <string>
 
+class CProgressPanel;
+class CWorkRunner;
 class QLineEdit;
 
 // Package name and destination folder; Next writes the package, and only a written package
-// leads on to the finish page.
+// leads on to the finish page. The writing runs in the background with its progress shown on
+// the page; a cancelled or failed save stays here.
 class CSavePage : public CInteriorPage {
     Q_OBJECT
 
@@ -20,8 +23,10 @@ public:
         virtual void SetPackageName(const std::wstring& packageName) = 0;
         virtual std::wstring GetDestinationFolder() const = 0;
         virtual void SetDestinationFolder(const std::wstring& folder) = 0;
-        // Writes the package, asking before replacing a file; true when written.
-        virtual bool SavePackage(const std::wstring& packagePath) = 0;
+        // Asks before replacing a file, then starts writing the package in the background and
+        // returns the runner doing it. Null when the save does not start: the user declined the
+        // replacement, or was told what went wrong.
+        virtual CWorkRunner* StartSave(const std::wstring& packagePath) = 0;
     };
 
     explicit CSavePage(IInfo& info);
@@ -38,5 +43,8 @@ private:
 
     QLineEdit* name_;
     QLineEdit* folder_;
+    CProgressPanel* progress_;
     IInfo& info_;
+    // Set when the background save has written the package, for the Next that it then presses.
+    bool written_ = false;
 };

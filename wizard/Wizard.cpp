@@ -1,16 +1,19 @@
 #include "wizard/Wizard.h"
 
 #include "app/CharacterDocument.h"
-#include "app/DescriptionLoad.h"
 #include "app/Dialogs.h"
-#include "app/PackageOpen.h"
+#include "app/MessageText.h"
 #include "app/PackageSave.h"
 #include "characters/Utf8.h"
 #include "resources/ResourcePaths.h"
+#include "wizard/DocumentWork.h"
 #include "wizard/FinishPage.h"
 #include "wizard/PageIds.h"
+#include "wizard/ProgressPanel.h"
 #include "wizard/WelcomePage.h"
+#include "wizard/WorkRunner.h"
 
+#include <QAbstractButton>
 #include <exception>
 #include <utility>
 
@@ -19,7 +22,8 @@ CWizard::CWizard(CCharacterDocument& document, QWidget* parent)
       openPage_(new COpenPage(*this)), openDescriptionPage_(new COpenDescriptionPage(*this)),
       enterPage_(new CEnterPage(*this)), posesPage_(new CPosesPage(*this)),
       savePage_(new CSavePage(*this)), finishPage_(new CFinishPage), document_(document),
-      qualityPage_(new CQualityPage(*this)) {
+      qualityPage_(new CQualityPage(*this)), runner_(new CWorkRunner(this)),
+      work_(&ApplicationWork()) {
     //: The program's name, kept as it is unless the program is known by another name there.
     setWindowTitle(tr("Velmora Character Wizard"));
     setWindowIcon(ApplicationIcon());
@@ -41,6 +45,61 @@ CWizard::CWizard(CCharacterDocument& document, QWidget* parent)
     savePage_->setButtonText(QWizard::CommitButton, buttonText(QWizard::NextButton));
 
     connect(this, &QWizard::currentIdChanged, this, &CWizard::OnCurrentIdChanged);
+    // Before any page hears of the end of the work, so that a page may go on from there.
+    connect(runner_, &CWorkRunner::Started, this, [this] { SetBusy(true); });
+    connect(runner_, &CWorkRunner::Finished, this, [this] { SetBusy(false); });
+}
+
+CWizard::~CWizard() {
+    // The work uses the document and the pages hear of its end: neither must outlive this.
+    runner_->Abandon();
+}
+
+void CWizard::SetDocumentWork(IDocumentWork& work) {
+    work_ = &work;
+}
+
+bool CWizard::IsWorking() const {
+    return runner_->IsRunning();
+}
+
+void CWizard::reject() {
+    // Whoever runs the wizard may drop the document once it is closed.
+    runner_->CancelAndWait();
+    QWizard::reject();
+}
+
+void CWizard::SetBusy(bool busy) {
+    QWizardPage* current = currentPage();
+    if (busy) {
+        setCursor(Qt::BusyCursor);
+        for (QWizard::WizardButton which :
+             {QWizard::BackButton, QWizard::NextButton, QWizard::CommitButton,
+              QWizard::FinishButton, QWizard::CancelButton}) {
+            if (QAbstractButton* shown = button(which))
+                shown->setEnabled(false);
+        }
+        disabled_.clear();
+        if (!current)
+            return;
+        for (QWidget* child : current->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!qobject_cast<CProgressPanel*>(child) && child->isEnabled()) {
+                child->setEnabled(false);
+                disabled_.emplace_back(child);
+            }
+        }
+        return;
+    }
+    unsetCursor();
+    for (const QPointer<QWidget>& child : disabled_) {
+        if (child)
+            child->setEnabled(true);
+    }
+    disabled_.clear();
+    button(QWizard::CancelButton)->setEnabled(true);
+    // The wizard sets Back, Next and Finish again from the page as it is now.
+    if (current)
+        emit current->completeChanged();
 }
 
 void CWizard::StartOnDetailsPage() {
@@ -64,16 +123,27 @@ std::wstring CWizard::GetPackagePath() const {
     return document_.record.packagePath;
 }
 
-bool CWizard::OpenPackage(const std::wstring& packagePath) {
-    return ::OpenPackage(packagePath, document_, this);
+CWorkRunner* CWizard::StartOpenPackage(const std::wstring& packagePath) {
+    runner_->Start(
+        [work = work_, &document = document_, packagePath](const characters::WorkControl& control) {
+            work->OpenPackage(packagePath, document, control);
+        },
+        NotAPackageMessage());
+    return runner_;
 }
 
 std::wstring CWizard::GetDescriptionPath() const {
     return document_.record.descriptionPath;
 }
 
-bool CWizard::LoadDescription(const std::wstring& descriptionPath) {
-    return ::LoadDescription(descriptionPath, document_, this);
+CWorkRunner* CWizard::StartLoadDescription(const std::wstring& descriptionPath) {
+    runner_->Start(
+        [work = work_, &document = document_,
+         descriptionPath](const characters::WorkControl& control) {
+            work->LoadDescription(descriptionPath, document, control);
+        },
+        InvalidDescriptionMessage());
+    return runner_;
 }
 
 int CWizard::TakeBackPage() {
@@ -160,16 +230,23 @@ void CWizard::SetDestinationFolder(const std::wstring& folder) {
     document_.record.destinationFolder = folder;
 }
 
-bool CWizard::SavePackage(const std::wstring& packagePath) {
+CWorkRunner* CWizard::StartSave(const std::wstring& packagePath) {
     try {
-        return ::SavePackage(this, packagePath, document_);
+        if (!ConfirmReplace(this, packagePath))
+            return nullptr;
     } catch (const std::exception& error) {
-        // Only the test for an existing file escapes the save's own handling (a folder that
-        // cannot be read, say). Exceptions must not cross the event loop, so the user hears of
-        // it here and stays on the page.
+        // The test for an existing file failed (a folder that cannot be read, say). Exceptions
+        // must not cross the event loop, so the user hears of it here and stays on the page.
         GetDialogs().ShowError(this, characters::FromUtf8(error.what()));
-        return false;
+        return nullptr;
     }
+    runner_->Start(
+        [work = work_, &document = std::as_const(document_),
+         packagePath](const characters::WorkControl& control) {
+            work->WritePackage(packagePath, document, control);
+        },
+        SaveFailedMessage());
+    return runner_;
 }
 
 characters::ExportSettings& CWizard::GetExportSettings() {

@@ -8,15 +8,24 @@
 #include "wizard/QualityPage.h"
 #include "wizard/SavePage.h"
 
+#include <QPointer>
 #include <QWizard>
 #include <optional>
+#include <vector>
 
 class CCharacterDocument;
 class CFinishPage;
 class CWelcomePage;
+class CWorkRunner;
+class IDocumentWork;
 
 // The wizard window: owns the pages, decides their order, and is the pages' only way to the
 // document. Each page sees nothing but its own IInfo.
+//
+// Saving, opening a package and loading a description run on a worker thread, one at a time.
+// Meanwhile the document belongs to the worker: the wizard's buttons and the page's controls are
+// disabled, so nothing on the window thread reads or changes it, and only the progress panel's
+// Cancel answers. Closing the window cancels the work and waits for it to stop.
 class CWizard : public QWizard,
                 public CEnterPage::IInfo,
                 public CActionPage::IInfo,
@@ -29,6 +38,17 @@ class CWizard : public QWizard,
 
 public:
     explicit CWizard(CCharacterDocument& document, QWidget* parent = nullptr);
+    ~CWizard() override;
+
+    // Runs the long operations through `work` instead of the application's own (not owned; it
+    // must outlive the wizard).
+    void SetDocumentWork(IDocumentWork& work);
+    // The runner of the background work, and whether it is busy.
+    CWorkRunner& Runner() const { return *runner_; }
+    bool IsWorking() const;
+
+    // Escape and closing the window: cancels running work and waits for it, then closes.
+    void reject() override;
 
     // Opens on the character details page instead of the welcome page, for a package that was
     // opened before the wizard runs. No way back is engaged then.
@@ -42,11 +62,11 @@ public:
 
     // COpenPage::IInfo
     std::wstring GetPackagePath() const override;
-    bool OpenPackage(const std::wstring& packagePath) override;
+    CWorkRunner* StartOpenPackage(const std::wstring& packagePath) override;
 
     // COpenDescriptionPage::IInfo
     std::wstring GetDescriptionPath() const override;
-    bool LoadDescription(const std::wstring& descriptionPath) override;
+    CWorkRunner* StartLoadDescription(const std::wstring& descriptionPath) override;
 
     // CEnterPage::IInfo
     int TakeBackPage() override;
@@ -72,13 +92,14 @@ public:
     void SetPackageName(const std::wstring& packageName) override;
     std::wstring GetDestinationFolder() const override;
     void SetDestinationFolder(const std::wstring& folder) override;
-    bool SavePackage(const std::wstring& packagePath) override;
+    CWorkRunner* StartSave(const std::wstring& packagePath) override;
 
     // CQualityPage::IInfo
     characters::ExportSettings& GetExportSettings() override;
 
 private:
     void OnCurrentIdChanged(int id);
+    void SetBusy(bool busy);
 
     // The pages belong to the wizard window, which deletes them with itself.
     CWelcomePage* welcomePage_;
@@ -92,4 +113,8 @@ private:
     std::optional<int> backPage_;
     CCharacterDocument& document_;
     CQualityPage* qualityPage_;
+    CWorkRunner* runner_;
+    IDocumentWork* work_;
+    // The page's controls disabled while work runs, to be enabled again after it.
+    std::vector<QPointer<QWidget>> disabled_;
 };

@@ -5,6 +5,7 @@
 #include "support/Pictures.h"
 
 #include <QPushButton>
+#include <QTest>
 #include <boost/filesystem/operations.hpp>
 
 WizardFixture::WizardFixture() = default;
@@ -30,6 +31,7 @@ bool WizardFixture::Next() {
             break;
         }
     }
+    WaitForWork();
     return Current() != before;
 }
 
@@ -40,8 +42,15 @@ bool WizardFixture::Back() {
     return Current() != before;
 }
 
-void WizardFixture::Click(int id) const {
+bool WizardFixture::WaitForWork() {
+    // Generous: a loaded machine may take long over a real package, and a test that hangs
+    // should still end.
+    return QTest::qWaitFor([this] { return !wizard.IsWorking(); }, 120000);
+}
+
+void WizardFixture::Click(int id) {
     Control<QPushButton>(id)->click();
+    WaitForWork();
 }
 
 std::wstring WizardFixture::Picture(const std::wstring& relative) const {

@@ -26,16 +26,20 @@ public:
     // Next, or the button that takes its place on the save page.
     bool CanGoNext() const { return Usable(QWizard::NextButton) || Usable(QWizard::CommitButton); }
     bool CanFinish() const { return Usable(QWizard::FinishButton); }
-    // Presses the button, if it can be pressed; true when another page became current.
+    // Presses the button, if it can be pressed, and lets the work it starts finish; true when
+    // another page became current.
     bool Next();
     bool Back();
+    // Runs the event loop until no work runs in the background; false if it never stopped.
+    bool WaitForWork();
 
     // A control of the current page by its id (control_id).
     template <typename T>
     T* Control(int id) const {
         return wizard.currentPage()->findChild<T*>(QString::number(id));
     }
-    void Click(int id) const;
+    // Clicks the button, then lets the work it starts finish.
+    void Click(int id);
 
     // Test material in the scratch folder, returned as full paths.
     std::wstring Picture(const std::wstring& relative) const;
