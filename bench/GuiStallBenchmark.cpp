@@ -262,7 +262,10 @@ Stall MeasureWork(CWizard& wizard, QAbstractButton* button) {
     const bench::Clock::time_point start = bench::Clock::now();
     QTimer::singleShot(0, button, &QAbstractButton::click);
     while (true) {
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        // Sleeps until an event comes, as the application's own loop does (the meter's timer
+        // brings one every few milliseconds); the overload with a time limit would spin instead
+        // and take a core from the work.
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         // The click itself starts the work: until it has been delivered, nothing runs.
         if (!wizard.IsWorking() && bench::Since(start) > 0.01)
             break;
