@@ -46,4 +46,34 @@ ReadFlags(int argc, char* argv[], const char* usage,
     }
 }
 
+// What every benchmark draws and how often it measures: --poses, --width, --height, --repeat,
+// --folder DIR (draw there and keep the pictures for the next run) and the switch --keep.
+struct PictureSetOptions {
+    int poses = 24;
+    int width = 4000;
+    int height = 3000;
+    int repeat = 3;
+    std::string folder; // empty: a fresh folder under the system temporary folder
+    bool keep = false;
+};
+
+// Takes one "--flag value" pair of PictureSetOptions; false for any other flag.
+inline bool ReadPictureSetFlag(PictureSetOptions& options, const std::string& flag,
+                               const std::string& value, const char* usage) {
+    const auto number = [&] { return PositiveNumber(flag, value, usage); };
+    if (flag == "--poses")
+        options.poses = number();
+    else if (flag == "--width")
+        options.width = number();
+    else if (flag == "--height")
+        options.height = number();
+    else if (flag == "--repeat")
+        options.repeat = number();
+    else if (flag == "--folder")
+        options.folder = value;
+    else
+        return false;
+    return true;
+}
+
 } // namespace bench

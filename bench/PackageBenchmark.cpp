@@ -42,17 +42,11 @@ namespace {
 using bench::Bitmap;
 using bench::WritePhoto;
 
-struct Options {
-    int poses = 24;
-    int width = 4000;
-    int height = 3000;
+struct Options : bench::PictureSetOptions {
     int avatarSize = 1000;
-    int repeat = 3;
     int jpegQuality = 75;
     int maxWidth = 1000;
     int maxHeight = 1600;
-    std::string folder; // empty: a fresh folder under the system temporary folder
-    bool keep = false;
     std::string convert;
     std::string vipsthumbnail;
     unsigned workers = 0; // as WorkControl: 0 is one per core
@@ -74,18 +68,10 @@ Options ParseOptions(int argc, char* argv[]) {
         [&](const std::string& flag) { return flag == "--keep" && (options.keep = true); },
         [&](const std::string& flag, const std::string& value) {
             const auto number = [&] { return bench::PositiveNumber(flag, value, usageLine); };
-            if (flag == "--poses")
-                options.poses = number();
-            else if (flag == "--width")
-                options.width = number();
-            else if (flag == "--height")
-                options.height = number();
-            else if (flag == "--avatar")
+            if (bench::ReadPictureSetFlag(options, flag, value, usageLine))
+                return true;
+            if (flag == "--avatar")
                 options.avatarSize = number();
-            else if (flag == "--repeat")
-                options.repeat = number();
-            else if (flag == "--folder")
-                options.folder = value;
             else if (flag == "--convert")
                 options.convert = value;
             else if (flag == "--vipsthumbnail")

@@ -33,14 +33,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Options {
-    int poses = 100;
-    int width = 4000;
-    int height = 3000;
+struct Options : bench::PictureSetOptions {
+    Options() { poses = 100; }
     int distinct = 10; // pictures drawn; the others are copies of them
-    int repeat = 3;
-    std::string folder;
-    bool keep = false;
     std::string djpeg = "djpeg";
 };
 
@@ -56,18 +51,10 @@ Options ParseOptions(int argc, char* argv[]) {
         [&](const std::string& flag) { return flag == "--keep" && (options.keep = true); },
         [&](const std::string& flag, const std::string& value) {
             const auto number = [&] { return bench::PositiveNumber(flag, value, usageLine); };
-            if (flag == "--poses")
-                options.poses = number();
-            else if (flag == "--width")
-                options.width = number();
-            else if (flag == "--height")
-                options.height = number();
-            else if (flag == "--distinct")
+            if (bench::ReadPictureSetFlag(options, flag, value, usageLine))
+                return true;
+            if (flag == "--distinct")
                 options.distinct = number();
-            else if (flag == "--repeat")
-                options.repeat = number();
-            else if (flag == "--folder")
-                options.folder = value;
             else if (flag == "--djpeg")
                 options.djpeg = value;
             else
