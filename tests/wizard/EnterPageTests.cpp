@@ -1,5 +1,6 @@
-// A picture dropped on the details page's avatar box: taken as a chosen one would be, with the
-// same checks and the same message for what is no picture.
+// The details page: a picture dropped on its avatar box is taken as a chosen one would be, with
+// the same checks and the same message for what is no picture; a larger window keeps its fields
+// in place.
 #include "app/MessageText.h"
 #include "controls/AvatarControl.h"
 #include "support/Drops.h"
@@ -8,9 +9,11 @@
 #include "wizard/WizardFixture.h"
 
 #include <FreeImage.h>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QtTest>
 
-class AvatarDropTests : public QObject {
+class EnterPageTests : public QObject {
     Q_OBJECT
 
 private slots:
@@ -19,9 +22,10 @@ private slots:
 
     void aDroppedFileIsChosenAsBrowseChoosesIt_data();
     void aDroppedFileIsChosenAsBrowseChoosesIt();
+    void fieldsStayInPlaceInALargerWindow();
 };
 
-void AvatarDropTests::aDroppedFileIsChosenAsBrowseChoosesIt_data() {
+void EnterPageTests::aDroppedFileIsChosenAsBrowseChoosesIt_data() {
     QTest::addColumn<QString>("dropped");
     QTest::addColumn<bool>("taken");
     QTest::newRow("a picture becomes the avatar") << "picture" << true;
@@ -29,7 +33,7 @@ void AvatarDropTests::aDroppedFileIsChosenAsBrowseChoosesIt_data() {
     QTest::newRow("a missing file is refused, the avatar kept") << "missing" << false;
 }
 
-void AvatarDropTests::aDroppedFileIsChosenAsBrowseChoosesIt() {
+void EnterPageTests::aDroppedFileIsChosenAsBrowseChoosesIt() {
     QFETCH(QString, dropped);
     QFETCH(bool, taken);
     WizardFixture f;
@@ -66,5 +70,31 @@ void AvatarDropTests::aDroppedFileIsChosenAsBrowseChoosesIt() {
     }
 }
 
-QTEST_MAIN(AvatarDropTests)
-#include "AvatarDropTests.moc"
+void EnterPageTests::fieldsStayInPlaceInALargerWindow() {
+    WizardFixture f;
+    f.wizard.StartOnDetailsPage();
+    f.Start();
+    const QList<QWidget*> controls{f.Control<QLineEdit>(control_id::details::name),
+                                   f.Control<QLineEdit>(control_id::details::keywords),
+                                   f.Control<CAvatarControl>(control_id::details::avatar),
+                                   f.Control<QPushButton>(control_id::details::browse)};
+    QList<QRect> before;
+    for (const QWidget* control : controls)
+        before.append(control->geometry());
+
+    const int grownBy = 300;
+    f.wizard.resize(f.wizard.size() + QSize(grownBy, grownBy));
+    QTRY_VERIFY(controls[0]->width() >= before[0].width() + grownBy - 10);
+    // The text fields take the width; nothing moves down or changes height, and the avatar box
+    // keeps its size beside its button.
+    for (int i = 0; i < controls.size(); ++i) {
+        QCOMPARE(controls[i]->geometry().top(), before[i].top());
+        QCOMPARE(controls[i]->height(), before[i].height());
+    }
+    QCOMPARE(controls[1]->width(), controls[0]->width());
+    QCOMPARE(controls[2]->size(), before[2].size());
+    QCOMPARE(controls[3]->geometry(), before[3]);
+}
+
+QTEST_MAIN(EnterPageTests)
+#include "EnterPageTests.moc"
