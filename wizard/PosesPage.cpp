@@ -58,6 +58,8 @@ CPosesPage::CPosesPage(IInfo& info)
     : CInteriorPage(page_id::poses, tr("Add Description to Character Poses"), page_id::quality),
       info_(info), list_(new CPosesList(*this, *this, this)), rowPainter_(*list_),
       loader_(new CPictureLoader(this)), makeThumbnail_(MakePoseThumbnail) {
+    // Made first, so that it comes first in the focus chain: the wizard gives each page's first
+    // field the focus, and the list is where this page is typed into.
     list_->setObjectName(QString::number(control_id::poses::list));
     editor_ = new CListEdit(*this, list_->viewport());
     editor_->hide();
@@ -213,8 +215,6 @@ void CPosesPage::Activate() {
     PutVisibleRowsFirst();
     SetWizardButtons();
     UpdateButtons();
-    // The list is where this page is typed into: keys describe, move and remove its rows.
-    list_->setFocus(Qt::OtherFocusReason);
 }
 
 bool CPosesPage::isComplete() const {

@@ -1099,6 +1099,11 @@ void PosesPageTests::theListHasTheFocusOnArrival() {
     StartOnPoses(f);
     QApplication::setActiveWindow(&f.wizard);
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(List(f)));
+    // Coming back, too, from a click that left the focus on the button.
+    QVERIFY(f.Next());
+    f.wizard.button(QWizard::BackButton)->setFocus(Qt::MouseFocusReason);
+    QVERIFY(f.Back());
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(List(f)));
 }
 
 void PosesPageTests::keysOnTheListDescribeRemoveAndMove_data() {
