@@ -90,6 +90,8 @@ private slots:
     void dragsAreTakenOnlyWithLocalFilesOrItsOwnRows();
     void dropsAreReportedWithWhereTheyFell_data();
     void dropsAreReportedWithWhereTheyFell();
+    void theDropPlaceIsShownUntilTheDragLeaves_data();
+    void theDropPlaceIsShownUntilTheDragLeaves();
 };
 
 void PosesListTests::separatorsEndEveryColumnButTheLast_data() {
@@ -306,6 +308,39 @@ void PosesListTests::dropsAreReportedWithWhereTheyFell() {
         if (!reported.isEmpty())
             QCOMPARE(moved[0], reported);
     }
+}
+
+void PosesListTests::theDropPlaceIsShownUntilTheDragLeaves_data() {
+    QTest::addColumn<int>("onRow"); // -1: below the last row
+    QTest::addColumn<int>("lineAbove");
+    QTest::newRow("on a row: above it") << 1 << 1;
+    QTest::newRow("below the last row: after it") << -1 << 3;
+}
+
+void PosesListTests::theDropPlaceIsShownUntilTheDragLeaves() {
+    QFETCH(int, onRow);
+    QFETCH(int, lineAbove);
+    ListFixture f({40, 60}, 3);
+    const QColor line = f.list.palette().color(QPalette::Highlight);
+    const int y =
+        lineAbove < 3 ? f.list.ItemBounds(lineAbove).top() : f.list.ItemBounds(2).bottom() + 1;
+    const QPoint point = onRow >= 0 ? f.list.ItemBounds(onRow).center()
+                                    : f.list.ItemBounds(2).bottomLeft() + QPoint(10, 5);
+    const auto data = testing_support::FilesData({"/tmp/a.png"});
+    const QPoint lineCentre(20, y);
+    QVERIFY(QColor(f.Shot().pixel(lineCentre)) != line);
+
+    QDragEnterEvent enter(point, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(f.list.viewport(), &enter);
+    const QImage shown = f.Shot();
+    // Across the boundary, and only there.
+    QCOMPARE(QColor(shown.pixel(lineCentre)), line);
+    QCOMPARE(QColor(shown.pixel(lineCentre - QPoint(0, 1))), line);
+    QVERIFY(QColor(shown.pixel(lineCentre + QPoint(0, 4))) != line);
+
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(f.list.viewport(), &leave);
+    QVERIFY(QColor(f.Shot().pixel(lineCentre)) != line);
 }
 
 QTEST_MAIN(PosesListTests)
