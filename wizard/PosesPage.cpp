@@ -434,6 +434,7 @@ void CPosesPage::Remove() {
 }
 
 void CPosesPage::Move(int offset) {
+    Commit();
     const int from = list_->SelectedRow();
     if (from >= 0)
         MoveRow(from, from + offset);
