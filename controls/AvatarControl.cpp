@@ -3,6 +3,9 @@
 #include "display/FitAndCentre.h"
 
 #include <QColor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QPen>
 
@@ -30,9 +33,21 @@ QSize DeviceSize(const QSize& picture, const QRect& control, qreal ratio) {
     return (QSizeF(target.size()) * ratio).toSize();
 }
 
+// The one local file that `data` brings, or nothing: an avatar is one picture.
+QString DroppedFile(const QMimeData* data) {
+    if (!data || !data->hasUrls())
+        return {};
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.first().isLocalFile())
+        return {};
+    return urls.first().toLocalFile();
+}
+
 } // namespace
 
-CAvatarControl::CAvatarControl(QWidget* parent) : QWidget(parent) {}
+CAvatarControl::CAvatarControl(QWidget* parent) : QWidget(parent) {
+    setAcceptDrops(true);
+}
 
 void CAvatarControl::SetImage(const QImage* picture, const QImage& drawn) {
     picture_ = picture;
@@ -75,4 +90,28 @@ const QImage& CAvatarControl::Scaled(const QSize& deviceSize) {
         scaledFrom_ = picture_->cacheKey();
     }
     return scaled_;
+}
+
+void CAvatarControl::dragEnterEvent(QDragEnterEvent* event) {
+    dragMoveEvent(event);
+}
+
+void CAvatarControl::dragMoveEvent(QDragMoveEvent* event) {
+    if (DroppedFile(event->mimeData()).isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void CAvatarControl::dropEvent(QDropEvent* event) {
+    const QString path = DroppedFile(event->mimeData());
+    if (path.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    emit FileDropped(path);
 }

@@ -5,7 +5,8 @@
 
 // Shows one picture shrunk to fit (never enlarged) and centred inside a 1-pixel grey frame on a
 // white ground. It neither loads nor owns the picture: the page that sets one keeps it alive
-// until it sets another or the control goes away.
+// until it sets another or the control goes away. A single local file dropped on it is handed
+// to the page, which decides whether it is a picture.
 class CAvatarControl : public QWidget {
     Q_OBJECT
 
@@ -22,8 +23,14 @@ public:
     // thread.
     static QImage Drawn(const QImage& picture, const QSize& size, qreal ratio);
 
+signals:
+    void FileDropped(const QString& path);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // The picture at the size it was last drawn, made again when the picture, the size or the

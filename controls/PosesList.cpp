@@ -1,16 +1,30 @@
 #include "controls/PosesList.h"
 
+#include <QApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QHeaderView>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <algorithm>
 
 namespace {
 
 const QColor separatorColour(196, 198, 201);
 // The dash pattern repeats every this many pixels; separators keep their phase to the rows.
 constexpr int dashPeriod = 4;
+// A row dragged within the list: which process and list it comes from, and which row it is.
+const QString rowFormat = QStringLiteral("application/x-velmora-pose-row");
+constexpr int dropLineWidth = 2;
+
+QByteArray ListIdentity(const CPosesList* list) {
+    return QByteArray::number(QCoreApplication::applicationPid()) + ':' +
+           QByteArray::number(reinterpret_cast<quintptr>(list));
+}
 
 } // namespace
 
@@ -30,7 +44,11 @@ CPosesList::CPosesList(IInfo& info, const IOwnerDraw& owner, QWidget* parent)
     setUniformRowHeights(true);
     setAllColumnsShowFocus(true);
     setSortingEnabled(false);
+    // Drags are started and taken here: the item view's own would move the items by itself,
+    // behind the owner's back.
     setDragEnabled(false);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     header()->setSectionsMovable(false);
     header()->setStretchLastSection(false);
@@ -68,6 +86,21 @@ std::pair<int, int> CPosesList::SubItemHitTest(const QPoint& point) const {
     return {index.row(), index.column()};
 }
 
+int CPosesList::DropRow(const QPoint& point) const {
+    const int row = SubItemHitTest(point).first;
+    return row >= 0 ? row : topLevelItemCount();
+}
+
+QMimeData* CPosesList::RowDragData(int row) const {
+    auto* data = new QMimeData;
+    data->setData(rowFormat, ListIdentity(this) + ':' + QByteArray::number(row));
+    return data;
+}
+
+QSize CPosesList::sizeHint() const {
+    return minimumSize().isEmpty() ? QTreeWidget::sizeHint() : minimumSize();
+}
+
 void CPosesList::paintEvent(QPaintEvent* event) {
     QTreeWidget::paintEvent(event);
 
@@ -92,11 +125,32 @@ void CPosesList::paintEvent(QPaintEvent* event) {
         const int x = columns->sectionViewportPosition(i) + columns->sectionSize(i) - 1;
         painter.drawLine(x, client.top(), x, client.bottom() + 1);
     }
+
+    if (dropRow_ >= 0) {
+        const int count = topLevelItemCount();
+        int y = 0;
+        if (dropRow_ < count)
+            y = visualRect(model()->index(dropRow_, 0)).top();
+        else if (count > 0)
+            y = visualRect(model()->index(count - 1, 0)).bottom() + 1;
+        // Straddles the boundary between the rows, but stays inside the viewport.
+        y = std::clamp(y - dropLineWidth / 2, 0, client.height() - dropLineWidth);
+        painter.fillRect(QRect(client.left(), y, client.width(), dropLineWidth),
+                         palette().color(QPalette::Highlight));
+    }
 }
 
 void CPosesList::mouseMoveEvent(QMouseEvent* event) {
     // Deliberately not passed on: dragging must not sweep the selection along.
-    const auto [item, subItem] = SubItemHitTest(event->position().toPoint());
+    const QPoint point = event->position().toPoint();
+    if (pressRow_ >= 0 && (event->buttons() & Qt::LeftButton) &&
+        (point - pressPoint_).manhattanLength() >= QApplication::startDragDistance()) {
+        const int row = pressRow_;
+        pressRow_ = -1;
+        StartRowDrag(row);
+        return;
+    }
+    const auto [item, subItem] = SubItemHitTest(point);
     SetHotCell(item, subItem);
 }
 
@@ -106,8 +160,15 @@ void CPosesList::mousePressEvent(QMouseEvent* event) {
     // here (a deferred step) must not run before it has heard which cell was clicked.
     if (event->button() == Qt::LeftButton) {
         const auto [row, column] = SubItemHitTest(event->position().toPoint());
+        pressPoint_ = event->position().toPoint();
+        pressRow_ = row;
         emit LeftClicked(row, column);
     }
+}
+
+void CPosesList::mouseReleaseEvent(QMouseEvent* event) {
+    pressRow_ = -1;
+    QTreeWidget::mouseReleaseEvent(event);
 }
 
 void CPosesList::wheelEvent(QWheelEvent* event) {
@@ -121,6 +182,109 @@ bool CPosesList::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::Leave)
         SetHotCell(-1, -1);
     return QTreeWidget::viewportEvent(event);
+}
+
+QStringList CPosesList::DroppedFiles(const QMimeData* data) const {
+    QStringList paths;
+    if (!data || !data->hasUrls())
+        return paths;
+    for (const QUrl& url : data->urls()) {
+        // All or nothing: a drop that is partly from elsewhere is not half taken.
+        if (!url.isLocalFile())
+            return {};
+        paths.append(url.toLocalFile());
+    }
+    return paths;
+}
+
+int CPosesList::DraggedRow(const QMimeData* data) const {
+    if (!data || !data->hasFormat(rowFormat))
+        return -1;
+    const QByteArray carried = data->data(rowFormat);
+    const QByteArray identity = ListIdentity(this) + ':';
+    if (!carried.startsWith(identity))
+        return -1; // a row of another list, or of another run of the program
+    bool number = false;
+    const int row = carried.mid(identity.size()).toInt(&number);
+    return number && row >= 0 && row < topLevelItemCount() ? row : -1;
+}
+
+bool CPosesList::Takes(const QMimeData* data) const {
+    return DraggedRow(data) >= 0 || !DroppedFiles(data).isEmpty();
+}
+
+void CPosesList::ShowDropAt(int row) {
+    if (row == dropRow_)
+        return;
+    dropRow_ = row;
+    viewport()->update();
+}
+
+void CPosesList::StartRowDrag(int row) {
+    auto* drag = new QDrag(this);
+    drag->setMimeData(RowDragData(row));
+    const QRect bounds = ItemBounds(row).intersected(viewport()->rect());
+    if (!bounds.isEmpty()) {
+        drag->setPixmap(viewport()->grab(bounds));
+        drag->setHotSpot(pressPoint_ - bounds.topLeft());
+    }
+    (void)drag->exec(Qt::MoveAction); // the drop has done whatever there was to do
+}
+
+void CPosesList::dragEnterEvent(QDragEnterEvent* event) {
+    if (!Takes(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(DraggedRow(event->mimeData()) >= 0 ? Qt::MoveAction : Qt::CopyAction);
+    event->accept();
+    ShowDropAt(DropRow(event->position().toPoint()));
+}
+
+void CPosesList::dragMoveEvent(QDragMoveEvent* event) {
+    if (!Takes(event->mimeData())) {
+        event->ignore();
+        ShowDropAt(-1);
+        return;
+    }
+    const QPoint point = event->position().toPoint();
+    // Near an edge the list scrolls on, so that a drop can reach rows out of sight.
+    const int margin = autoScrollMargin();
+    if (point.y() < margin)
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    else if (point.y() >= viewport()->height() - margin)
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    event->setDropAction(DraggedRow(event->mimeData()) >= 0 ? Qt::MoveAction : Qt::CopyAction);
+    event->accept();
+    ShowDropAt(DropRow(point));
+}
+
+void CPosesList::dragLeaveEvent(QDragLeaveEvent* event) {
+    ShowDropAt(-1);
+    event->accept();
+}
+
+void CPosesList::dropEvent(QDropEvent* event) {
+    ShowDropAt(-1);
+    const int row = DropRow(event->position().toPoint());
+    const int from = DraggedRow(event->mimeData());
+    if (from >= 0) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+        // Dropped before a row below itself, the row lands one place higher than that row was.
+        const int to = row > from ? row - 1 : row;
+        if (to != from)
+            emit RowMoved(from, to);
+        return;
+    }
+    const QStringList paths = DroppedFiles(event->mimeData());
+    if (paths.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    emit FilesDropped(row, paths);
 }
 
 void CPosesList::drawRow(QPainter* painter, const QStyleOptionViewItem& /*option*/,

@@ -71,6 +71,8 @@ CEnterPage::CEnterPage(IInfo& info)
 
     connect(name_, &QLineEdit::textChanged, this, &CEnterPage::completeChanged);
     connect(browse, &QPushButton::clicked, this, &CEnterPage::Browse);
+    connect(avatar_, &CAvatarControl::FileDropped, this,
+            [this](const QString& path) { Choose(path.toStdWString()); });
     connect(loader_, &CPictureLoader::Loaded, this, &CEnterPage::OnAvatarLoaded);
 }
 
@@ -114,9 +116,11 @@ void CEnterPage::cleanupPage() {
 
 void CEnterPage::Browse() {
     const std::wstring path = GetDialogs().BrowseForFile(this, PictureFilter());
-    if (path.empty())
-        return;
+    if (!path.empty())
+        Choose(path);
+}
 
+void CEnterPage::Choose(const std::wstring& path) {
     if (!ReadsAsPicture(path)) {
         GetDialogs().ShowError(this, InvalidPictureMessage(path));
         return;

@@ -11,7 +11,8 @@ struct LoadedPicture;
 class QLineEdit;
 
 // Name, keywords and avatar of the character: the page where every way in meets. Name and
-// keywords are stored by Next only; the avatar is stored as soon as a valid picture is chosen.
+// keywords are stored by Next only; the avatar is stored as soon as a valid picture is chosen,
+// through Browse or dropped on the avatar box.
 // The avatar is decoded on a worker thread: a chosen file is stored as soon as its header reads
 // as a picture, and goes again, with a message, if the picture itself then does not decode. Next
 // and Back wait for that verdict.
@@ -42,6 +43,8 @@ public:
 
 private:
     void Browse();
+    // A picture chosen in the dialog or dropped on the avatar box.
+    void Choose(const std::wstring& path);
     // Decodes the avatar at `path` off the window's thread; `chosen` when the user just picked it.
     void StartDecoding(const std::wstring& path, bool chosen);
     void OnAvatarLoaded(quint64 key, const LoadedPicture& picture);

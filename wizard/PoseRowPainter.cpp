@@ -99,15 +99,21 @@ void CPoseRowPainter::Draw(QPainter& painter, int row, const QRect& bounds, bool
 void CPoseRowPainter::DrawThumbnail(QPainter& painter, int row, const QImage& thumbnail) const {
     const QRect box =
         list_.SubItemBounds(row, pose_column::image).marginsRemoved(poseThumbnailMargins);
-    const QRect target = FitAndCentre(thumbnail.size(), box);
+    // The thumbnail may be made at device pixels: it is placed by its size in pixels.
+    const qreal ratio = thumbnail.devicePixelRatio();
+    const QRect target = FitAndCentre(thumbnail.deviceIndependentSize().toSize(), box);
     if (target.isEmpty())
         return;
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (target.size() == thumbnail.size())
+    const QSize deviceTarget = (QSizeF(target.size()) * ratio).toSize();
+    if (target.size() == thumbnail.deviceIndependentSize().toSize()) {
         painter.drawImage(target.topLeft(), thumbnail);
-    else // a wide picture: averaging every pixel keeps it from turning grainy
-        painter.drawImage(target.topLeft(), thumbnail.scaled(target.size(), Qt::IgnoreAspectRatio,
-                                                             Qt::SmoothTransformation));
+        return;
+    }
+    // A wide picture: averaging every pixel keeps it from turning grainy.
+    QImage scaled = thumbnail.scaled(deviceTarget, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(ratio);
+    painter.drawImage(target.topLeft(), scaled);
 }
 
 void CPoseRowPainter::DrawPlaceholder(QPainter& painter, int row) const {

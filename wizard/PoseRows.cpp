@@ -45,6 +45,11 @@ int PoseThumbnailHeight(int itemHeight) {
     return itemHeight - poseThumbnailMargins.top() - poseThumbnailMargins.bottom();
 }
 
+int PoseDeviceItemHeight(int itemHeight, qreal ratio) {
+    return qRound(PoseThumbnailHeight(itemHeight) * ratio) + poseThumbnailMargins.top() +
+           poseThumbnailMargins.bottom();
+}
+
 int PoseNumberColumnWidth(int numberTextWidth) {
     return numberTextWidth + numberColumnPadding;
 }

@@ -25,6 +25,10 @@ int PoseItemHeight(int clientHeight, int headerHeight);
 // Tallest thumbnail a row of `itemHeight` holds.
 int PoseThumbnailHeight(int itemHeight);
 
+// The item height to make thumbnails for, so that a thumbnail fills a row of `itemHeight` at
+// `ratio` device pixels per pixel: the thumbnail scales with the ratio, the insets stay.
+int PoseDeviceItemHeight(int itemHeight, qreal ratio);
+
 // Width of the number column for a two-digit number measured as `numberTextWidth`.
 int PoseNumberColumnWidth(int numberTextWidth);
 

@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
@@ -30,17 +31,25 @@ bool Decodes(const std::wstring& path) {
     return reader.canRead() && reader.size().isValid();
 }
 
+// The thumbnail is made for rows of `itemHeight` at `ratio` device pixels per pixel, so that it
+// is drawn pixel for pixel on any screen.
 CPictureLoader::Work ThumbnailWork(const CPosesPage::ThumbnailMaker& make, const std::wstring& path,
-                                   int itemHeight, bool check) {
-    return [make, path, itemHeight, check] {
+                                   int itemHeight, qreal ratio, bool check) {
+    return [make, path, itemHeight, ratio, check] {
         if (check && !Decodes(path))
             return LoadedPicture{.image = QImage(),
                                  .trouble = LoadedPicture::Trouble::notAPicture,
                                  .drawn = QImage()};
-        return LoadedPicture{.image = make(path, itemHeight),
+        QImage thumbnail = make(path, PoseDeviceItemHeight(itemHeight, ratio));
+        thumbnail.setDevicePixelRatio(ratio);
+        return LoadedPicture{.image = std::move(thumbnail),
                              .trouble = LoadedPicture::Trouble::none,
                              .drawn = QImage()};
     };
+}
+
+bool IsEnter(const QKeyEvent& key) {
+    return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
 }
 
 } // namespace
@@ -49,6 +58,8 @@ CPosesPage::CPosesPage(IInfo& info)
     : CInteriorPage(page_id::poses, tr("Add Description to Character Poses"), page_id::quality),
       info_(info), list_(new CPosesList(*this, *this, this)), rowPainter_(*list_),
       loader_(new CPictureLoader(this)), makeThumbnail_(MakePoseThumbnail) {
+    // Made first, so that it comes first in the focus chain: the wizard gives each page's first
+    // field the focus, and the list is where this page is typed into.
     list_->setObjectName(QString::number(control_id::poses::list));
     editor_ = new CListEdit(*this, list_->viewport());
     editor_->hide();
@@ -62,9 +73,13 @@ CPosesPage::CPosesPage(IInfo& info)
     moveDown_ = new QPushButton(tr("Move Down"), this);
     moveDown_->setObjectName(QString::number(control_id::poses::moveDown));
 
-    // The rows are three to the list's height, so the list keeps the size it was designed at.
+    // Three rows fill the list at the size it was designed at; a larger window gives the list
+    // more rows of the same height.
     const CDialogUnits units = Units();
-    list_->setFixedSize(units.X(317), units.Y(125));
+    listDesignSize_ = QSize(units.X(317), units.Y(125));
+    list_->setMinimumSize(listDesignSize_);
+    list_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    list_->installEventFilter(this);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(units.X(4));
     for (QPushButton* button : {add_, remove_, moveUp_, moveDown_}) {
@@ -75,12 +90,18 @@ CPosesPage::CPosesPage(IInfo& info)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(units.Y(4));
-    layout->addWidget(list_);
+    layout->addWidget(list_, 1);
     layout->addLayout(buttons);
-    layout->addStretch();
 
     connect(list_, &QTreeWidget::itemSelectionChanged, this, &CPosesPage::UpdateButtons);
     connect(list_, &CPosesList::LeftClicked, this, &CPosesPage::OnLeftClicked);
+    connect(list_, &CPosesList::FilesDropped, this, [this](int row, const QStringList& paths) {
+        std::vector<std::wstring> pictures;
+        for (const QString& path : paths)
+            pictures.push_back(path.toStdWString());
+        AddPictures(row, pictures);
+    });
+    connect(list_, &CPosesList::RowMoved, this, &CPosesPage::MoveRow);
     connect(add_, &QPushButton::clicked, this, &CPosesPage::Add);
     connect(remove_, &QPushButton::clicked, this, &CPosesPage::Remove);
     connect(moveUp_, &QPushButton::clicked, this, [this] { Move(-1); });
@@ -109,24 +130,74 @@ void CPosesPage::Initialise() {
     const QString imageHeader = tr("Image");
     list_->setHeaderLabels({QString(), imageHeader, tr("File"), tr("Pose description")});
     const int headerHeight = list_->header()->sizeHint().height();
-    const QRect client = list_->contentsRect();
+    // Measured at the list's designed size, whatever size the window has now: rows keep their
+    // height however large the window grows.
+    const QRect client = QRect(QPoint(), listDesignSize_).marginsRemoved(list_->contentsMargins());
     itemHeight_ = PoseItemHeight(client.height(), headerHeight);
 
     const QFontMetrics listFont(list_->font());
-    const int number = PoseNumberColumnWidth(listFont.horizontalAdvance(QStringLiteral("00")));
-    const int image = PoseImageColumnWidth(
-        itemHeight_, QFontMetrics(list_->header()->font()).horizontalAdvance(imageHeader));
-    // Room is left for the vertical scroll bar, so that a fourth row does not push the
+    list_->setColumnWidth(pose_column::number,
+                          PoseNumberColumnWidth(listFont.horizontalAdvance(QStringLiteral("00"))));
+    list_->setColumnWidth(
+        pose_column::image,
+        PoseImageColumnWidth(itemHeight_,
+                             QFontMetrics(list_->header()->font()).horizontalAdvance(imageHeader)));
+    initialised_ = true;
+    LayOutColumns();
+}
+
+void CPosesPage::LayOutColumns() {
+    if (!initialised_)
+        return;
+    // Before the page is first laid out the list has no size of its own yet.
+    const int width = std::max(list_->contentsRect().width(), listDesignSize_.width() -
+                                                                  list_->contentsMargins().left() -
+                                                                  list_->contentsMargins().right());
+    // Room is left for the vertical scroll bar, so that one row too many does not push the
     // description column out of sight.
     const int scrollBar = list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr,
                                                       list_->verticalScrollBar());
-    const int rest = client.width() - scrollBar - number - image;
+    const int rest = width - scrollBar - list_->columnWidth(pose_column::number) -
+                     list_->columnWidth(pose_column::image);
     const int file = rest / 2;
-    list_->setColumnWidth(pose_column::number, number);
-    list_->setColumnWidth(pose_column::image, image);
     list_->setColumnWidth(pose_column::file, file);
     list_->setColumnWidth(pose_column::description, rest - file);
-    initialised_ = true;
+    if (EditorOpen())
+        editor_->setGeometry(EditorRect(editingRow_));
+}
+
+bool CPosesPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != list_)
+        return CInteriorPage::eventFilter(watched, event);
+    if (event->type() == QEvent::Resize) {
+        LayOutColumns();
+    } else if (event->type() == QEvent::KeyPress) {
+        if (ListKey(*static_cast<QKeyEvent*>(event)))
+            return true;
+    }
+    return CInteriorPage::eventFilter(watched, event);
+}
+
+bool CPosesPage::ListKey(const QKeyEvent& key) {
+    const int row = list_->SelectedRow();
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    if (modifiers == Qt::NoModifier && (key.key() == Qt::Key_F2 || IsEnter(key))) {
+        // Without a row to describe, Enter is the wizard's.
+        if (row < 0)
+            return false;
+        OpenEditor(row);
+        return true;
+    }
+    if (modifiers == Qt::NoModifier && key.key() == Qt::Key_Delete) {
+        Remove();
+        return true;
+    }
+    if (modifiers == Qt::ControlModifier &&
+        (key.key() == Qt::Key_Up || key.key() == Qt::Key_Down)) {
+        Move(key.key() == Qt::Key_Up ? -1 : +1);
+        return true;
+    }
+    return false;
 }
 
 void CPosesPage::Activate() {
@@ -227,8 +298,10 @@ void CPosesPage::InsertRow(int row, bool check) {
     SetRowTexts(row);
     Renumber(row);
     // A check goes ahead of the thumbnails: its answer may take the row away again.
-    loader_->Queue(
-        key, ThumbnailWork(makeThumbnail_, info_.GetPosePicture(row), itemHeight_, check), check);
+    loader_->Queue(key,
+                   ThumbnailWork(makeThumbnail_, info_.GetPosePicture(row), itemHeight_,
+                                 list_->devicePixelRatioF(), check),
+                   check);
 }
 
 int CPosesPage::RowOf(quint64 key) const {
@@ -329,12 +402,17 @@ void CPosesPage::SetRowTexts(int row) {
 void CPosesPage::Add() {
     Commit();
     const std::vector<std::wstring> paths = GetDialogs().BrowseForPictures(this);
+    const int selected = list_->SelectedRow();
+    AddPictures(selected >= 0 ? selected + 1 : list_->topLevelItemCount(), paths);
+}
+
+void CPosesPage::AddPictures(int row, const std::vector<std::wstring>& paths) {
+    Commit();
     for (const std::wstring& path : paths) {
-        const int selected = list_->SelectedRow();
-        const int row = selected >= 0 ? selected + 1 : list_->topLevelItemCount();
         info_.InsertPose(row, path);
         InsertRow(row, true);
         SelectRow(row);
+        ++row;
     }
     if (!paths.empty())
         SetWizardButtons();
@@ -358,13 +436,22 @@ void CPosesPage::Remove() {
 void CPosesPage::Move(int offset) {
     Commit();
     const int from = list_->SelectedRow();
-    const int to = from + offset;
-    if (from < 0 || to < 0 || to >= list_->topLevelItemCount())
+    if (from >= 0)
+        MoveRow(from, from + offset);
+}
+
+void CPosesPage::MoveRow(int from, int to) {
+    Commit();
+    if (from < 0 || to < 0 || from >= list_->topLevelItemCount() ||
+        to >= list_->topLevelItemCount() || from == to)
         return;
     info_.MovePose(from, to);
     Row moved = std::move(rows_[static_cast<std::size_t>(from)]);
     rows_.erase(rows_.begin() + from);
     rows_.insert(rows_.begin() + to, std::move(moved));
+    // Taking out the current row would make the row after it current, and the list would scroll
+    // to that row even when it is out of sight: there is no current row while the item moves.
+    list_->selectionModel()->clearCurrentIndex();
     QTreeWidgetItem* item = list_->takeTopLevelItem(from);
     list_->insertTopLevelItem(to, item);
     SetRowTexts(to);

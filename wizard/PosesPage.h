@@ -14,6 +14,7 @@
 
 class CPictureLoader;
 struct LoadedPicture;
+class QKeyEvent;
 class QPushButton;
 
 // The character's poses in order: pictures added from files, removed, moved, and described in
@@ -74,6 +75,7 @@ public:
 
 protected:
     void timerEvent(QTimerEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // CListEdit::IInfo
@@ -88,6 +90,11 @@ private:
     void DrawItem(QPainter& painter, int row, const QRect& bounds, bool selected) const override;
 
     void Initialise();
+    // The file and description columns share what the list's width leaves them.
+    void LayOutColumns();
+    // F2 and Enter describe the selected row, Delete removes it, Ctrl+Up and Ctrl+Down move it;
+    // true when the key was one of these.
+    bool ListKey(const QKeyEvent& key);
     void SetWizardButtons();
     void UpdateButtons();
     void SelectRow(int row);
@@ -108,8 +115,11 @@ private:
     void FinishChecks();
 
     void Add();
+    // Pictures chosen or dropped, to go in from `row` on in the order given; each is checked.
+    void AddPictures(int row, const std::vector<std::wstring>& paths);
     void Remove();
     void Move(int offset);
+    void MoveRow(int from, int to);
 
     void OnLeftClicked(int row, int column);
     void OpenEditor(int row);
@@ -124,6 +134,7 @@ private:
     QPushButton* remove_;
     QPushButton* moveUp_;
     QPushButton* moveDown_;
+    QSize listDesignSize_;
     int itemHeight_ = 0;
     struct Row {
         // Who the row is to the loader, kept however the row moves.

@@ -1,5 +1,7 @@
 #include "controls/AvatarControl.h"
+#include "support/Drops.h"
 
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -58,6 +60,8 @@ private slots:
     void transparentPixelsShowTheWhiteGround();
     void followsTheCurrentPictureAndSize();
     void aPictureMadeReadyBeforehandIsDrawnAsItWasMade();
+    void takesOneDroppedLocalFile_data();
+    void takesOneDroppedLocalFile();
 };
 
 void AvatarControlTests::withoutAPictureShowsTheEmptyFrame_data() {
@@ -206,6 +210,37 @@ void AvatarControlTests::aPictureMadeReadyBeforehandIsDrawnAsItWasMade() {
     ready.resize(60, 60);
     itself.resize(60, 60);
     QCOMPARE(Render(ready), Render(itself));
+}
+
+void AvatarControlTests::takesOneDroppedLocalFile_data() {
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QList<QUrl>>("urls");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("one local file") << QStringList{"/tmp/a.png"} << QList<QUrl>{} << true;
+    QTest::newRow("two local files")
+        << QStringList{"/tmp/a.png", "/tmp/b.png"} << QList<QUrl>{} << false;
+    QTest::newRow("a web address")
+        << QStringList{} << QList<QUrl>{QUrl("https://example.org/a.png")} << false;
+    QTest::newRow("nothing") << QStringList{} << QList<QUrl>{} << false;
+}
+
+void AvatarControlTests::takesOneDroppedLocalFile() {
+    QFETCH(QStringList, files);
+    QFETCH(QList<QUrl>, urls);
+    QFETCH(bool, taken);
+    CAvatarControl control;
+    control.resize(60, 60);
+    control.show();
+    QSignalSpy dropped(&control, &CAvatarControl::FileDropped);
+
+    const std::unique_ptr<QMimeData> data = testing_support::FilesData(files, urls);
+    const testing_support::DragAnswers answers =
+        testing_support::DragAndDrop(&control, {30, 30}, *data);
+    QCOMPARE(answers.entered, taken);
+    QCOMPARE(answers.dropped, taken);
+    QCOMPARE(dropped.size(), taken ? 1 : 0);
+    if (taken)
+        QCOMPARE(dropped[0][0].toString(), files.first());
 }
 
 QTEST_MAIN(AvatarControlTests)

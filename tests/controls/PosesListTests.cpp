@@ -1,9 +1,11 @@
 #include "controls/PosesList.h"
+#include "support/Drops.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QWheelEvent>
 #include <QtTest>
 
@@ -84,6 +86,12 @@ private slots:
     void hotCellIsReportedOnlyWhenItChanges();
     void scrollsByTheUserAreReportedAfterTheListHasMoved();
     void rowsAreDrawnByTheOwnerWithTheirSelection();
+    void dragsAreTakenOnlyWithLocalFilesOrItsOwnRows_data();
+    void dragsAreTakenOnlyWithLocalFilesOrItsOwnRows();
+    void dropsAreReportedWithWhereTheyFell_data();
+    void dropsAreReportedWithWhereTheyFell();
+    void theDropPlaceIsShownUntilTheDragLeaves_data();
+    void theDropPlaceIsShownUntilTheDragLeaves();
 };
 
 void PosesListTests::separatorsEndEveryColumnButTheLast_data() {
@@ -218,6 +226,121 @@ void PosesListTests::rowsAreDrawnByTheOwnerWithTheirSelection() {
     QCOMPARE(QColor(shot.pixel(1, row1.center().y())), QColor(Qt::blue));
     QCOMPARE(QColor(shot.pixel(69, row1.center().y())), QColor(Qt::blue));
     QVERIFY(QColor(shot.pixel(75, row1.center().y())) != QColor(Qt::blue));
+}
+
+void PosesListTests::dragsAreTakenOnlyWithLocalFilesOrItsOwnRows_data() {
+    QTest::addColumn<QString>("carried");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("local files") << "files" << true;
+    QTest::newRow("a web address") << "web" << false;
+    QTest::newRow("a local file and a web address") << "mixed" << false;
+    QTest::newRow("plain text") << "text" << false;
+    QTest::newRow("a row of this list") << "own row" << true;
+    QTest::newRow("a row of another list") << "other row" << false;
+}
+
+void PosesListTests::dragsAreTakenOnlyWithLocalFilesOrItsOwnRows() {
+    QFETCH(QString, carried);
+    QFETCH(bool, taken);
+    ListFixture f({40, 60}, 3);
+    ListFixture other({40, 60}, 3);
+    const QUrl web(QStringLiteral("https://example.org/a.png"));
+    std::unique_ptr<QMimeData> data;
+    if (carried == "files") {
+        data = testing_support::FilesData({"/tmp/a.png", "/tmp/b.png"});
+    } else if (carried == "web") {
+        data = testing_support::FilesData({}, {web});
+    } else if (carried == "mixed") {
+        data = testing_support::FilesData({"/tmp/a.png"}, {web});
+    } else if (carried == "text") {
+        data = std::make_unique<QMimeData>();
+        data->setText("/tmp/a.png");
+    } else {
+        data.reset((carried == "own row" ? f.list : other.list).RowDragData(1));
+    }
+    QSignalSpy files(&f.list, &CPosesList::FilesDropped);
+    QSignalSpy moved(&f.list, &CPosesList::RowMoved);
+
+    const testing_support::DragAnswers answers =
+        testing_support::DragAndDrop(f.list.viewport(), f.list.ItemBounds(0).center(), *data);
+    QCOMPARE(answers.entered, taken);
+    QCOMPARE(answers.dropped, taken);
+    QCOMPARE(files.size() + moved.size(), taken ? 1 : 0);
+}
+
+void PosesListTests::dropsAreReportedWithWhereTheyFell_data() {
+    QTest::addColumn<int>("dragged");           // -1: two files
+    QTest::addColumn<int>("onRow");             // -1: below the last row
+    QTest::addColumn<QVariantList>("reported"); // empty: nothing
+    QTest::newRow("files on the first row") << -1 << 0 << QVariantList{0};
+    QTest::newRow("files on the last row") << -1 << 2 << QVariantList{2};
+    QTest::newRow("files below the last row") << -1 << -1 << QVariantList{3};
+    QTest::newRow("first row onto the last") << 0 << 2 << QVariantList{0, 1};
+    QTest::newRow("first row below the last") << 0 << -1 << QVariantList{0, 2};
+    QTest::newRow("last row onto the first") << 2 << 0 << QVariantList{2, 0};
+    QTest::newRow("a row onto itself") << 1 << 1 << QVariantList{};
+    QTest::newRow("a row onto the one below") << 1 << 2 << QVariantList{};
+    QTest::newRow("last row below itself") << 2 << -1 << QVariantList{};
+}
+
+void PosesListTests::dropsAreReportedWithWhereTheyFell() {
+    QFETCH(int, dragged);
+    QFETCH(int, onRow);
+    QFETCH(QVariantList, reported);
+    ListFixture f({40, 60}, 3);
+    QSignalSpy files(&f.list, &CPosesList::FilesDropped);
+    QSignalSpy moved(&f.list, &CPosesList::RowMoved);
+    std::unique_ptr<QMimeData> data = dragged < 0
+                                          ? testing_support::FilesData({"/tmp/a.png", "/tmp/b.png"})
+                                          : std::unique_ptr<QMimeData>(f.list.RowDragData(dragged));
+    const QPoint point = onRow >= 0 ? f.list.ItemBounds(onRow).center()
+                                    : f.list.ItemBounds(2).bottomLeft() + QPoint(10, 5);
+
+    QVERIFY(testing_support::DragAndDrop(f.list.viewport(), point, *data).dropped);
+    if (dragged < 0) {
+        QCOMPARE(moved.size(), 0);
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(files[0][0], reported[0]);
+        QCOMPARE(files[0][1].toStringList(), (QStringList{"/tmp/a.png", "/tmp/b.png"}));
+    } else {
+        QCOMPARE(files.size(), 0);
+        QCOMPARE(moved.size(), reported.isEmpty() ? 0 : 1);
+        if (!reported.isEmpty())
+            QCOMPARE(moved[0], reported);
+    }
+}
+
+void PosesListTests::theDropPlaceIsShownUntilTheDragLeaves_data() {
+    QTest::addColumn<int>("onRow"); // -1: below the last row
+    QTest::addColumn<int>("lineAbove");
+    QTest::newRow("on a row: above it") << 1 << 1;
+    QTest::newRow("below the last row: after it") << -1 << 3;
+}
+
+void PosesListTests::theDropPlaceIsShownUntilTheDragLeaves() {
+    QFETCH(int, onRow);
+    QFETCH(int, lineAbove);
+    ListFixture f({40, 60}, 3);
+    const QColor line = f.list.palette().color(QPalette::Highlight);
+    const int y =
+        lineAbove < 3 ? f.list.ItemBounds(lineAbove).top() : f.list.ItemBounds(2).bottom() + 1;
+    const QPoint point = onRow >= 0 ? f.list.ItemBounds(onRow).center()
+                                    : f.list.ItemBounds(2).bottomLeft() + QPoint(10, 5);
+    const auto data = testing_support::FilesData({"/tmp/a.png"});
+    const QPoint lineCentre(20, y);
+    QVERIFY(QColor(f.Shot().pixel(lineCentre)) != line);
+
+    QDragEnterEvent enter(point, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(f.list.viewport(), &enter);
+    const QImage shown = f.Shot();
+    // Across the boundary, and only there.
+    QCOMPARE(QColor(shown.pixel(lineCentre)), line);
+    QCOMPARE(QColor(shown.pixel(lineCentre - QPoint(0, 1))), line);
+    QVERIFY(QColor(shown.pixel(lineCentre + QPoint(0, 4))) != line);
+
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(f.list.viewport(), &leave);
+    QVERIFY(QColor(f.Shot().pixel(lineCentre)) != line);
 }
 
 QTEST_MAIN(PosesListTests)

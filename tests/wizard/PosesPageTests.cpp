@@ -1,8 +1,11 @@
 // The poses page: adding, removing and moving poses, rebuilding its rows from the character,
 // editing descriptions in place, and how its rows are measured and drawn.
+#include "app/MessageText.h"
 #include "characters/Filesystem.h"
 #include "controls/ListEdit.h"
 #include "controls/PosesList.h"
+#include "display/FitAndCentre.h"
+#include "support/Drops.h"
 #include "support/Pictures.h"
 #include "wizard/ControlIds.h"
 #include "wizard/PageIds.h"
@@ -285,6 +288,22 @@ private slots:
     void thumbnailIsDrawnFittedAndCentred();
     void placeholderHoldsThePlaceOfAThumbnailToCome();
     void hintFrameFollowsThePointerOverDescriptions();
+
+    void listGrowsWithTheWindowAndRowsKeepTheirHeight_data();
+    void listGrowsWithTheWindowAndRowsKeepTheirHeight();
+    void theListHasTheFocusOnArrival();
+    void keysOnTheListDescribeRemoveAndMove_data();
+    void keysOnTheListDescribeRemoveAndMove();
+    void enterWithoutASelectionGoesOn();
+    void movingARowInSightDoesNotScroll_data();
+    void movingARowInSightDoesNotScroll();
+
+    void picturesDroppedGoInWhereTheyFall_data();
+    void picturesDroppedGoInWhereTheyFall();
+    void droppedFilesThatAreNoPicturesGetAddsMessage();
+    void rowsDraggedWithinTheListReorderThePoses();
+
+    void thumbnailsAreMadeAndDrawnAtDevicePixels();
 };
 
 void PosesPageTests::addInsertsAfterTheSelectedRowInDialogOrder_data() {
@@ -1020,6 +1039,287 @@ void PosesPageTests::hintFrameFollowsThePointerOverDescriptions() {
     MoveTo(list, list->SubItemBounds(1, 3).center());
     QVERIFY(framed(1));
     QVERIFY(!framed(0));
+}
+
+void PosesPageTests::listGrowsWithTheWindowAndRowsKeepTheirHeight_data() {
+    QTest::addColumn<bool>("beforeArrival");
+    QTest::newRow("grown while on the page") << false;
+    QTest::newRow("grown before the page is first shown") << true;
+}
+
+void PosesPageTests::listGrowsWithTheWindowAndRowsKeepTheirHeight() {
+    QFETCH(bool, beforeArrival);
+    const QSize growth(200, 300);
+    int designedItem = 0;
+    int designedListHeight = 0;
+    {
+        WizardFixture normal;
+        GiveCharacter(normal, 20);
+        StartOnPoses(normal);
+        designedItem = Page(normal)->ItemHeight();
+        designedListHeight = List(normal)->height();
+    }
+    WizardFixture f;
+    GiveCharacter(f, 20);
+    f.wizard.StartOnDetailsPage();
+    f.Start();
+    const QSize normalSize = f.wizard.size();
+    if (beforeArrival)
+        f.wizard.resize(normalSize + growth);
+    QVERIFY(f.Next());
+    WaitForThumbnails(f);
+    if (!beforeArrival)
+        f.wizard.resize(normalSize + growth);
+    CPosesList* list = List(f);
+    QTRY_VERIFY(list->height() >= designedListHeight + growth.height() - 10);
+
+    QCOMPARE(Page(f)->ItemHeight(), designedItem);
+    QCOMPARE(list->ItemBounds(0).height(), designedItem);
+    int inSight = 0;
+    while (list->ItemBounds(inSight).bottom() < list->viewport()->height())
+        ++inSight;
+    QVERIFY2(inSight >= 3 + growth.height() / designedItem - 1,
+             qPrintable(QString::number(inSight)));
+    // The columns still fill the list, less the scroll bar's room.
+    QCOMPARE(list->header()->length() +
+                 list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list),
+             list->contentsRect().width());
+    // The buttons stay right under the list, however far away the page's bottom is.
+    for (int id : {control_id::poses::add, control_id::poses::remove, control_id::poses::moveUp,
+                   control_id::poses::moveDown}) {
+        const QRect button = f.Control<QPushButton>(id)->geometry();
+        QVERIFY(button.top() > list->geometry().bottom());
+        QVERIFY(button.top() - list->geometry().bottom() < designedItem / 2);
+    }
+}
+
+void PosesPageTests::theListHasTheFocusOnArrival() {
+    WizardFixture f;
+    GiveCharacter(f, 2);
+    StartOnPoses(f);
+    QApplication::setActiveWindow(&f.wizard);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(List(f)));
+    // Coming back, too, from a click that left the focus on the button.
+    QVERIFY(f.Next());
+    f.wizard.button(QWizard::BackButton)->setFocus(Qt::MouseFocusReason);
+    QVERIFY(f.Back());
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(List(f)));
+}
+
+void PosesPageTests::keysOnTheListDescribeRemoveAndMove_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<QStringList>("poses");
+    QTest::addColumn<int>("selectedAfter");
+    QTest::addColumn<int>("editing");
+    const Qt::KeyboardModifiers none = Qt::NoModifier;
+    const QStringList kept{"p0.png", "p1.png", "p2.png"};
+    QTest::newRow("F2 describes") << int(Qt::Key_F2) << none << 1 << kept << 1 << 1;
+    QTest::newRow("Return describes") << int(Qt::Key_Return) << none << 2 << kept << 2 << 2;
+    QTest::newRow("keypad Enter describes")
+        << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << 0 << kept << 0 << 0;
+    QTest::newRow("Delete removes")
+        << int(Qt::Key_Delete) << none << 1 << QStringList{"p0.png", "p2.png"} << -1 << -1;
+    QTest::newRow("Ctrl+Up moves up")
+        << int(Qt::Key_Up) << Qt::KeyboardModifiers(Qt::ControlModifier) << 1
+        << QStringList{"p1.png", "p0.png", "p2.png"} << 0 << -1;
+    QTest::newRow("Ctrl+Down moves down")
+        << int(Qt::Key_Down) << Qt::KeyboardModifiers(Qt::ControlModifier) << 1
+        << QStringList{"p0.png", "p2.png", "p1.png"} << 2 << -1;
+    QTest::newRow("Ctrl+Up on the first row: nowhere to go")
+        << int(Qt::Key_Up) << Qt::KeyboardModifiers(Qt::ControlModifier) << 0 << kept << 0 << -1;
+    QTest::newRow("Up alone only selects") << int(Qt::Key_Up) << none << 1 << kept << 0 << -1;
+    QTest::newRow("F2 without a selection") << int(Qt::Key_F2) << none << -1 << kept << -1 << -1;
+    QTest::newRow("Delete without a selection")
+        << int(Qt::Key_Delete) << none << -1 << kept << -1 << -1;
+}
+
+void PosesPageTests::keysOnTheListDescribeRemoveAndMove() {
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(int, selected);
+    QFETCH(QStringList, poses);
+    QFETCH(int, selectedAfter);
+    QFETCH(int, editing);
+    WizardFixture f;
+    GiveCharacter(f, 3);
+    StartOnPoses(f);
+    Select(List(f), selected);
+
+    QTest::keyClick(List(f), static_cast<Qt::Key>(key), modifiers);
+    QCOMPARE(f.Current(), page_id::poses);
+    QCOMPARE(PoseFiles(f), poses);
+    QCOMPARE(Column(List(f), pose_column::file), poses);
+    QCOMPARE(Column(List(f), pose_column::number), Numbers(static_cast<int>(poses.size())));
+    QCOMPARE(List(f)->SelectedRow(), selectedAfter);
+    QCOMPARE(Page(f)->EditingRow(), editing);
+    if (editing >= 0)
+        QCOMPARE(Editor(f)->text(), Description(f, editing));
+}
+
+void PosesPageTests::enterWithoutASelectionGoesOn() {
+    WizardFixture f;
+    GiveCharacter(f, 1);
+    StartOnPoses(f);
+    Select(List(f), -1);
+    QTest::keyClick(List(f), Qt::Key_Return);
+    QVERIFY(f.WaitForWork());
+    QCOMPARE(f.Current(), page_id::quality);
+}
+
+void PosesPageTests::movingARowInSightDoesNotScroll_data() {
+    QTest::addColumn<int>("end");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("selectedAfter");
+    // The list is first scrolled to one end, then a row there moved within sight.
+    // The row under the one taken out is out of sight: the list must not go and look for it.
+    QTest::newRow("Move Up on the lowest row in sight") << 0 << 2 << "up button" << 1;
+    QTest::newRow("Ctrl+Up on the lowest row in sight") << 0 << 2 << "up key" << 1;
+    QTest::newRow("Move Up on the last row") << 5 << 5 << "up button" << 4;
+    QTest::newRow("Ctrl+Up on the last row") << 5 << 5 << "up key" << 4;
+    QTest::newRow("Move Down on the row before the last") << 5 << 4 << "down button" << 5;
+    QTest::newRow("Move Up on the second row") << 0 << 1 << "up button" << 0;
+    QTest::newRow("Ctrl+Down on the first row") << 0 << 0 << "down key" << 1;
+}
+
+void PosesPageTests::movingARowInSightDoesNotScroll() {
+    QFETCH(int, end);
+    QFETCH(int, selected);
+    QFETCH(QString, how);
+    QFETCH(int, selectedAfter);
+    WizardFixture f;
+    GiveCharacter(f, 6);
+    StartOnPoses(f);
+    Select(List(f), end);
+    Select(List(f), selected);
+    const int scrolled = List(f)->verticalScrollBar()->value();
+
+    if (how == "up button")
+        f.Click(control_id::poses::moveUp);
+    else if (how == "down button")
+        f.Click(control_id::poses::moveDown);
+    else
+        QTest::keyClick(List(f), how == "up key" ? Qt::Key_Up : Qt::Key_Down, Qt::ControlModifier);
+    QCOMPARE(List(f)->SelectedRow(), selectedAfter);
+    QCOMPARE(List(f)->verticalScrollBar()->value(), scrolled);
+}
+
+void PosesPageTests::picturesDroppedGoInWhereTheyFall_data() {
+    QTest::addColumn<int>("onRow"); // -1: below the last row
+    QTest::addColumn<QStringList>("poses");
+    QTest::addColumn<int>("selectedAfter");
+    QTest::newRow("on the first row")
+        << 0 << QStringList{"a.png", "b.png", "p0.png", "p1.png"} << 1;
+    QTest::newRow("on the second row")
+        << 1 << QStringList{"p0.png", "a.png", "b.png", "p1.png"} << 2;
+    QTest::newRow("below the last row")
+        << -1 << QStringList{"p0.png", "p1.png", "a.png", "b.png"} << 3;
+}
+
+void PosesPageTests::picturesDroppedGoInWhereTheyFall() {
+    QFETCH(int, onRow);
+    QFETCH(QStringList, poses);
+    QFETCH(int, selectedAfter);
+    WizardFixture f;
+    GiveCharacter(f, 2);
+    StartOnPoses(f);
+    CPosesList* list = List(f);
+    const QPoint point = onRow >= 0 ? list->ItemBounds(onRow).center()
+                                    : list->ItemBounds(1).bottomLeft() + QPoint(20, 4);
+    const auto data =
+        testing_support::FilesData({QString::fromStdWString(f.Picture(L"new/a.png")),
+                                    QString::fromStdWString(f.Picture(L"new/b.png"))});
+
+    QVERIFY(testing_support::DragAndDrop(list->viewport(), point, *data).dropped);
+    WaitForThumbnails(f);
+    QVERIFY(f.dialogs.shown.empty());
+    QCOMPARE(PoseFiles(f), poses);
+    QCOMPARE(Column(list, pose_column::file), poses);
+    QCOMPARE(Column(list, pose_column::number), Numbers(4));
+    QCOMPARE(list->SelectedRow(), selectedAfter);
+    CheckEveryRowShowsItsOwnPose(f);
+}
+
+void PosesPageTests::droppedFilesThatAreNoPicturesGetAddsMessage() {
+    WizardFixture f;
+    GiveCharacter(f, 1);
+    StartOnPoses(f);
+    const std::wstring notes = f.folder.WriteFile(L"new/notes.txt", "just words");
+    const auto data = testing_support::FilesData(
+        {QString::fromStdWString(f.Picture(L"new/a.png")), QString::fromStdWString(notes),
+         QString::fromStdWString(f.Picture(L"new/b.png"))});
+
+    QVERIFY(
+        testing_support::DragAndDrop(List(f)->viewport(), List(f)->ItemBounds(0).center(), *data)
+            .dropped);
+    WaitForThumbnails(f);
+    QCOMPARE(f.dialogs.shown.size(), std::size_t{1});
+    QCOMPARE(f.dialogs.shown[0].text, InvalidPictureMessage(notes));
+    QCOMPARE(f.dialogs.shown[0].owner, static_cast<QWidget*>(Page(f)));
+    QCOMPARE(PoseFiles(f), (QStringList{"a.png", "b.png", "p0.png"}));
+    QCOMPARE(Column(List(f), pose_column::file), PoseFiles(f));
+}
+
+void PosesPageTests::rowsDraggedWithinTheListReorderThePoses() {
+    WizardFixture f;
+    GiveDistinctPoses(f, 4);
+    StartOnPoses(f);
+    CPosesList* list = List(f);
+    const QImage* moving = Page(f)->Thumbnail(0);
+    const std::unique_ptr<QMimeData> data(list->RowDragData(0));
+    list->scrollToItem(list->topLevelItem(3));
+
+    QVERIFY(testing_support::DragAndDrop(list->viewport(), list->ItemBounds(3).center(), *data)
+                .dropped);
+    QCOMPARE(PoseFiles(f), (QStringList{"q1.png", "q2.png", "q0.jpg", "q3.png"}));
+    QCOMPARE(Column(list, pose_column::file), PoseFiles(f));
+    QCOMPARE(Column(list, pose_column::number), Numbers(4));
+    QCOMPARE(Description(f, 2), QString("d0"));
+    QCOMPARE(list->SelectedRow(), 2);
+    QCOMPARE(Page(f)->Thumbnail(2), moving);
+    CheckEveryRowShowsItsOwnPose(f);
+}
+
+void PosesPageTests::thumbnailsAreMadeAndDrawnAtDevicePixels() {
+    WizardFixture f;
+    GiveCharacter(f, 0);
+    StartOnPoses(f);
+    CPosesList* list = List(f);
+    const qreal ratio = list->devicePixelRatioF();
+    // Run again with a scale factor, the list must see it.
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
+        QCOMPARE(ratio, qEnvironmentVariable("QT_SCALE_FACTOR").toDouble());
+    // A checkerboard exactly as tall as a thumbnail in device pixels: any scaling smears it.
+    const int height = qRound(PoseThumbnailHeight(Page(f)->ItemHeight()) * ratio);
+    const int width = 2 * (height * 3 / 8);
+    QImage board(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            board.setPixel(x, y, (x + y) % 2 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    const std::wstring path = f.folder / L"new/board.png";
+    boost::filesystem::create_directories(characters::ToPath(path).parent_path());
+    QVERIFY(board.save(QString::fromStdWString(path), "PNG"));
+    f.dialogs.pictures.push_back({path});
+    f.Click(control_id::poses::add);
+    WaitForThumbnails(f);
+
+    const QImage* thumbnail = Page(f)->Thumbnail(0);
+    QVERIFY(thumbnail);
+    QCOMPARE(thumbnail->size(), board.size());
+    QCOMPARE(thumbnail->devicePixelRatio(), ratio);
+    list->clearSelection();
+    const QImage shot = Shot(list);
+    QCOMPARE(shot.devicePixelRatio(), ratio);
+    const QRect box =
+        list->SubItemBounds(0, pose_column::image).marginsRemoved(poseThumbnailMargins);
+    const QPoint at =
+        FitAndCentre(thumbnail->deviceIndependentSize().toSize(), box).topLeft() * ratio;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            QVERIFY2(shot.pixel(at + QPoint(x, y)) == board.pixel(x, y),
+                     qPrintable(QStringLiteral("at %1,%2").arg(x).arg(y)));
 }
 
 QTEST_MAIN(PosesPageTests)
