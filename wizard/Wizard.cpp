@@ -29,7 +29,7 @@ CWizard::CWizard(CCharacterDocument& document, QWidget* parent)
     setWindowIcon(ApplicationIcon());
     setWizardStyle(QWizard::ModernStyle);
     setOption(QWizard::HaveHelpButton, false);
-    setPixmap(QWizard::LogoPixmap, QPixmap(QString::fromLatin1(headerPicturePath)));
+    setPixmap(QWizard::LogoPixmap, SharpPicture(headerPicturePath, devicePixelRatioF()));
 
     setPage(page_id::welcome, welcomePage_);
     setPage(page_id::action, actionPage_);
