@@ -37,6 +37,7 @@ public:
 
     void Activate() override;
     bool isComplete() const override;
+    QWidget* FirstField() const override;
     bool validatePage() override;
     void cleanupPage() override;
 
