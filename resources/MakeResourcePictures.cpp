@@ -1,6 +1,6 @@
 // Draws the program's own pictures: the application icon at every installed size, the wizard's
-// header logo and watermark (each also at 2x), the avatar placeholder and the selected-row
-// picture. The output is committed, so building the program never needs this tool. Usage:
+// header logo, watermark and avatar placeholder (each also at 2x) and the selected-row picture.
+// The output is committed, so building the program never needs this tool. Usage:
 // make-resource-pictures FOLDER (the resources folder; it writes FOLDER/pictures and FOLDER/icons).
 //
 // The drawing code is shared with the example character's pictures (resources/drawing). The
@@ -369,9 +369,9 @@ void Watermark(const std::filesystem::path& path, int ratio) {
 
 // Stands in for the avatar until the character has one: a plain head-and-shoulders silhouette,
 // quiet enough not to be mistaken for a picture, on a transparent ground.
-void AvatarPlaceholder(const std::filesystem::path& path) {
-    Canvas canvas(96, 96);
-    const Transform screen{};
+void AvatarPlaceholder(const std::filesystem::path& path, int ratio) {
+    Canvas canvas(96 * ratio, 96 * ratio);
+    const Transform screen = Transform::At({}, static_cast<float>(ratio));
     const Paint grey = Vertical(Hex(0xCDD5DF), Hex(0xA3AFBE), 14, 96);
     // Head and shoulders apart, with a clear gap instead of a neck: the usual modern "nobody
     // yet" figure. The shoulders run out at the bottom edge, as a bust does.
@@ -435,7 +435,8 @@ void DrawPictures(const std::filesystem::path& folder) {
     Header(folder / "pictures" / "header@2x.png", 2);
     Watermark(folder / "pictures" / "watermark.png", 1);
     Watermark(folder / "pictures" / "watermark@2x.png", 2);
-    AvatarPlaceholder(folder / "pictures" / "avatar-placeholder.png");
+    AvatarPlaceholder(folder / "pictures" / "avatar-placeholder.png", 1);
+    AvatarPlaceholder(folder / "pictures" / "avatar-placeholder@2x.png", 2);
     SelectedRow(folder / "pictures" / "selected-row.png");
 }
 

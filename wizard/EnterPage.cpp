@@ -29,7 +29,8 @@ bool ReadsAsPicture(const std::wstring& path) {
 
 CEnterPage::CEnterPage(IInfo& info)
     : CInteriorPage(page_id::details, tr("Enter Character Details"), page_id::poses), info_(info),
-      placeholder_(QString::fromLatin1(avatarPlaceholderPath)), loader_(new CPictureLoader(this)) {
+      placeholder_(SharpPicture(avatarPlaceholderPath, devicePixelRatioF()).toImage()),
+      loader_(new CPictureLoader(this)) {
     auto* nameLabel = new QLabel(tr("Character na&me:"), this);
     name_ = new QLineEdit(this);
     name_->setObjectName(QString::number(control_id::details::name));

@@ -235,6 +235,7 @@ void ResourcesTests::TwinIsThePictureAtTwiceTheDetail_data() {
     QTest::addColumn<QString>("path");
     QTest::newRow("header") << QString(headerPicturePath);
     QTest::newRow("watermark") << QString(watermarkPicturePath);
+    QTest::newRow("placeholder") << QString(avatarPlaceholderPath);
 }
 
 void ResourcesTests::TwinIsThePictureAtTwiceTheDetail() {
@@ -273,9 +274,11 @@ void ResourcesTests::SharpPictureFollowsTheScreen_data() {
         << QString(watermarkPicturePath) << 2.0 << 2.0 << QSize(164, 314);
     QTest::newRow("watermark at 3x")
         << QString(watermarkPicturePath) << 3.0 << 2.0 << QSize(164, 314);
-    // Without a twin, the 1x picture serves every screen.
     QTest::newRow("placeholder at 2x")
-        << QString(avatarPlaceholderPath) << 2.0 << 1.0 << QSize(96, 96);
+        << QString(avatarPlaceholderPath) << 2.0 << 2.0 << QSize(96, 96);
+    // Without a twin, the 1x picture serves every screen.
+    QTest::newRow("selected row at 2x")
+        << QString(selectedRowPicturePath) << 2.0 << 1.0 << QSize(120, 156);
 }
 
 void ResourcesTests::SharpPictureFollowsTheScreen() {

@@ -1,5 +1,7 @@
 // The wizard on a screen that scales by two (CTest sets QT_SCALE_FACTOR): its own pictures are
 // the ones drawn for such a screen, not the 1x ones enlarged into a blur.
+#include "controls/AvatarControl.h"
+#include "wizard/ControlIds.h"
 #include "wizard/PageIds.h"
 #include "wizard/WizardFixture.h"
 
@@ -16,6 +18,7 @@ private slots:
 
     void picturesHaveTwoPixelsToEachPoint_data();
     void picturesHaveTwoPixelsToEachPoint();
+    void avatarPlaceholderHasTwoPixelsToEachPoint();
 };
 
 void HighDpiTests::initTestCase() {
@@ -49,6 +52,16 @@ void HighDpiTests::picturesHaveTwoPixelsToEachPoint() {
     QCOMPARE(picture.devicePixelRatio(), 2.0);
     QCOMPARE(picture.size(), logicalSize * 2);
     QCOMPARE(picture.deviceIndependentSize().toSize(), logicalSize);
+}
+
+void HighDpiTests::avatarPlaceholderHasTwoPixelsToEachPoint() {
+    WizardFixture f;
+    f.wizard.StartOnDetailsPage();
+    f.Start();
+    const QImage* shown = f.Control<CAvatarControl>(control_id::details::avatar)->Image();
+    QVERIFY(shown);
+    QCOMPARE(shown->devicePixelRatio(), 2.0);
+    QCOMPARE(shown->size(), QSize(192, 192));
 }
 
 QTEST_MAIN(HighDpiTests)
