@@ -1,7 +1,7 @@
 // Draws the program's own pictures: the application icon at every installed size, the wizard's
-// header logo and watermark, the avatar placeholder and the selected-row picture. The output is
-// committed, so building the program never needs this tool. Usage: make-resource-pictures FOLDER
-// (the resources folder; it writes FOLDER/pictures and FOLDER/icons).
+// header logo, watermark and avatar placeholder (each also at 2x) and the selected-row picture.
+// The output is committed, so building the program never needs this tool. Usage:
+// make-resource-pictures FOLDER (the resources folder; it writes FOLDER/pictures and FOLDER/icons).
 //
 // The drawing code is shared with the example character's pictures (resources/drawing). The
 // icon is drawn afresh at each size rather than shrunk from the largest one, so small sizes get
@@ -48,8 +48,11 @@ Paint SkinPaint(Vec2 light, float radius) {
 // The head in its own coordinates, the centre of the face at the origin; it spans about
 // -142..142 across and -120..104 down. `line` is the ink outline width in pixels; below
 // `detailed` pixels of face width the small touches are left out, since they would only blur.
-void DrawHead(Canvas& canvas, const Transform& t, float line, bool grinning = false) {
-    const float faceWidth = 208 * t.scale;
+// `ratio` is how many pixels a picture drawn for a sharper screen gives each of its 1x pixels:
+// the sizes that decide on the touches are the 1x ones, so both drawings show the same face.
+void DrawHead(Canvas& canvas, const Transform& t, float line, bool grinning = false,
+              float ratio = 1) {
+    const float faceWidth = 208 * t.scale / ratio;
     const float outline = t.Units(line);
     const Paint hairPaint{.base = hair,
                           .light = hairLight,
@@ -90,7 +93,7 @@ void DrawHead(Canvas& canvas, const Transform& t, float line, bool grinning = fa
                     Style{.paint = Flat(Hex(0xE3A07E)), .outline = 0, .opacity = 0.8f});
 
     // Eyes keep at least about a pixel and a half of height, or a small face loses them.
-    const float eye = std::max(1.0f, t.Units(0.8f) / 20);
+    const float eye = std::max(1.0f, t.Units(0.8f * ratio) / 20);
     for (const float side : {-1.0f, 1.0f}) {
         const Vec2 pupil{side * 40, 20};
         if (faceWidth >= 20) {
@@ -112,7 +115,7 @@ void DrawHead(Canvas& canvas, const Transform& t, float line, bool grinning = fa
             canvas.Draw(t, Ellipse({side * 66, 50}, 19, 11), Filled(Flat(blush), 0.45f, 4));
     }
     if (faceWidth >= 20) {
-        const float mouth = std::max(3.2f, t.Units(0.55f));
+        const float mouth = std::max(3.2f, t.Units(0.55f * ratio));
         if (grinning && faceWidth >= 40) {
             const Shape grin = Intersect(Circle({0, 58}, 24), Below(58));
             canvas.Draw(t, grin,
@@ -143,14 +146,15 @@ Style Edged(Paint paint, float outline) {
     return style;
 }
 
-void DrawIcon(Canvas& canvas) {
-    const float size = static_cast<float>(canvas.Width());
-    const Transform t = Transform::At({}, size / 256);
+// `ratio` as for DrawHead: the icon of the size the canvas has at 1x, with twice the pixels.
+void DrawIcon(Canvas& canvas, float ratio = 1) {
+    const float size = static_cast<float>(canvas.Width()) / ratio;
+    const Transform t = Transform::At({}, static_cast<float>(canvas.Width()) / 256);
     const bool tiny = size <= 24;
-    const float line = tiny ? 0.6f : size <= 32 ? 0.8f : std::max(1.0f, size / 80);
+    const float line = (tiny ? 0.6f : size <= 32 ? 0.8f : std::max(1.0f, size / 80)) * ratio;
 
-    const float margin = tiny ? t.Units(std::round(size / 16 * 0.5f) + 0.5f) : 16;
-    const float lip = std::max(8.0f, t.Units(1));
+    const float margin = tiny ? t.Units((std::round(size / 16 * 0.5f) + 0.5f) * ratio) : 16;
+    const float lip = std::max(8.0f, t.Units(ratio));
     const float radius = 48;
     const Vec2 tileMin{margin, margin + 4};
     const Vec2 tileMax{256 - margin, 256 - margin};
@@ -167,12 +171,12 @@ void DrawIcon(Canvas& canvas) {
         // The card, tilted, with a second card peeking out behind it: a package of pictures.
         const Transform back = Transform::At(t.Apply({140, 136}), t.scale, 9);
         canvas.Draw(back, RoundedBox({-66, -84}, {66, 84}, 14),
-                    Filled(Flat(Hex(0x143F3B)), 0.25f, t.Units(1.5f) + 6));
+                    Filled(Flat(Hex(0x143F3B)), 0.25f, t.Units(1.5f * ratio) + 6));
         canvas.Draw(back, RoundedBox({-62, -80}, {62, 80}, 12),
                     Edged(Flat(Hex(0xFFE4EC)), t.Units(line * 0.8f)));
         const Transform card = Transform::At(t.Apply({120, 134}), t.scale, -6);
         canvas.Draw(card, RoundedBox({-70, -88}, {74, 92}, 16),
-                    Filled(Flat(Hex(0x143F3B)), 0.3f, t.Units(1.5f) + 8));
+                    Filled(Flat(Hex(0x143F3B)), 0.3f, t.Units(1.5f * ratio) + 8));
         canvas.Draw(card, RoundedBox({-68, -86}, {68, 86}, 14),
                     Edged(Vertical(Hex(0xFFFFFF), Hex(0xF2ECF4), -86, 86), t.Units(line)));
         // Her portrait on the card: mint ground, the shoulders of her dress and her head.
@@ -191,12 +195,13 @@ void DrawIcon(Canvas& canvas) {
         for (const float side : {-1.0f, 1.0f})
             canvas.Draw(card, Ellipse({side * 10, 52}, 12, 6),
                         Outlined(Flat(white), t.Units(line * 0.8f)));
-        DrawHead(canvas, Transform::At(card.Apply({0, -12}), t.scale * 0.39f, -6), line);
+        DrawHead(canvas, Transform::At(card.Apply({0, -12}), t.scale * 0.39f, -6), line, false,
+                 ratio);
     } else {
         // Too small for a card: her head alone, as large as the tile allows.
         const float headScale = tiny ? 0.62f : 0.66f;
         DrawHead(canvas, Transform::At(t.Apply({128, tiny ? 138.0f : 136.0f}), t.scale * headScale),
-                 line);
+                 line, false, ratio);
     }
 
     // The wizard's sparkle, in the upper right corner.
@@ -233,24 +238,26 @@ void Icons(const std::filesystem::path& folder) {
 
 // The logo in the corner of the interior pages' header: the icon's tile, which sits well on the
 // light header whatever the desktop's palette.
-void Header(const std::filesystem::path& path) {
-    Canvas canvas(49, 49);
-    DrawIcon(canvas);
+void Header(const std::filesystem::path& path, int ratio) {
+    Canvas canvas(49 * ratio, 49 * ratio);
+    DrawIcon(canvas, static_cast<float>(ratio));
     Save(ToBitmap(canvas, true), path);
 }
 
 // Tall strip at the side of the welcome and finish pages: the girl waving hello in front of a
 // pale disc, among sparkles, over the mint ground of the example's avatar.
-void Watermark(const std::filesystem::path& path) {
-    Canvas canvas(164, 314);
+void Watermark(const std::filesystem::path& path, int ratio) {
+    const auto density = static_cast<float>(ratio);
+    Canvas canvas(164 * ratio, 314 * ratio);
     canvas.FillVertical(Hex(0xE3F6F2), Hex(0x8FD3C8));
-    const Transform screen{};
+    // Laid out in 1x pixels, whatever the canvas has.
+    const Transform screen = Transform::At({}, density);
     canvas.Draw(screen, Circle({82, 128}, 74), Filled(Flat(Hex(0xFFEDF2))));
     canvas.Draw(screen, Circle({82, 128}, 60), Filled(Flat(Hex(0xFFE4EC)), 1, 14));
 
-    const float scale = 0.4f;
-    const Transform t = Transform::At({84, 292}, scale);
-    const float line = 1.3f;
+    const float scale = 0.4f * density;
+    const Transform t = Transform::At(screen.Apply({84, 292}), scale);
+    const float line = 1.3f * density;
     const float outline = t.Units(line);
     canvas.Draw(t, Ellipse({0, 6}, 130, 18), Filled(Flat(Hex(0x1E5F58)), 0.22f, 14));
 
@@ -332,9 +339,9 @@ void Watermark(const std::filesystem::path& path) {
                                    .rimWidth = 8},
                              outline));
     }
-    DrawHead(canvas, Transform::At(t.Apply({0, -400}), scale, -6), line, true);
+    DrawHead(canvas, Transform::At(t.Apply({0, -400}), scale, -6), line, true, density);
     for (const float r : {30.0f, 46.0f})
-        canvas.Draw(t, Stroke(Arc({158, -368}, r, 245, 325, 8), t.Units(1.1f)),
+        canvas.Draw(t, Stroke(Arc({158, -368}, r, 245, 325, 8), t.Units(1.1f * density)),
                     Filled(Flat(Hex(0xF2A33A)), 0.9f));
 
     // Sparkles of the wizard's magic, in the three colours of the girl's outfit.
@@ -362,9 +369,9 @@ void Watermark(const std::filesystem::path& path) {
 
 // Stands in for the avatar until the character has one: a plain head-and-shoulders silhouette,
 // quiet enough not to be mistaken for a picture, on a transparent ground.
-void AvatarPlaceholder(const std::filesystem::path& path) {
-    Canvas canvas(96, 96);
-    const Transform screen{};
+void AvatarPlaceholder(const std::filesystem::path& path, int ratio) {
+    Canvas canvas(96 * ratio, 96 * ratio);
+    const Transform screen = Transform::At({}, static_cast<float>(ratio));
     const Paint grey = Vertical(Hex(0xCDD5DF), Hex(0xA3AFBE), 14, 96);
     // Head and shoulders apart, with a clear gap instead of a neck: the usual modern "nobody
     // yet" figure. The shoulders run out at the bottom edge, as a bust does.
@@ -422,9 +429,14 @@ void SelectedRow(const std::filesystem::path& path) {
 
 void DrawPictures(const std::filesystem::path& folder) {
     Icons(folder / "icons");
-    Header(folder / "pictures" / "header.png");
-    Watermark(folder / "pictures" / "watermark.png");
-    AvatarPlaceholder(folder / "pictures" / "avatar-placeholder.png");
+    // Each once more at twice the pixels, for screens that scale by two: enlarging the 1x
+    // pictures there would blur every edge.
+    Header(folder / "pictures" / "header.png", 1);
+    Header(folder / "pictures" / "header@2x.png", 2);
+    Watermark(folder / "pictures" / "watermark.png", 1);
+    Watermark(folder / "pictures" / "watermark@2x.png", 2);
+    AvatarPlaceholder(folder / "pictures" / "avatar-placeholder.png", 1);
+    AvatarPlaceholder(folder / "pictures" / "avatar-placeholder@2x.png", 2);
     SelectedRow(folder / "pictures" / "selected-row.png");
 }
 

@@ -9,3 +9,16 @@ QIcon ApplicationIcon() {
                      QSize(size, size));
     return icon;
 }
+
+QPixmap SharpPicture(const char* path, qreal devicePixelRatio) {
+    const QString plain = QString::fromLatin1(path);
+    if (devicePixelRatio <= 1)
+        return QPixmap(plain);
+    QString twin = plain;
+    twin.insert(twin.lastIndexOf(QLatin1Char('.')), QLatin1String("@2x"));
+    QPixmap sharp(twin);
+    if (sharp.isNull())
+        return QPixmap(plain); // a picture without a twin is enlarged as before
+    sharp.setDevicePixelRatio(2);
+    return sharp;
+}

@@ -8,16 +8,16 @@
         <translation>Neuen Charakter erstellen oder vorhandenes Paket bearbeiten</translation>
     </message>
     <message>
-        <source>Create a new character</source>
-        <translation>Neuen Charakter erstellen</translation>
+        <source>Create a ne&amp;w character</source>
+        <translation>&amp;Neuen Charakter erstellen</translation>
     </message>
     <message>
-        <source>Edit existing character package</source>
-        <translation>Vorhandenes Charakterpaket bearbeiten</translation>
+        <source>&amp;Edit existing character package</source>
+        <translation>&amp;Vorhandenes Charakterpaket bearbeiten</translation>
     </message>
     <message>
-        <source>Create a new character using a description file</source>
-        <translation>Neuen Charakter aus einer Beschreibungsdatei erstellen</translation>
+        <source>Create a new character using a &amp;description file</source>
+        <translation>Neuen Charakter aus einer &amp;Beschreibungsdatei erstellen</translation>
     </message>
 </context>
 <context>
@@ -25,14 +25,6 @@
     <message>
         <source>Enter Character Details</source>
         <translation>Angaben zum Charakter eingeben</translation>
-    </message>
-    <message>
-        <source>Character name:</source>
-        <translation>Name des Charakters:</translation>
-    </message>
-    <message>
-        <source>Keywords:</source>
-        <translation>Schlüsselwörter:</translation>
     </message>
     <message>
         <source>Enter comma-separated keywords</source>
@@ -43,8 +35,16 @@
         <translation>Avatar:</translation>
     </message>
     <message>
-        <source>Browse…</source>
-        <translation>Durchsuchen…</translation>
+        <source>Character na&amp;me:</source>
+        <translation>&amp;Name des Charakters:</translation>
+    </message>
+    <message>
+        <source>&amp;Keywords:</source>
+        <translation>S&amp;chlüsselwörter:</translation>
+    </message>
+    <message>
+        <source>B&amp;rowse…</source>
+        <translation>&amp;Durchsuchen…</translation>
     </message>
 </context>
 <context>
@@ -76,12 +76,12 @@
 <context>
     <name>COpenFilePage</name>
     <message>
-        <source>Choose file to open:</source>
-        <translation>Zu öffnende Datei auswählen:</translation>
+        <source>Choose file to &amp;open:</source>
+        <translation>Zu öffnende Dat&amp;ei auswählen:</translation>
     </message>
     <message>
-        <source>Browse…</source>
-        <translation>Durchsuchen…</translation>
+        <source>B&amp;rowse…</source>
+        <translation>&amp;Durchsuchen…</translation>
     </message>
 </context>
 <context>
@@ -110,22 +110,6 @@
         <translation>Beschreibungen zu den Posen des Charakters hinzufügen</translation>
     </message>
     <message>
-        <source>Add</source>
-        <translation>Hinzufügen</translation>
-    </message>
-    <message>
-        <source>Remove</source>
-        <translation>Entfernen</translation>
-    </message>
-    <message>
-        <source>Move Up</source>
-        <translation>Nach oben</translation>
-    </message>
-    <message>
-        <source>Move Down</source>
-        <translation>Nach unten</translation>
-    </message>
-    <message>
         <source>Image</source>
         <translation>Bild</translation>
     </message>
@@ -137,17 +121,33 @@
         <source>Pose description</source>
         <translation>Beschreibung der Pose</translation>
     </message>
+    <message>
+        <source>&amp;Add</source>
+        <translation>&amp;Hinzufügen</translation>
+    </message>
+    <message>
+        <source>&amp;Remove</source>
+        <translation>&amp;Entfernen</translation>
+    </message>
+    <message>
+        <source>Move &amp;Up</source>
+        <translation>Nach &amp;oben</translation>
+    </message>
+    <message>
+        <source>Move &amp;Down</source>
+        <translation>Nach &amp;unten</translation>
+    </message>
 </context>
 <context>
     <name>CProgressPanel</name>
     <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
-    </message>
-    <message>
         <source>%1 of %2</source>
         <extracomment>How many pictures or files of all are done, e.g. &quot;3 of 24&quot;.</extracomment>
         <translation>%1 von %2</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>Abbre&amp;chen</translation>
     </message>
 </context>
 <context>
@@ -155,18 +155,6 @@
     <message>
         <source>Image Quality</source>
         <translation>Bildqualität</translation>
-    </message>
-    <message>
-        <source>Keep original</source>
-        <translation>Original beibehalten</translation>
-    </message>
-    <message>
-        <source>Optimize images</source>
-        <translation>Bilder optimieren</translation>
-    </message>
-    <message>
-        <source>Fit into dimensions:</source>
-        <translation>In Abmessungen einpassen:</translation>
     </message>
     <message>
         <source>x</source>
@@ -178,13 +166,25 @@
         <translation>Pixel</translation>
     </message>
     <message>
-        <source>JPEG Quality:</source>
-        <translation>JPEG-Qualität:</translation>
-    </message>
-    <message>
         <source>%</source>
         <extracomment>Follows the JPEG quality, a number from 1 to 100.</extracomment>
         <translation>%</translation>
+    </message>
+    <message>
+        <source>&amp;Keep original</source>
+        <translation>&amp;Original beibehalten</translation>
+    </message>
+    <message>
+        <source>&amp;Optimize images</source>
+        <translation>Bilder o&amp;ptimieren</translation>
+    </message>
+    <message>
+        <source>Fi&amp;t into dimensions:</source>
+        <translation>In Abmessungen &amp;einpassen:</translation>
+    </message>
+    <message>
+        <source>JPEG &amp;Quality:</source>
+        <translation>&amp;JPEG-Qualität:</translation>
     </message>
 </context>
 <context>
@@ -194,20 +194,20 @@
         <translation>Namen des Charakterpakets eingeben</translation>
     </message>
     <message>
-        <source>Package name:</source>
-        <translation>Paketname:</translation>
-    </message>
-    <message>
-        <source>Destination folder:</source>
-        <translation>Zielordner:</translation>
-    </message>
-    <message>
-        <source>Browse…</source>
-        <translation>Durchsuchen…</translation>
-    </message>
-    <message>
         <source>Saving the character package…</source>
         <translation>Das Charakterpaket wird gespeichert…</translation>
+    </message>
+    <message>
+        <source>&amp;Package name:</source>
+        <translation>&amp;Paketname:</translation>
+    </message>
+    <message>
+        <source>&amp;Destination folder:</source>
+        <translation>Ziel&amp;ordner:</translation>
+    </message>
+    <message>
+        <source>B&amp;rowse…</source>
+        <translation>&amp;Durchsuchen…</translation>
     </message>
 </context>
 <context>
@@ -229,6 +229,10 @@ Klicken Sie auf „Weiter“, um fortzufahren.</translation>
         <source>Velmora Character Wizard</source>
         <extracomment>The program&apos;s name, kept as it is unless the program is known by another name there.</extracomment>
         <translation>Velmora Character Wizard</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Abbrechen</translation>
     </message>
 </context>
 <context>

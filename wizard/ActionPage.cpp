@@ -10,12 +10,12 @@ CActionPage::CActionPage(IInfo& info)
     : CInteriorPage(page_id::action, tr("Create a New Character or Edit Existing Package"),
                     page_id::details),
       info_(info) {
-    create_ = new QRadioButton(tr("Create a new character"), this);
+    create_ = new QRadioButton(tr("Create a ne&w character"), this);
     create_->setObjectName(QString::number(control_id::action::create));
-    edit_ = new QRadioButton(tr("Edit existing character package"), this);
+    edit_ = new QRadioButton(tr("&Edit existing character package"), this);
     edit_->setObjectName(QString::number(control_id::action::edit));
     fromDescription_ =
-        new QRadioButton(tr("Create a new character using a description file"), this);
+        new QRadioButton(tr("Create a new character using a &description file"), this);
     fromDescription_->setObjectName(QString::number(control_id::action::fromDescription));
     create_->setChecked(true);
 
@@ -33,6 +33,15 @@ int CActionPage::nextId() const {
     if (create_->isChecked())
         return page_id::details;
     return edit_->isChecked() ? page_id::openPackage : page_id::openDescription;
+}
+
+QWidget* CActionPage::FirstField() const {
+    // Arrow keys move between the ways from the one chosen, as in any group of radio buttons.
+    for (QRadioButton* way : {create_, edit_, fromDescription_}) {
+        if (way->isChecked())
+            return way;
+    }
+    return create_;
 }
 
 bool CActionPage::validatePage() {

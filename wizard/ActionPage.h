@@ -21,6 +21,7 @@ public:
 
     int nextId() const override;
     bool validatePage() override;
+    QWidget* FirstField() const override;
 
 private:
     IInfo& info_;

@@ -29,18 +29,19 @@ bool ReadsAsPicture(const std::wstring& path) {
 
 CEnterPage::CEnterPage(IInfo& info)
     : CInteriorPage(page_id::details, tr("Enter Character Details"), page_id::poses), info_(info),
-      placeholder_(QString::fromLatin1(avatarPlaceholderPath)), loader_(new CPictureLoader(this)) {
-    auto* nameLabel = new QLabel(tr("Character name:"), this);
+      placeholder_(SharpPicture(avatarPlaceholderPath, devicePixelRatioF()).toImage()),
+      loader_(new CPictureLoader(this)) {
+    auto* nameLabel = new QLabel(tr("Character na&me:"), this);
     name_ = new QLineEdit(this);
     name_->setObjectName(QString::number(control_id::details::name));
-    auto* keywordsLabel = new QLabel(tr("Keywords:"), this);
+    auto* keywordsLabel = new QLabel(tr("&Keywords:"), this);
     keywords_ = new QLineEdit(this);
     keywords_->setObjectName(QString::number(control_id::details::keywords));
     keywords_->setPlaceholderText(tr("Enter comma-separated keywords"));
     auto* avatarLabel = new QLabel(tr("Avatar:"), this);
     avatar_ = new CAvatarControl(this);
     avatar_->setObjectName(QString::number(control_id::details::avatar));
-    auto* browse = new QPushButton(tr("Browse…"), this);
+    auto* browse = new QPushButton(tr("B&rowse…"), this);
     browse->setObjectName(QString::number(control_id::details::browse));
     nameLabel->setBuddy(name_);
     keywordsLabel->setBuddy(keywords_);
@@ -88,6 +89,10 @@ void CEnterPage::Activate() {
     if (!avatar.empty())
         StartDecoding(avatar, false);
     emit completeChanged();
+}
+
+QWidget* CEnterPage::FirstField() const {
+    return name_;
 }
 
 bool CEnterPage::isComplete() const {

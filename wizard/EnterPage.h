@@ -38,6 +38,7 @@ public:
 
     void Activate() override;
     bool isComplete() const override;
+    QWidget* FirstField() const override;
     bool validatePage() override;
     void cleanupPage() override;
 

@@ -10,7 +10,7 @@
 
 CExteriorPage::CExteriorPage(int id, int adjacentId) : adjacentId_(adjacentId) {
     setObjectName(QString::number(id));
-    const QPixmap watermark(QString::fromLatin1(watermarkPicturePath));
+    const QPixmap watermark = SharpPicture(watermarkPicturePath, devicePixelRatioF());
     setPixmap(QWizard::WatermarkPixmap, watermark);
     // Beside the watermark the page takes what an interior page takes of the window, and it is
     // as tall as the watermark, so the window keeps one size from the first page to the last.

@@ -14,6 +14,9 @@ public:
     CInteriorPage(int id, const QString& headerTitle, int adjacentId);
 
     virtual void Activate() {}
+    // Where the focus goes whenever the page is shown: the field a person would type into first.
+    // Null leaves it where the wizard puts it.
+    virtual QWidget* FirstField() const { return nullptr; }
 
     int nextId() const override { return adjacentId_; }
 

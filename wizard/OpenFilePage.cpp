@@ -17,11 +17,13 @@ COpenFilePage::COpenFilePage(int id, const QString& headerTitle, const QString& 
       workCaption_(workCaption) {
     auto* instructionLabel = new QLabel(instruction, this);
     instructionLabel->setWordWrap(true);
-    auto* chooseLabel = new QLabel(tr("Choose file to open:"), this);
+    auto* chooseLabel = new QLabel(tr("Choose file to &open:"), this);
     path_ = new QLineEdit(this);
     path_->setObjectName(QString::number(control_id::openFile::path));
     path_->setReadOnly(true);
-    auto* browse = new QPushButton(tr("Browse…"), this);
+    chooseLabel->setBuddy(path_);
+    auto* browse = new QPushButton(tr("B&rowse…"), this);
+    browse_ = browse;
     browse->setObjectName(QString::number(control_id::openFile::browse));
     connect(browse, &QPushButton::clicked, this, &COpenFilePage::Browse);
     progress_ = new CProgressPanel(this);
@@ -43,6 +45,11 @@ COpenFilePage::COpenFilePage(int id, const QString& headerTitle, const QString& 
 
 bool COpenFilePage::isComplete() const {
     return !path_->text().isEmpty();
+}
+
+QWidget* COpenFilePage::FirstField() const {
+    // Nothing can be typed into a read-only path: the way in is Browse.
+    return path_->isReadOnly() ? static_cast<QWidget*>(browse_) : path_;
 }
 
 bool COpenFilePage::validatePage() {

@@ -8,6 +8,7 @@
 class CProgressPanel;
 class CWorkRunner;
 class QLineEdit;
+class QPushButton;
 
 // The common form of the two open pages: a read-only path that only Browse can fill. The file
 // is opened as soon as it is chosen, in the background with its progress shown on the page, so
@@ -19,6 +20,7 @@ public:
     void Activate() override { Refresh(); }
     bool isComplete() const override;
     bool validatePage() override;
+    QWidget* FirstField() const override;
 
 protected:
     // `workCaption` tells what the page does while the file opens.
@@ -39,5 +41,6 @@ private:
     FileFilter filter_;
     QString workCaption_;
     QLineEdit* path_;
+    QPushButton* browse_;
     CProgressPanel* progress_;
 };

@@ -64,13 +64,13 @@ CPosesPage::CPosesPage(IInfo& info)
     editor_ = new CListEdit(*this, list_->viewport());
     editor_->hide();
 
-    add_ = new QPushButton(tr("Add"), this);
+    add_ = new QPushButton(tr("&Add"), this);
     add_->setObjectName(QString::number(control_id::poses::add));
-    remove_ = new QPushButton(tr("Remove"), this);
+    remove_ = new QPushButton(tr("&Remove"), this);
     remove_->setObjectName(QString::number(control_id::poses::remove));
-    moveUp_ = new QPushButton(tr("Move Up"), this);
+    moveUp_ = new QPushButton(tr("Move &Up"), this);
     moveUp_->setObjectName(QString::number(control_id::poses::moveUp));
-    moveDown_ = new QPushButton(tr("Move Down"), this);
+    moveDown_ = new QPushButton(tr("Move &Down"), this);
     moveDown_->setObjectName(QString::number(control_id::poses::moveDown));
 
     // Three rows fill the list at the size it was designed at; a larger window gives the list

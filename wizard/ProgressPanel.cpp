@@ -23,7 +23,7 @@ CProgressPanel::CProgressPanel(QWidget* parent) : QWidget(parent) {
     bar_->setTextVisible(false);
     count_ = new QLabel(this);
     count_->setObjectName(QString::number(control_id::progress::count));
-    cancel_ = new QPushButton(tr("Cancel"), this);
+    cancel_ = new QPushButton(tr("&Cancel"), this);
     cancel_->setObjectName(QString::number(control_id::progress::cancel));
 
     const CDialogUnits units(font());

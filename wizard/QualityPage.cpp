@@ -68,11 +68,11 @@ void CQualityPage::CRangeEdit::focusOutEvent(QFocusEvent* event) {
 
 CQualityPage::CQualityPage(IInfo& info)
     : CInteriorPage(page_id::quality, tr("Image Quality"), page_id::save), info_(info) {
-    keepOriginal_ = new QRadioButton(tr("Keep original"), this);
+    keepOriginal_ = new QRadioButton(tr("&Keep original"), this);
     keepOriginal_->setObjectName(QString::number(control_id::quality::keepOriginal));
-    optimise_ = new QRadioButton(tr("Optimize images"), this);
+    optimise_ = new QRadioButton(tr("&Optimize images"), this);
     optimise_->setObjectName(QString::number(control_id::quality::optimise));
-    fit_ = new QCheckBox(tr("Fit into dimensions:"), this);
+    fit_ = new QCheckBox(tr("Fi&t into dimensions:"), this);
     fit_->setObjectName(QString::number(control_id::quality::fit));
     width_ = new CRangeEdit(smallestDimension, largestDimension, this);
     width_->setObjectName(QString::number(control_id::quality::width));
@@ -84,7 +84,7 @@ CQualityPage::CQualityPage(IInfo& info)
     height_->setObjectName(QString::number(control_id::quality::height));
     auto* pixels = new QLabel(tr("pixels"), this);
     pixels->setObjectName(QString::number(control_id::quality::pixels));
-    qualityLabel_ = new QLabel(tr("JPEG Quality:"), this);
+    qualityLabel_ = new QLabel(tr("JPEG &Quality:"), this);
     qualityLabel_->setObjectName(QString::number(control_id::quality::qualityLabel));
     quality_ = new CRangeEdit(lowestQuality, highestQuality, this);
     quality_->setObjectName(QString::number(control_id::quality::jpegQuality));
@@ -177,6 +177,11 @@ void CQualityPage::ApplyDimensionRule() {
     const bool dimensions = optimise_->isChecked() && fit_->isChecked();
     width_->SetEnabledWithCompanion(dimensions);
     height_->SetEnabledWithCompanion(dimensions);
+}
+
+QWidget* CQualityPage::FirstField() const {
+    // The chosen one of the two ways, from which the arrow keys move to the other.
+    return optimise_->isChecked() ? static_cast<QWidget*>(optimise_) : keepOriginal_;
 }
 
 bool CQualityPage::isComplete() const {

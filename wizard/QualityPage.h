@@ -53,6 +53,7 @@ public:
 
     void Activate() override;
     bool isComplete() const override;
+    QWidget* FirstField() const override;
     bool validatePage() override;
 
 private:

@@ -17,17 +17,18 @@
 CSavePage::CSavePage(IInfo& info)
     : CInteriorPage(page_id::save, tr("Enter Character Package Name"), page_id::finish),
       info_(info) {
-    auto* nameLabel = new QLabel(tr("Package name:"), this);
+    auto* nameLabel = new QLabel(tr("&Package name:"), this);
     name_ = new QLineEdit(this);
     name_->setObjectName(QString::number(control_id::save::name));
-    auto* folderLabel = new QLabel(tr("Destination folder:"), this);
+    auto* folderLabel = new QLabel(tr("&Destination folder:"), this);
     folder_ = new QLineEdit(this);
     folder_->setObjectName(QString::number(control_id::save::folder));
     folder_->setReadOnly(true);
-    auto* browse = new QPushButton(tr("Browse…"), this);
+    auto* browse = new QPushButton(tr("B&rowse…"), this);
     browse->setObjectName(QString::number(control_id::save::browse));
     progress_ = new CProgressPanel(this);
     nameLabel->setBuddy(name_);
+    folderLabel->setBuddy(folder_);
     // Only a written package may lead on, and once it is written there is no way back.
     setCommitPage(true);
 
@@ -59,6 +60,10 @@ void CSavePage::Activate() {
     name_->setText(QString::fromStdWString(info_.GetPackageName()));
     folder_->setText(QString::fromStdWString(info_.GetDestinationFolder()));
     emit completeChanged();
+}
+
+QWidget* CSavePage::FirstField() const {
+    return name_;
 }
 
 bool CSavePage::isComplete() const {

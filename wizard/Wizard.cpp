@@ -29,7 +29,9 @@ CWizard::CWizard(CCharacterDocument& document, QWidget* parent)
     setWindowIcon(ApplicationIcon());
     setWizardStyle(QWizard::ModernStyle);
     setOption(QWizard::HaveHelpButton, false);
-    setPixmap(QWizard::LogoPixmap, QPixmap(QString::fromLatin1(headerPicturePath)));
+    // Qt's own Cancel is the one wizard button without a mnemonic.
+    setButtonText(QWizard::CancelButton, tr("&Cancel"));
+    setPixmap(QWizard::LogoPixmap, SharpPicture(headerPicturePath, devicePixelRatioF()));
 
     setPage(page_id::welcome, welcomePage_);
     setPage(page_id::action, actionPage_);
@@ -107,8 +109,13 @@ void CWizard::StartOnDetailsPage() {
 }
 
 void CWizard::OnCurrentIdChanged(int id) {
-    if (auto* interior = qobject_cast<CInteriorPage*>(page(id)))
+    if (auto* interior = qobject_cast<CInteriorPage*>(page(id))) {
         interior->Activate();
+        // The wizard would pick the first control in the tab order, which may be a read-only
+        // path or a label's neighbour rather than what the page asks for.
+        if (QWidget* first = interior->FirstField())
+            first->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void CWizard::SetBackPage(int pageId) {

@@ -17,6 +17,11 @@ private slots:
     void SelectedRowHasItsBorderZone();
     void SelectedRowStretchesWithoutSeams();
     void DesktopFileIdNamesTheInstalledLauncher();
+
+    void TwinIsThePictureAtTwiceTheDetail_data();
+    void TwinIsThePictureAtTwiceTheDetail();
+    void SharpPictureFollowsTheScreen_data();
+    void SharpPictureFollowsTheScreen();
 };
 
 void ResourcesTests::PicturesLoadAtTheirSizes_data() {
@@ -132,6 +137,159 @@ void ResourcesTests::SelectedRowStretchesWithoutSeams() {
 
 void ResourcesTests::DesktopFileIdNamesTheInstalledLauncher() {
     QVERIFY(QFile::exists(QStringLiteral(VELMORA_DESKTOP_FOLDER "/%1.desktop").arg(desktopFileId)));
+}
+
+namespace {
+
+QString Twin(const char* path) {
+    QString twin = QString::fromLatin1(path);
+    return twin.insert(twin.lastIndexOf(QLatin1Char('.')), QLatin1String("@2x"));
+}
+
+QImage Premultiplied(const QImage& image) {
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// The 2x picture brought down to 1x by averaging each block of four pixels: what a screen at
+// scale 1 would make of it.
+QImage Halved(const QImage& twin) {
+    const QImage source = Premultiplied(twin);
+    QImage half(source.size() / 2, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < half.height(); ++y) {
+        for (int x = 0; x < half.width(); ++x) {
+            int sum[4] = {};
+            for (const QPoint d : {QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(1, 1)}) {
+                const QRgb p = source.pixel(2 * x + d.x(), 2 * y + d.y());
+                sum[0] += qRed(p);
+                sum[1] += qGreen(p);
+                sum[2] += qBlue(p);
+                sum[3] += qAlpha(p);
+            }
+            half.setPixel(
+                x, y,
+                qRgba((sum[0] + 2) / 4, (sum[1] + 2) / 4, (sum[2] + 2) / 4, (sum[3] + 2) / 4));
+        }
+    }
+    return half;
+}
+
+// The average difference per channel, in steps of 255.
+double MeanDifference(const QImage& a, const QImage& b) {
+    const QImage left = Premultiplied(a);
+    const QImage right = Premultiplied(b);
+    double total = 0;
+    for (int y = 0; y < left.height(); ++y) {
+        for (int x = 0; x < left.width(); ++x) {
+            const QRgb p = left.pixel(x, y);
+            const QRgb q = right.pixel(x, y);
+            total += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                     std::abs(qBlue(p) - qBlue(q)) + std::abs(qAlpha(p) - qAlpha(q));
+        }
+    }
+    return total / (4.0 * left.width() * left.height());
+}
+
+// How much the picture changes from each pixel to the next across and down, squared: an edge
+// drawn one pixel soft counts for more than the same edge smeared over two.
+double EdgeEnergy(const QImage& image) {
+    const QImage source = Premultiplied(image);
+    double total = 0;
+    for (int y = 0; y + 1 < source.height(); ++y) {
+        for (int x = 0; x + 1 < source.width(); ++x) {
+            const QRgb p = source.pixel(x, y);
+            for (const QRgb q : {source.pixel(x + 1, y), source.pixel(x, y + 1)}) {
+                for (const int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q),
+                                    qAlpha(p) - qAlpha(q)})
+                    total += double(d) * d;
+            }
+        }
+    }
+    return total;
+}
+
+// The share of the 2x picture's blocks of four whose pixels are not all alike: none in a
+// picture that was merely enlarged pixel by pixel.
+double ShareOfDetailedBlocks(const QImage& twin) {
+    const QImage source = Premultiplied(twin);
+    int detailed = 0;
+    for (int y = 0; y + 1 < source.height(); y += 2) {
+        for (int x = 0; x + 1 < source.width(); x += 2) {
+            const QRgb first = source.pixel(x, y);
+            for (const QRgb other :
+                 {source.pixel(x + 1, y), source.pixel(x, y + 1), source.pixel(x + 1, y + 1)}) {
+                if (std::abs(qRed(first) - qRed(other)) + std::abs(qGreen(first) - qGreen(other)) +
+                        std::abs(qBlue(first) - qBlue(other)) >
+                    24) {
+                    ++detailed;
+                    break;
+                }
+            }
+        }
+    }
+    return detailed / (source.width() / 2.0 * (source.height() / 2));
+}
+
+} // namespace
+
+void ResourcesTests::TwinIsThePictureAtTwiceTheDetail_data() {
+    QTest::addColumn<QString>("path");
+    QTest::newRow("header") << QString(headerPicturePath);
+    QTest::newRow("watermark") << QString(watermarkPicturePath);
+    QTest::newRow("placeholder") << QString(avatarPlaceholderPath);
+}
+
+void ResourcesTests::TwinIsThePictureAtTwiceTheDetail() {
+    QFETCH(QString, path);
+    const QImage plain(path);
+    const QImage twin(Twin(qPrintable(path)));
+    QVERIFY(!twin.isNull());
+    QCOMPARE(twin.size(), plain.size() * 2);
+    QCOMPARE(twin.hasAlphaChannel(), plain.hasAlphaChannel());
+
+    // The same drawing: brought down to 1x it is the 1x picture, but for the rounding of edges.
+    const double difference = MeanDifference(Halved(twin), plain);
+    QVERIFY2(difference < 2.5, qPrintable(QString::number(difference)));
+
+    // Not the 1x picture enlarged: its edges are sharper than a smooth enlargement's, and its
+    // blocks of four differ where a pixel-by-pixel enlargement's would be alike.
+    const QImage smooth =
+        plain.scaled(twin.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QVERIFY2(
+        EdgeEnergy(twin) > 1.5 * EdgeEnergy(smooth),
+        qPrintable(QStringLiteral("%1 against %2").arg(EdgeEnergy(twin)).arg(EdgeEnergy(smooth))));
+    const double detailed = ShareOfDetailedBlocks(twin);
+    QVERIFY2(detailed > 0.02, qPrintable(QString::number(detailed)));
+}
+
+void ResourcesTests::SharpPictureFollowsTheScreen_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<qreal>("screenRatio");
+    QTest::addColumn<qreal>("pictureRatio");
+    QTest::addColumn<QSize>("logicalSize");
+    QTest::newRow("header at 1x") << QString(headerPicturePath) << 1.0 << 1.0 << QSize(49, 49);
+    QTest::newRow("header at 2x") << QString(headerPicturePath) << 2.0 << 2.0 << QSize(49, 49);
+    // Between the two the twin is shrunk rather than the 1x picture enlarged.
+    QTest::newRow("header at 1.5x") << QString(headerPicturePath) << 1.5 << 2.0 << QSize(49, 49);
+    QTest::newRow("watermark at 2x")
+        << QString(watermarkPicturePath) << 2.0 << 2.0 << QSize(164, 314);
+    QTest::newRow("watermark at 3x")
+        << QString(watermarkPicturePath) << 3.0 << 2.0 << QSize(164, 314);
+    QTest::newRow("placeholder at 2x")
+        << QString(avatarPlaceholderPath) << 2.0 << 2.0 << QSize(96, 96);
+    // Without a twin, the 1x picture serves every screen.
+    QTest::newRow("selected row at 2x")
+        << QString(selectedRowPicturePath) << 2.0 << 1.0 << QSize(120, 156);
+}
+
+void ResourcesTests::SharpPictureFollowsTheScreen() {
+    QFETCH(QString, path);
+    QFETCH(qreal, screenRatio);
+    QFETCH(qreal, pictureRatio);
+    QFETCH(QSize, logicalSize);
+    const QPixmap picture = SharpPicture(qPrintable(path), screenRatio);
+    QCOMPARE(picture.devicePixelRatio(), pictureRatio);
+    QCOMPARE(picture.deviceIndependentSize().toSize(), logicalSize);
+    QCOMPARE(picture.size(), logicalSize * pictureRatio);
 }
 
 QTEST_MAIN(ResourcesTests)

@@ -2,6 +2,7 @@
 // user whose environment is German (CTest sets it), and the choice of language.
 #include "characters/Filesystem.h"
 #include "wizard/ControlIds.h"
+#include "wizard/Mnemonics.h"
 #include "wizard/PageIds.h"
 #include "wizard/Translations.h"
 #include "wizard/WizardFixture.h"
@@ -183,7 +184,7 @@ void TranslationsTests::cLocaleMeansTheTextsAsWritten() {
 
 void TranslationsTests::everyPageShowsItsTextsInGerman() {
     const QSet<QString> english = TranslatedSources();
-    QVERIFY(english.contains("Create a new character"));
+    QVERIFY(english.contains("Create a ne&w character"));
     WizardFixture f;
     const std::wstring out = f.folder / L"out";
     boost::filesystem::create_directories(out);
@@ -199,6 +200,9 @@ void TranslationsTests::everyPageShowsItsTextsInGerman() {
         const qsizetype given = keys.size();
         keys.removeDuplicates();
         QVERIFY2(keys.size() == given, qPrintable(texts.join(" | ")));
+        // The German texts keep a mnemonic on every label of a field and every button.
+        const QString trouble = mnemonic_testing::MnemonicTrouble(f.wizard);
+        QVERIFY2(trouble.isEmpty(), qPrintable(trouble));
     };
 
     f.Start();
@@ -209,7 +213,7 @@ void TranslationsTests::everyPageShowsItsTextsInGerman() {
     QCOMPARE(f.wizard.button(QWizard::NextButton)->text(), QString("&Weiter >"));
     QCOMPARE(f.wizard.button(QWizard::BackButton)->text(), QString("< &Zurück"));
     QCOMPARE(f.Control<QRadioButton>(control_id::action::create)->text(),
-             QString("Neuen Charakter erstellen"));
+             QString("&Neuen Charakter erstellen"));
     for (const int way : {control_id::action::edit, control_id::action::fromDescription}) {
         f.Control<QRadioButton>(way)->setChecked(true);
         QVERIFY(f.Next());

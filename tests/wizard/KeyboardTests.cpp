@@ -1,0 +1,247 @@
+// The wizard without a mouse: Alt and a letter reach every field label and button, and each page
+// hands the focus to what a person would type into first.
+#include "characters/CancelFlag.h"
+#include "characters/Cancelled.h"
+#include "wizard/ControlIds.h"
+#include "wizard/DocumentWork.h"
+#include "wizard/Mnemonics.h"
+#include "wizard/PageIds.h"
+#include "wizard/WizardFixture.h"
+
+#include <FreeImage.h>
+#include <QApplication>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <QtTest>
+#include <atomic>
+#include <boost/filesystem/operations.hpp>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// Goes forward from the start as a person would until `page` is current: a new character with a
+// name, an avatar and a pose, or one of the ways to open a file.
+void ShowPage(WizardFixture& f, int page) {
+    f.Start();
+    QApplication::setActiveWindow(&f.wizard);
+    if (page == page_id::welcome)
+        return;
+    QVERIFY(f.Next());
+    if (page == page_id::action)
+        return;
+    if (page == page_id::openPackage || page == page_id::openDescription) {
+        const int way = page == page_id::openPackage ? control_id::action::edit
+                                                     : control_id::action::fromDescription;
+        f.Control<QRadioButton>(way)->setChecked(true);
+        QVERIFY(f.Next());
+        return;
+    }
+    QVERIFY(f.Next());
+    if (page == page_id::details)
+        return;
+    QTest::keyClicks(f.Control<QLineEdit>(control_id::details::name), "Cy");
+    f.dialogs.files.push_back(f.Picture(L"cy.png"));
+    f.Click(control_id::details::browse);
+    QVERIFY(f.Next());
+    if (page == page_id::poses)
+        return;
+    f.dialogs.pictures.push_back({f.Picture(L"jump.png")});
+    f.Click(control_id::poses::add);
+    QVERIFY(f.Next());
+    if (page == page_id::quality)
+        return;
+    QVERIFY(f.Next());
+    if (page == page_id::save)
+        return;
+    const std::wstring out = f.folder / L"out";
+    boost::filesystem::create_directories(out);
+    f.dialogs.folders.push_back(out);
+    f.Click(control_id::save::browse);
+    QVERIFY(f.Next());
+}
+
+// Opening that only ends when it is cancelled, as a cancel in the middle leaves it.
+class CWaitingWork : public IDocumentWork {
+public:
+    bool Waiting() const { return waiting_; }
+
+    void WritePackage(const std::wstring&, const CCharacterDocument&,
+                      const characters::WorkControl& control) override {
+        Wait(control);
+    }
+    void OpenPackage(const std::wstring&, CCharacterDocument&,
+                     const characters::WorkControl& control) override {
+        Wait(control);
+    }
+    void LoadDescription(const std::wstring&, CCharacterDocument&,
+                         const characters::WorkControl& control) override {
+        Wait(control);
+    }
+
+private:
+    void Wait(const characters::WorkControl& control) {
+        waiting_ = true;
+        while (!control.cancel->IsCancelled())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        throw characters::CCancelled();
+    }
+
+    std::atomic<bool> waiting_{false};
+};
+
+void AddPages() {
+    QTest::addColumn<int>("page");
+    QTest::newRow("welcome") << int{page_id::welcome};
+    QTest::newRow("action") << int{page_id::action};
+    QTest::newRow("open package") << int{page_id::openPackage};
+    QTest::newRow("open description") << int{page_id::openDescription};
+    QTest::newRow("details") << int{page_id::details};
+    QTest::newRow("poses") << int{page_id::poses};
+    QTest::newRow("quality") << int{page_id::quality};
+    QTest::newRow("save") << int{page_id::save};
+    QTest::newRow("finish") << int{page_id::finish};
+}
+
+} // namespace
+
+class KeyboardTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { FreeImage_Initialise(TRUE); }
+    void cleanupTestCase() { FreeImage_DeInitialise(); }
+
+    void everyLabelAndButtonHasItsOwnMnemonic_data() { AddPages(); }
+    void everyLabelAndButtonHasItsOwnMnemonic();
+    void theWorkInProgressCanBeCancelledByKey();
+
+    void altAndALetterFocusesTheNamedField_data();
+    void altAndALetterFocusesTheNamedField();
+    void altAndALetterPressesTheButton();
+
+    void eachPageFocusesItsFirstField_data();
+    void eachPageFocusesItsFirstField();
+    void focusFollowsTheChosenWay();
+};
+
+void KeyboardTests::everyLabelAndButtonHasItsOwnMnemonic() {
+    QFETCH(int, page);
+    WizardFixture f;
+    ShowPage(f, page);
+    QCOMPARE(f.Current(), page);
+    const QString trouble = mnemonic_testing::MnemonicTrouble(f.wizard);
+    QVERIFY2(trouble.isEmpty(), qPrintable(trouble));
+}
+
+void KeyboardTests::theWorkInProgressCanBeCancelledByKey() {
+    // While the work runs, the panel's Cancel is the one the key reaches: the wizard's own
+    // shares its letter and must be out of the way, or the key would be ambiguous.
+    WizardFixture f;
+    CWaitingWork work;
+    ShowPage(f, page_id::openPackage);
+    f.wizard.SetDocumentWork(work);
+    f.dialogs.files.push_back(f.folder.WriteFile(L"any.vmcharacter", "never read"));
+    f.Control<QAbstractButton>(control_id::openFile::browse)->click();
+    QTRY_VERIFY(work.Waiting());
+    auto* panelCancel = f.Control<QAbstractButton>(control_id::progress::cancel);
+    QTRY_VERIFY(panelCancel->isVisible());
+    QTest::keyClick(&f.wizard, Qt::Key_C, Qt::AltModifier);
+    QVERIFY(f.WaitForWork());
+    QVERIFY(f.wizard.isVisible());
+    QCOMPARE(f.Current(), page_id::openPackage);
+    QVERIFY(f.dialogs.shown.empty());
+}
+
+void KeyboardTests::altAndALetterFocusesTheNamedField_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("field");
+    QTest::newRow("keywords") << int{page_id::details} << int{Qt::Key_K}
+                              << int{control_id::details::keywords};
+    QTest::newRow("character name")
+        << int{page_id::details} << int{Qt::Key_M} << int{control_id::details::name};
+    QTest::newRow("destination folder")
+        << int{page_id::save} << int{Qt::Key_D} << int{control_id::save::folder};
+    QTest::newRow("JPEG quality") << int{page_id::quality} << int{Qt::Key_Q}
+                                  << int{control_id::quality::jpegQuality};
+}
+
+void KeyboardTests::altAndALetterFocusesTheNamedField() {
+    QFETCH(int, page);
+    QFETCH(int, key);
+    QFETCH(int, field);
+    WizardFixture f;
+    ShowPage(f, page);
+    if (page == page_id::quality) { // the quality field is usable only when optimising
+        QTest::keyClick(&f.wizard, Qt::Key_O, Qt::AltModifier);
+        // A mnemonic clicks as a person sees it done: a moment later.
+        QTRY_VERIFY(f.Control<QRadioButton>(control_id::quality::optimise)->isChecked());
+    }
+    QTest::keyClick(&f.wizard, static_cast<Qt::Key>(key), Qt::AltModifier);
+    QCOMPARE(f.wizard.focusWidget()->objectName(), QString::number(field));
+}
+
+void KeyboardTests::altAndALetterPressesTheButton() {
+    WizardFixture f;
+    ShowPage(f, page_id::poses);
+    f.dialogs.pictures.push_back({f.Picture(L"run.png"), f.Picture(L"sit.png")});
+    // A mnemonic clicks as a person sees it done: a moment later.
+    QTest::keyClick(&f.wizard, Qt::Key_A, Qt::AltModifier);
+    auto* list = f.Control<QTreeWidget>(control_id::poses::list);
+    QTRY_COMPARE(list->topLevelItemCount(), 2);
+
+    // Alt+N goes on, as Next does.
+    QTest::keyClick(&f.wizard, Qt::Key_N, Qt::AltModifier);
+    QTRY_COMPARE(f.Current(), page_id::quality);
+    QTest::keyClick(&f.wizard, Qt::Key_O, Qt::AltModifier);
+    QTRY_VERIFY(f.Control<QRadioButton>(control_id::quality::optimise)->isChecked());
+}
+
+void KeyboardTests::eachPageFocusesItsFirstField_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("focused");
+    QTest::newRow("action: the chosen way")
+        << int{page_id::action} << int{control_id::action::create};
+    // The path is read-only: Browse is what fills it.
+    QTest::newRow("open package: Browse")
+        << int{page_id::openPackage} << int{control_id::openFile::browse};
+    QTest::newRow("open description: Browse")
+        << int{page_id::openDescription} << int{control_id::openFile::browse};
+    QTest::newRow("details: the name") << int{page_id::details} << int{control_id::details::name};
+    QTest::newRow("poses: the list") << int{page_id::poses} << int{control_id::poses::list};
+    QTest::newRow("quality: the chosen way")
+        << int{page_id::quality} << int{control_id::quality::keepOriginal};
+    QTest::newRow("save: the package name") << int{page_id::save} << int{control_id::save::name};
+}
+
+void KeyboardTests::eachPageFocusesItsFirstField() {
+    QFETCH(int, page);
+    QFETCH(int, focused);
+    WizardFixture f;
+    ShowPage(f, page);
+    QCOMPARE(f.Current(), page);
+    QVERIFY(f.wizard.focusWidget());
+    QCOMPARE(f.wizard.focusWidget()->objectName(), QString::number(focused));
+}
+
+void KeyboardTests::focusFollowsTheChosenWay() {
+    // Coming back to a page whose choice was changed, the focus is on the choice, not the first.
+    WizardFixture f;
+    ShowPage(f, page_id::quality);
+    f.Control<QRadioButton>(control_id::quality::optimise)->click();
+    QVERIFY(f.Next());
+    QVERIFY(f.Back());
+    QCOMPARE(f.wizard.focusWidget()->objectName(), QString::number(control_id::quality::optimise));
+    while (f.Current() != page_id::action)
+        QVERIFY(f.Back());
+    f.Control<QRadioButton>(control_id::action::fromDescription)->setChecked(true);
+    QVERIFY(f.Back());
+    QVERIFY(f.Next());
+    QCOMPARE(f.wizard.focusWidget()->objectName(),
+             QString::number(control_id::action::fromDescription));
+}
+
+QTEST_MAIN(KeyboardTests)
+#include "KeyboardTests.moc"
