@@ -1,11 +1,13 @@
 // The ways through the wizard: which pages each way in visits, where Back leads from every
 // page, and when Back, Next and Finish can be pressed.
 #include "app/PackageOpen.h"
+#include "characters/CancelFlag.h"
 #include "characters/Filesystem.h"
 #include "controls/ListEdit.h"
 #include "controls/PosesList.h"
 #include "support/PythonZip.h"
 #include "wizard/ControlIds.h"
+#include "wizard/DocumentWork.h"
 #include "wizard/PageIds.h"
 #include "wizard/WizardFixture.h"
 
@@ -18,7 +20,10 @@
 #include <QUrl>
 #include <QtTest>
 #include <algorithm>
+#include <atomic>
 #include <boost/filesystem/operations.hpp>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -69,6 +74,33 @@ void DescribeInPlace(WizardFixture& f, int row, const QString& text) {
     QTest::keyClick(editor, Qt::Key_Return);
     QVERIFY(!editor->isVisible());
 }
+
+// Work that runs until it is cancelled, and then ends as a cancelled work does.
+class CUntilCancelled : public IDocumentWork {
+public:
+    void WritePackage(const std::wstring&, const CCharacterDocument&,
+                      const characters::WorkControl& control) override {
+        Wait(control);
+    }
+    void OpenPackage(const std::wstring&, CCharacterDocument&,
+                     const characters::WorkControl& control) override {
+        Wait(control);
+    }
+    void LoadDescription(const std::wstring&, CCharacterDocument&,
+                         const characters::WorkControl& control) override {
+        Wait(control);
+    }
+
+    std::atomic<bool> started{false};
+
+private:
+    void Wait(const characters::WorkControl& control) {
+        started = true;
+        while (!control.cancel->IsCancelled())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        control.cancel->ThrowIfCancelled();
+    }
+};
 
 // Leaves the wizard by `where`: "escape" (to the focused control, as a key press goes),
 // "cancel" (the wizard's button) or "close" (the window's close button).
@@ -174,6 +206,7 @@ private slots:
     void closingAsksOnlyWhenSomethingWouldBeLost_data();
     void closingAsksOnlyWhenSomethingWouldBeLost();
     void discardingClosesTheWizard();
+    void closingDuringASaveCancelsItThenAsks();
     void droppedFilesOpenAsTheirWayInWould_data();
     void droppedFilesOpenAsTheirWayInWould();
     void dropsElsewhereAreNotTaken();
@@ -531,6 +564,33 @@ void WizardFlowTests::discardingClosesTheWizard() {
     QCOMPARE(f.dialogs.shown.size(), std::size_t{1});
     QVERIFY(!f.wizard.isVisible());
     QCOMPARE(f.wizard.result(), int(QDialog::Rejected));
+}
+
+// The save is cancelled first, as before; what it did not write is still worth the question.
+void WizardFlowTests::closingDuringASaveCancelsItThenAsks() {
+    WizardFixture f;
+    CUntilCancelled work;
+    f.wizard.SetDocumentWork(work);
+    f.wizard.StartOnDetailsPage();
+    characters::CCharacter& character = f.document.record.character;
+    character.name = L"Cy";
+    character.avatar = f.Picture(L"art/cy.png");
+    character.poses = {{f.Picture(L"art/run.png"), L"Running"}};
+    f.document.record.destinationFolder = f.folder.WidePath();
+    f.Start();
+    while (f.Current() != page_id::save)
+        QVERIFY(f.Next());
+    f.wizard.button(QWizard::CommitButton)->click();
+    QTRY_VERIFY(work.started);
+
+    CloseBy(f, "escape");
+
+    QVERIFY(!f.wizard.IsWorking());
+    QCOMPARE(f.dialogs.Texts(),
+             std::vector<std::wstring>{L"Discard the changes to this character?"});
+    QVERIFY(f.wizard.isVisible());
+    QCOMPARE(f.Current(), page_id::save);
+    QVERIFY(f.CanGoNext());
 }
 
 void WizardFlowTests::droppedFilesOpenAsTheirWayInWould_data() {
