@@ -4,6 +4,9 @@
 
 #include <stdexcept>
 
+CCharacterDocument::CCharacterDocument()
+    : unchangedCharacter(record.character), unchangedSettings(exportSettings) {}
+
 CCharacterDocument::~CCharacterDocument() {
     if (!workingFolder.empty())
         characters::RemoveFolder(workingFolder, true);
@@ -12,6 +15,17 @@ CCharacterDocument::~CCharacterDocument() {
 void ResetCharacter(CCharacterDocument& document) {
     CCharacterRecord fresh;
     document.record.Swap(fresh);
+    MarkUnchanged(document);
+}
+
+void MarkUnchanged(CCharacterDocument& document) {
+    document.unchangedCharacter = document.record.character;
+    document.unchangedSettings = document.exportSettings;
+}
+
+bool HasChanges(const CCharacterDocument& document) {
+    return document.record.character != document.unchangedCharacter ||
+           document.exportSettings != document.unchangedSettings;
 }
 
 std::wstring GetWorkingFolder(CCharacterDocument& document) {

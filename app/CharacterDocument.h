@@ -9,7 +9,8 @@
 // load leaves it untouched; `exportSettings` outlive every load and reset.
 class CCharacterDocument {
 public:
-    CCharacterDocument() = default;
+    // A fresh character, unchanged until edited.
+    CCharacterDocument();
     // Removes the working folder with everything in it; never throws.
     ~CCharacterDocument();
     CCharacterDocument(const CCharacterDocument&) = delete;
@@ -18,10 +19,22 @@ public:
     std::wstring workingFolder; // where opened packages are unpacked; empty until first needed
     CCharacterRecord record;
     characters::ExportSettings exportSettings;
+
+    // What closing would lose is judged against these: the character and the way its pictures
+    // are stored, as they were when last opened, loaded, saved or started afresh. Where the
+    // package goes (folder, file name) is left out: it is no part of what the package holds.
+    characters::CCharacter unchangedCharacter;
+    characters::ExportSettings unchangedSettings;
 };
 
 // Starts a new character with a new identifier; the working folder and export settings stay.
+// The new character counts as unchanged.
 void ResetCharacter(CCharacterDocument& document);
+
+// Takes the character as it is now for unchanged: after an open, a load or a save.
+void MarkUnchanged(CCharacterDocument& document);
+// Whether the character or its export settings differ from what was last marked unchanged.
+bool HasChanges(const CCharacterDocument& document);
 
 // The document's private working folder, created on first use and kept for the document's
 // life. Throws std::runtime_error("create temp folder") when none can be created.

@@ -23,6 +23,8 @@ FileFilter PictureFilter() {
     };
 }
 
+void IDialogs::ShowFolder(const std::wstring&) {}
+
 IDialogs& GetDialogs() {
     static CConsoleDialogs console;
     return installed ? *installed : console;

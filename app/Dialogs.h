@@ -44,6 +44,10 @@ public:
     // An existing folder, starting at `start` (may be empty); empty when the user cancels.
     virtual std::wstring BrowseForFolder(QWidget* owner, const std::wstring& title,
                                          const std::wstring& start) = 0;
+
+    // Shows `folder` in the desktop's file manager. Without a desktop there is nothing to show
+    // it in, and nothing happens.
+    virtual void ShowFolder(const std::wstring& folder);
 };
 
 // The dialogs in force: the last ones installed, else the terminal's.

@@ -187,6 +187,8 @@ int RunWizard(char* program, const std::wstring* package) {
     CWindowSystemStart start;
     QApplication application(argc, argv);
     start.Finish();
+    // Where the settings live: the window's size, the folders the file dialogs last used.
+    QApplication::setOrganizationName(QStringLiteral("Velmora"));
     QApplication::setApplicationName(QStringLiteral("velmora-character-wizard"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora Character Wizard"));
     QApplication::setWindowIcon(ApplicationIcon());

@@ -40,6 +40,11 @@ namespace save {
 enum : int { folder = 1002, browse = 1004, name = 1006 };
 } // namespace save
 
+// Numbers of our own, past the historical forms: the finish page had no controls.
+namespace finish {
+enum : int { path = 1050, showFolder = 1051 };
+} // namespace finish
+
 // The progress panel of a page whose work runs in the background (save, both open pages).
 namespace progress {
 enum : int { panel = 1040, current = 1041, count = 1042, cancel = 1043 };

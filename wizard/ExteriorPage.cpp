@@ -5,6 +5,8 @@
 #include "wizard/DialogUnits.h"
 
 #include <QLabel>
+#include <QStyle>
+#include <QStyleOption>
 #include <QWizard>
 #include <algorithm>
 
@@ -14,9 +16,15 @@ CExteriorPage::CExteriorPage(int id, int adjacentId) : adjacentId_(adjacentId) {
     setPixmap(QWizard::WatermarkPixmap, watermark);
     // Beside the watermark the page takes what an interior page takes of the window, and it is
     // as tall as the watermark, so the window keeps one size from the first page to the last.
+    // An interior page sits within the window's margins, this one reaches to the window's
+    // edges: it takes the margins' width as well.
     const CDialogUnits units(font());
     const QSize watermarkSize = watermark.deviceIndependentSize().toSize();
-    setMinimumSize(std::max(units.X(196), units.X(317) - watermarkSize.width()),
+    QStyleOption window;
+    window.state |= QStyle::State_Window;
+    const int margins = style()->pixelMetric(QStyle::PM_LayoutLeftMargin, &window) +
+                        style()->pixelMetric(QStyle::PM_LayoutRightMargin, &window);
+    setMinimumSize(std::max(units.X(196), units.X(317) - watermarkSize.width()) + margins,
                    watermarkSize.height());
 }
 

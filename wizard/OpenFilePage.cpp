@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QWizard>
 #include <utility>
 
 COpenFilePage::COpenFilePage(int id, const QString& headerTitle, const QString& instruction,
@@ -59,17 +60,27 @@ bool COpenFilePage::validatePage() {
 
 void COpenFilePage::Browse() {
     const std::wstring path = GetDialogs().BrowseForFile(this, filter_);
-    if (path.empty())
-        return;
+    if (!path.empty())
+        Open(path, false);
+}
+
+void COpenFilePage::OpenAndGoOn(const std::wstring& path) {
+    Open(path, true);
+}
+
+void COpenFilePage::Open(const std::wstring& path, bool goOn) {
     CWorkRunner* runner = StartOpen(path);
     if (!runner)
         return;
     progress_->Follow(*runner, workCaption_);
     connect(
         runner, &CWorkRunner::Finished, this,
-        [this](bool opened) {
-            if (opened)
-                Refresh();
+        [this, goOn](bool opened) {
+            if (!opened)
+                return;
+            Refresh();
+            if (goOn && wizard()->currentPage() == this)
+                wizard()->next();
         },
         Qt::SingleShotConnection);
 }

@@ -22,6 +22,10 @@ public:
     bool validatePage() override;
     QWidget* FirstField() const override;
 
+    // Opens `path` as Browse would with it chosen, and once it has opened goes on to the next
+    // page; a file that does not open is reported and the page stays.
+    void OpenAndGoOn(const std::wstring& path);
+
 protected:
     // `workCaption` tells what the page does while the file opens.
     COpenFilePage(int id, const QString& headerTitle, const QString& instruction, FileFilter filter,
@@ -36,6 +40,7 @@ protected:
 
 private:
     void Browse();
+    void Open(const std::wstring& path, bool goOn);
     void Refresh();
 
     FileFilter filter_;

@@ -1,8 +1,13 @@
 #include "wizard/QtDialogs.h"
 
+#include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QSettings>
+#include <QUrl>
 
 namespace {
 
@@ -21,6 +26,20 @@ QString CaselessPattern(const QString& pattern) {
     return caseless;
 }
 
+QString SettingsKey(CQtDialogs::FolderKind kind) {
+    switch (kind) {
+    case CQtDialogs::FolderKind::Pictures:
+        return QStringLiteral("folders/pictures");
+    case CQtDialogs::FolderKind::Packages:
+        return QStringLiteral("folders/packages");
+    case CQtDialogs::FolderKind::Descriptions:
+        return QStringLiteral("folders/descriptions");
+    case CQtDialogs::FolderKind::Destination:
+        break;
+    }
+    return QStringLiteral("folders/destination");
+}
+
 std::vector<std::wstring> ToWide(const QStringList& paths) {
     std::vector<std::wstring> wide;
     for (const QString& path : paths)
@@ -35,9 +54,16 @@ QStringList RunFileDialog(QWidget* owner, QFileDialog::FileMode mode, const File
     // The patterns behind a name are an implementation matter; the user reads the name.
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setNameFilters(CQtDialogs::NameFilters(filter));
+    const CQtDialogs::FolderKind kind = CQtDialogs::KindOf(filter);
+    const QString start = CQtDialogs::LastFolder(kind);
+    if (!start.isEmpty())
+        dialog.setDirectory(start);
     if (dialog.exec() != QDialog::Accepted)
         return {};
-    return dialog.selectedFiles();
+    const QStringList chosen = dialog.selectedFiles();
+    if (!chosen.isEmpty())
+        CQtDialogs::RememberFolder(kind, QFileInfo(chosen.front()).absolutePath());
+    return chosen;
 }
 
 } // namespace
@@ -79,7 +105,33 @@ std::vector<std::wstring> CQtDialogs::BrowseForPictures(QWidget* owner) {
 
 std::wstring CQtDialogs::BrowseForFolder(QWidget* owner, const std::wstring& title,
                                          const std::wstring& start) {
-    return QFileDialog::getExistingDirectory(owner, QString::fromStdWString(title),
-                                             QString::fromStdWString(start))
-        .toStdWString();
+    // The folder already in the field wins; a blank field starts where the last package went.
+    const QString from =
+        start.empty() ? LastFolder(FolderKind::Destination) : QString::fromStdWString(start);
+    const QString chosen =
+        QFileDialog::getExistingDirectory(owner, QString::fromStdWString(title), from);
+    if (!chosen.isEmpty())
+        RememberFolder(FolderKind::Destination, chosen);
+    return chosen.toStdWString();
+}
+
+void CQtDialogs::ShowFolder(const std::wstring& folder) {
+    // The desktop says itself when it has no file manager; there is nothing to add here.
+    (void)QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdWString(folder)));
+}
+
+CQtDialogs::FolderKind CQtDialogs::KindOf(const FileFilter& filter) {
+    const std::wstring first = filter.empty() ? std::wstring() : filter.front().pattern;
+    if (first == L"*.vmcharacter")
+        return FolderKind::Packages;
+    return first == L"*.txt" ? FolderKind::Descriptions : FolderKind::Pictures;
+}
+
+QString CQtDialogs::LastFolder(FolderKind kind) {
+    const QString folder = QSettings().value(SettingsKey(kind)).toString();
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString();
+}
+
+void CQtDialogs::RememberFolder(FolderKind kind, const QString& folder) {
+    QSettings().setValue(SettingsKey(kind), QDir::cleanPath(folder));
 }

@@ -7,12 +7,26 @@
 #include "wizard/ProgressPanel.h"
 #include "wizard/WorkRunner.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QWizard>
+#include <unistd.h>
 #include <utility>
+
+namespace {
+
+// Asks the system itself, which knows of read-only mounts and access lists as well as of the
+// permission bits.
+bool CanWriteInto(const QString& folder) {
+    return ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
+}
+
+} // namespace
 
 CSavePage::CSavePage(IInfo& info)
     : CInteriorPage(page_id::save, tr("Enter Character Package Name"), page_id::finish),
@@ -23,7 +37,6 @@ CSavePage::CSavePage(IInfo& info)
     auto* folderLabel = new QLabel(tr("&Destination folder:"), this);
     folder_ = new QLineEdit(this);
     folder_->setObjectName(QString::number(control_id::save::folder));
-    folder_->setReadOnly(true);
     auto* browse = new QPushButton(tr("B&rowse…"), this);
     browse->setObjectName(QString::number(control_id::save::browse));
     progress_ = new CProgressPanel(this);
@@ -49,6 +62,7 @@ CSavePage::CSavePage(IInfo& info)
     layout->addWidget(progress_, 6, 0, 1, 2);
 
     connect(name_, &QLineEdit::textChanged, this, &CSavePage::completeChanged);
+    connect(folder_, &QLineEdit::textChanged, this, &CSavePage::completeChanged);
     connect(browse, &QPushButton::clicked, this, &CSavePage::Browse);
 }
 
@@ -73,7 +87,11 @@ bool CSavePage::isComplete() const {
 bool CSavePage::validatePage() {
     if (std::exchange(written_, false))
         return true;
-    info_.SetDestinationFolder(folder_->text().toStdWString());
+    const QString folder = CheckedFolder(folder_->text());
+    if (folder.isEmpty())
+        return false;
+    folder_->setText(folder);
+    info_.SetDestinationFolder(folder.toStdWString());
     info_.SetPackageName(name_->text().toStdWString());
     CWorkRunner* runner =
         info_.StartSave(BuildPackagePath(info_.GetDestinationFolder(), info_.GetPackageName()));
@@ -92,6 +110,27 @@ bool CSavePage::validatePage() {
         Qt::SingleShotConnection);
     // Stays until the package is written.
     return false;
+}
+
+QString CSavePage::CheckedFolder(const QString& typed) {
+    // Typed by hand, "~" means the home folder as it does in a shell; a relative path could only
+    // mean the program's working folder, which the user never sees, so it is taken from home.
+    QString path = typed;
+    if (path == QStringLiteral("~") || path.startsWith(QStringLiteral("~/")))
+        path = QDir::homePath() + path.mid(1);
+    const QFileInfo folder(QDir(QDir::homePath()), path);
+    const QString shown = QDir::toNativeSeparators(folder.absoluteFilePath());
+    QString problem;
+    if (!folder.exists())
+        problem = tr("The destination folder does not exist:\n%1");
+    else if (!folder.isDir())
+        problem = tr("The destination is not a folder:\n%1");
+    else if (!CanWriteInto(folder.absoluteFilePath()))
+        problem = tr("The destination folder cannot be written to:\n%1");
+    if (problem.isEmpty())
+        return QDir::cleanPath(folder.absoluteFilePath());
+    GetDialogs().ShowError(this, problem.arg(shown).toStdWString());
+    return {};
 }
 
 void CSavePage::Browse() {

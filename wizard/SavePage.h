@@ -41,6 +41,9 @@ public:
 
 private:
     void Browse();
+    // The typed folder made absolute, once it is known to be a folder the package can be
+    // written into; otherwise the user is told why not, and the result is empty.
+    QString CheckedFolder(const QString& typed);
 
     QLineEdit* name_;
     QLineEdit* folder_;

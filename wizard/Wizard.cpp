@@ -4,8 +4,11 @@
 #include "app/Dialogs.h"
 #include "app/MessageText.h"
 #include "app/PackageSave.h"
+#include "characters/Filesystem.h"
 #include "characters/Utf8.h"
+#include "controls/ListEdit.h"
 #include "resources/ResourcePaths.h"
+#include "wizard/ControlIds.h"
 #include "wizard/DocumentWork.h"
 #include "wizard/FinishPage.h"
 #include "wizard/PageIds.h"
@@ -14,14 +17,55 @@
 #include "wizard/WorkRunner.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSettings>
+#include <boost/filesystem/fstream.hpp>
 #include <exception>
 #include <utility>
+
+namespace {
+
+const QString sizeKey = QStringLiteral("sheet/size");
+
+// The one local file a drag carries; empty when it carries none or several.
+QString DraggedFile(const QMimeData* data) {
+    if (!data || !data->hasUrls())
+        return {};
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile())
+        return {};
+    return urls.front().toLocalFile();
+}
+
+// A zip archive begins with a local file header, or, when empty, with its end record.
+bool StartsLikeAZip(const std::wstring& path) {
+    boost::filesystem::ifstream in(characters::ToPath(path), std::ios::binary);
+    char head[4] = {};
+    if (!in.read(head, sizeof head))
+        return false;
+    const std::string signature(head, sizeof head);
+    return signature == std::string("PK\x03\x04", 4) || signature == std::string("PK\x05\x06", 4);
+}
+
+template <typename T>
+T* ControlOf(QWidget* page, int id) {
+    return page->findChild<T*>(QString::number(id));
+}
+
+} // namespace
 
 CWizard::CWizard(CCharacterDocument& document, QWidget* parent)
     : QWizard(parent), welcomePage_(new CWelcomePage), actionPage_(new CActionPage(*this)),
       openPage_(new COpenPage(*this)), openDescriptionPage_(new COpenDescriptionPage(*this)),
       enterPage_(new CEnterPage(*this)), posesPage_(new CPosesPage(*this)),
-      savePage_(new CSavePage(*this)), finishPage_(new CFinishPage), document_(document),
+      savePage_(new CSavePage(*this)), finishPage_(new CFinishPage(*this)), document_(document),
       qualityPage_(new CQualityPage(*this)), runner_(new CWorkRunner(this)),
       work_(&ApplicationWork()) {
     //: The program's name, kept as it is unless the program is known by another name there.
@@ -50,6 +94,14 @@ CWizard::CWizard(CCharacterDocument& document, QWidget* parent)
     // Before any page hears of the end of the work, so that a page may go on from there.
     connect(runner_, &CWorkRunner::Started, this, [this] { SetBusy(true); });
     connect(runner_, &CWorkRunner::Finished, this, [this] { SetBusy(false); });
+
+    // The pages before the details page take a package or description dropped on them.
+    for (QWizardPage* dropTarget : std::initializer_list<QWizardPage*>{
+             welcomePage_, actionPage_, openPage_, openDescriptionPage_}) {
+        dropTarget->setAcceptDrops(true);
+        dropTarget->installEventFilter(this);
+    }
+    RestoreSize();
 }
 
 CWizard::~CWizard() {
@@ -68,7 +120,136 @@ bool CWizard::IsWorking() const {
 void CWizard::reject() {
     // Whoever runs the wizard may drop the document once it is closed.
     runner_->CancelAndWait();
+    if (currentId() != page_id::finish && HasUnkeptChanges() &&
+        !GetDialogs().AskYesNo(this, tr("Discard the changes to this character?").toStdWString(),
+                               windowTitle().toStdWString()))
+        return;
     QWizard::reject();
+}
+
+bool CWizard::HasUnkeptChanges() const {
+    // The document as Next on the current page would leave it: fields of the details and the
+    // quality page are stored only then, and a description is stored when its editor closes.
+    characters::CCharacter character = document_.record.character;
+    characters::ExportSettings settings = document_.exportSettings;
+    QWizardPage* current = currentPage();
+    if (current == enterPage_) {
+        if (auto* name = ControlOf<QLineEdit>(current, control_id::details::name))
+            character.name = name->text().toStdWString();
+        if (auto* keywords = ControlOf<QLineEdit>(current, control_id::details::keywords))
+            character.keywords = keywords->text().toStdWString();
+    } else if (current == posesPage_) {
+        const int row = posesPage_->EditingRow();
+        auto* editor = current->findChild<CListEdit*>();
+        if (row >= 0 && editor && static_cast<std::size_t>(row) < character.poses.size())
+            character.poses[static_cast<std::size_t>(row)].description =
+                editor->text().toStdWString();
+    } else if (current == qualityPage_) {
+        using Field = CQualityPage::CRangeEdit;
+        auto* optimise = ControlOf<QRadioButton>(current, control_id::quality::optimise);
+        auto* fit = ControlOf<QCheckBox>(current, control_id::quality::fit);
+        auto* width = ControlOf<Field>(current, control_id::quality::width);
+        auto* height = ControlOf<Field>(current, control_id::quality::height);
+        auto* quality = ControlOf<Field>(current, control_id::quality::jpegQuality);
+        if (optimise && fit && width && height && quality) {
+            const auto stored = [](const Field* field) {
+                return field->InRange() ? field->Value() : -1;
+            };
+            settings = {.keepOriginal = !optimise->isChecked(),
+                        .fitIntoDimensions = fit->isChecked(),
+                        .maxWidth = stored(width),
+                        .maxHeight = stored(height),
+                        .jpegQuality = stored(quality)};
+        }
+    }
+    return character != document_.unchangedCharacter || settings != document_.unchangedSettings;
+}
+
+CWizard::DroppedKind CWizard::KindOfDropped(const std::wstring& path) {
+    const QFileInfo file(QString::fromStdWString(path));
+    if (!file.isFile())
+        return DroppedKind::Neither;
+    const QString suffix = file.suffix().toLower();
+    if (suffix == QStringLiteral("vmcharacter") || StartsLikeAZip(path))
+        return DroppedKind::Package;
+    return suffix == QStringLiteral("txt") ? DroppedKind::Description : DroppedKind::Neither;
+}
+
+void CWizard::OpenDropped(const std::wstring& path) {
+    if (IsWorking())
+        return;
+    const DroppedKind kind = KindOfDropped(path);
+    if (kind == DroppedKind::Neither) {
+        GetDialogs().ShowError(this, tr("%1 is neither a character package nor a description file.")
+                                         .arg(QString::fromStdWString(QuotedFileName(path)))
+                                         .toStdWString());
+        return;
+    }
+    const bool package = kind == DroppedKind::Package;
+    const int target = package ? page_id::openPackage : page_id::openDescription;
+    // The way the user would walk: on to the action page, the way in chosen, Next. From the
+    // other open page Back leads to the action page first.
+    while (currentId() != target) {
+        const int before = currentId();
+        if (before == page_id::action) {
+            ControlOf<QRadioButton>(actionPage_, package ? control_id::action::edit
+                                                         : control_id::action::fromDescription)
+                ->setChecked(true);
+            next();
+        } else if (before == page_id::welcome) {
+            next();
+        } else if (before == page_id::openPackage || before == page_id::openDescription) {
+            back();
+        }
+        if (currentId() == before)
+            return;
+    }
+    static_cast<COpenFilePage*>(page(target))->OpenAndGoOn(path);
+}
+
+bool CWizard::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != currentPage())
+        return QWizard::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDropEvent*>(event);
+        if (!IsWorking() && !DraggedFile(drag->mimeData()).isEmpty())
+            drag->acceptProposedAction();
+        else
+            drag->ignore();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QString file = DraggedFile(drop->mimeData());
+        if (file.isEmpty() || IsWorking()) {
+            drop->ignore();
+            return true;
+        }
+        drop->acceptProposedAction();
+        OpenDropped(file.toStdWString());
+        return true;
+    }
+    default:
+        return QWizard::eventFilter(watched, event);
+    }
+}
+
+void CWizard::RestoreSize() {
+    const QSize stored = QSettings().value(sizeKey).toSize();
+    if (!stored.isValid())
+        return;
+    // Remembered on a larger screen, the window still fits on this one.
+    const QScreen* shownOn = screen();
+    resize(shownOn ? stored.boundedTo(shownOn->availableSize()) : stored);
+}
+
+void CWizard::resizeEvent(QResizeEvent* event) {
+    QWizard::resizeEvent(event);
+    // Sizes the window system gives before the window is shown are no choice of the user's.
+    if (isVisible())
+        QSettings().setValue(sizeKey, size());
 }
 
 void CWizard::SetBusy(bool busy) {
@@ -105,6 +286,8 @@ void CWizard::SetBusy(bool busy) {
 }
 
 void CWizard::StartOnDetailsPage() {
+    // The package was opened before the wizard was made.
+    MarkUnchanged(document_);
     setStartId(page_id::details);
 }
 
@@ -134,6 +317,7 @@ CWorkRunner* CWizard::StartOpenPackage(const std::wstring& packagePath) {
     runner_->Start(
         [work = work_, &document = document_, packagePath](const characters::WorkControl& control) {
             work->OpenPackage(packagePath, document, control);
+            MarkUnchanged(document);
         },
         NotAPackageMessage());
     return runner_;
@@ -148,6 +332,7 @@ CWorkRunner* CWizard::StartLoadDescription(const std::wstring& descriptionPath) 
         [work = work_, &document = document_,
          descriptionPath](const characters::WorkControl& control) {
             work->LoadDescription(descriptionPath, document, control);
+            MarkUnchanged(document);
         },
         InvalidDescriptionMessage());
     return runner_;
@@ -248,9 +433,9 @@ CWorkRunner* CWizard::StartSave(const std::wstring& packagePath) {
         return nullptr;
     }
     runner_->Start(
-        [work = work_, &document = std::as_const(document_),
-         packagePath](const characters::WorkControl& control) {
-            work->WritePackage(packagePath, document, control);
+        [work = work_, &document = document_, packagePath](const characters::WorkControl& control) {
+            work->WritePackage(packagePath, std::as_const(document), control);
+            MarkUnchanged(document);
         },
         SaveFailedMessage());
     return runner_;
@@ -258,4 +443,8 @@ CWorkRunner* CWizard::StartSave(const std::wstring& packagePath) {
 
 characters::ExportSettings& CWizard::GetExportSettings() {
     return document_.exportSettings;
+}
+
+std::wstring CWizard::GetSavedPackagePath() const {
+    return CSavePage::BuildPackagePath(GetDestinationFolder(), GetPackageName());
 }

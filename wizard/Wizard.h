@@ -2,6 +2,7 @@
 
 #include "wizard/ActionPage.h"
 #include "wizard/EnterPage.h"
+#include "wizard/FinishPage.h"
 #include "wizard/OpenDescriptionPage.h"
 #include "wizard/OpenPage.h"
 #include "wizard/PosesPage.h"
@@ -14,7 +15,6 @@
 #include <vector>
 
 class CCharacterDocument;
-class CFinishPage;
 class CWelcomePage;
 class CWorkRunner;
 class IDocumentWork;
@@ -33,7 +33,8 @@ class CWizard : public QWizard,
                 public COpenDescriptionPage::IInfo,
                 public CPosesPage::IInfo,
                 public CSavePage::IInfo,
-                public CQualityPage::IInfo {
+                public CQualityPage::IInfo,
+                public CFinishPage::IInfo {
     Q_OBJECT
 
 public:
@@ -47,8 +48,22 @@ public:
     CWorkRunner& Runner() const { return *runner_; }
     bool IsWorking() const;
 
-    // Escape and closing the window: cancels running work and waits for it, then closes.
+    // Escape, Cancel and closing the window: cancels running work and waits for it, then
+    // closes, once the user agrees to lose whatever changed since the character was last
+    // opened, loaded or saved. Nothing is asked once the package is written.
     void reject() override;
+    // Whether closing now would lose anything: the document changed, or a field of the current
+    // page holds an edit not yet stored.
+    bool HasUnkeptChanges() const;
+
+    // Opens a package or a description file dropped on a page before the details page, as
+    // the matching way in does: through its open page, on to the details page once it opened.
+    // Any other file is refused with a message.
+    void OpenDropped(const std::wstring& path);
+    // What a dropped file is taken for: a zip archive or a .vmcharacter is a package, a .txt
+    // a description, anything else neither.
+    enum class DroppedKind { Package, Description, Neither };
+    static DroppedKind KindOfDropped(const std::wstring& path);
 
     // Opens on the character details page instead of the welcome page, for a package that was
     // opened before the wizard runs. No way back is engaged then.
@@ -97,8 +112,16 @@ public:
     // CQualityPage::IInfo
     characters::ExportSettings& GetExportSettings() override;
 
+    // CFinishPage::IInfo
+    std::wstring GetSavedPackagePath() const override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void OnCurrentIdChanged(int id);
+    void RestoreSize();
     void SetBusy(bool busy);
 
     // The pages belong to the wizard window, which deletes them with itself.

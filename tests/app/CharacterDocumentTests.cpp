@@ -8,9 +8,12 @@
 #include <boost/filesystem/fstream.hpp>
 #include <boost/filesystem/operations.hpp>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 #include <sys/stat.h>
+#include <utility>
 
 namespace fs = boost::filesystem;
 using testing_support::ScratchFolder;
@@ -124,4 +127,87 @@ TEST(CharacterDocument, UnpacksAndRemovesNonAsciiNames) {
                   "picture bytes");
     }
     EXPECT_FALSE(fs::exists(characters::ToPath(folder)));
+}
+
+namespace {
+
+struct EditCase {
+    const char* label;
+    std::function<void(CCharacterDocument&)> edit;
+    bool changes;
+};
+
+// A document holding a character with two described poses, taken for unchanged.
+void GiveUnchangedCharacter(CCharacterDocument& document) {
+    characters::CCharacter& character = document.record.character;
+    character.name = L"Ann";
+    character.avatar = L"/art/ann.png";
+    character.keywords = L"brave";
+    character.poses = {{L"/art/wave.png", L"Waving"}, {L"/art/sit.png", L"Sitting"}};
+    MarkUnchanged(document);
+}
+
+class CharacterDocumentChanges : public ::testing::TestWithParam<EditCase> {};
+
+} // namespace
+
+TEST_P(CharacterDocumentChanges, CountWhatThePackageWouldHold) {
+    CCharacterDocument document;
+    GiveUnchangedCharacter(document);
+    ASSERT_FALSE(HasChanges(document));
+
+    GetParam().edit(document);
+
+    EXPECT_EQ(HasChanges(document), GetParam().changes);
+    MarkUnchanged(document);
+    EXPECT_FALSE(HasChanges(document));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, CharacterDocumentChanges,
+    ::testing::Values(
+        EditCase{"Name", [](CCharacterDocument& d) { d.record.character.name = L"Bea"; }, true},
+        EditCase{"Avatar", [](CCharacterDocument& d) { d.record.character.avatar.clear(); }, true},
+        EditCase{"Keywords", [](CCharacterDocument& d) { d.record.character.keywords += L"!"; },
+                 true},
+        EditCase{"PoseAdded",
+                 [](CCharacterDocument& d) {
+                     d.record.character.poses.push_back({L"/art/run.png", L""});
+                 },
+                 true},
+        EditCase{"PoseDescription",
+                 [](CCharacterDocument& d) { d.record.character.poses[1].description = L"Sat"; },
+                 true},
+        EditCase{"PosesSwapped",
+                 [](CCharacterDocument& d) {
+                     std::swap(d.record.character.poses[0], d.record.character.poses[1]);
+                 },
+                 true},
+        EditCase{"ExportSettings", [](CCharacterDocument& d) { d.exportSettings.jpegQuality = 40; },
+                 true},
+        EditCase{"EditedBackAsItWas",
+                 [](CCharacterDocument& d) {
+                     d.record.character.name = L"Bea";
+                     d.record.character.name = L"Ann";
+                 },
+                 false},
+        EditCase{"DestinationFolder",
+                 [](CCharacterDocument& d) { d.record.destinationFolder = L"/out"; }, false},
+        EditCase{"PackageName", [](CCharacterDocument& d) { d.record.packageName = L"ann2"; },
+                 false}),
+    [](const ::testing::TestParamInfo<EditCase>& test) { return std::string(test.param.label); });
+
+TEST(CharacterDocument, NewAndResetCharactersAreUnchanged) {
+    CCharacterDocument document;
+    EXPECT_FALSE(HasChanges(document));
+    GiveUnchangedCharacter(document);
+    document.record.character.name = L"Bea";
+    document.exportSettings.keepOriginal = false;
+    ASSERT_TRUE(HasChanges(document));
+
+    ResetCharacter(document);
+
+    EXPECT_FALSE(HasChanges(document));
+    document.record.character.keywords = L"calm";
+    EXPECT_TRUE(HasChanges(document));
 }

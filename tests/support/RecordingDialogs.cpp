@@ -54,6 +54,10 @@ std::wstring RecordingDialogs::BrowseForFolder(QWidget* owner, const std::wstrin
     return TakeFront(folders);
 }
 
+void RecordingDialogs::ShowFolder(const std::wstring& folder) {
+    foldersShown.push_back(folder);
+}
+
 std::vector<std::wstring> RecordingDialogs::Texts() const {
     std::vector<std::wstring> texts;
     for (const Shown& entry : shown)

@@ -39,6 +39,7 @@ public:
     std::vector<std::wstring> BrowseForPictures(QWidget* owner) override;
     std::wstring BrowseForFolder(QWidget* owner, const std::wstring& title,
                                  const std::wstring& start) override;
+    void ShowFolder(const std::wstring& folder) override;
 
     std::deque<bool> answers;
     std::vector<Shown> shown;
@@ -48,6 +49,8 @@ public:
     std::deque<std::vector<std::wstring>> pictures;
     std::deque<std::wstring> folders;
     std::vector<Browsed> browsed;
+    // The folders shown in the file manager, in order.
+    std::vector<std::wstring> foldersShown;
 
     // The texts shown, in order, whatever their kind.
     std::vector<std::wstring> Texts() const;

@@ -4,6 +4,7 @@
 #include "characters/Filesystem.h"
 #include "controls/AvatarControl.h"
 #include "support/Pictures.h"
+#include "support/PrivateSettings.h"
 #include "support/PythonZip.h"
 #include "wizard/ControlIds.h"
 #include "wizard/ExteriorPage.h"
@@ -14,12 +15,15 @@
 
 #include <FreeImage.h>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTimer>
 #include <QtTest>
 #include <boost/filesystem/operations.hpp>
@@ -80,6 +84,9 @@ private slots:
     void saveAsksBeforeReplacing_data();
     void saveAsksBeforeReplacing();
     void saveWritesAPackageThatOpensAgain();
+    void saveChecksATypedFolderOnNext_data();
+    void saveChecksATypedFolderOnNext();
+    void finishSaysWhereThePackageWentAndShowsItsFolder();
 
     void exteriorTitleIsThreeHalvesOfThePageFont_data();
     void exteriorTitleIsThreeHalvesOfThePageFont();
@@ -87,6 +94,10 @@ private slots:
     void fileFiltersMatchExtensionsInAnyCase();
     void messageBoxesSpeakForTheWindowThatAsks_data();
     void messageBoxesSpeakForTheWindowThatAsks();
+    void fileDialogsStartInTheFolderLastUsedForTheirKind();
+
+    void sheetRemembersItsSize();
+    void sheetKeepsItsWidthFromPageToPage();
 };
 
 void PagesTests::detailsNeedANameAndAnAvatar() {
@@ -382,7 +393,7 @@ void PagesTests::saveNeedsANameAndAFolder() {
     auto* folder = f.Control<QLineEdit>(control_id::save::folder);
     QCOMPARE(name->text(), QString("Robo")); // the character's name stands in
     QVERIFY(folder->text().isEmpty());
-    QVERIFY(folder->isReadOnly());
+    QVERIFY(!folder->isReadOnly()); // a path may be typed or pasted as well
     QVERIFY(f.CanGoBack());
     QVERIFY(!f.CanGoNext());
     QCOMPARE(f.wizard.button(QWizard::CommitButton)->text(),
@@ -573,6 +584,149 @@ void PagesTests::messageBoxesSpeakForTheWindowThatAsks() {
         QCOMPARE(icon, QMessageBox::Critical);
     }
     QCOMPARE(parent, &owner);
+}
+
+void PagesTests::saveChecksATypedFolderOnNext_data() {
+    QTest::addColumn<QString>("typed"); // below the scratch folder, unless absolute
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing") << "gone"
+                             << "The destination folder does not exist:\n%1";
+    QTest::newRow("a file") << "file.txt"
+                            << "The destination is not a folder:\n%1";
+    // The system's own files refuse even the superuser.
+    QTest::newRow("not writable") << "/proc/1"
+                                  << "The destination folder cannot be written to:\n%1";
+    QTest::newRow("written") << "out/../out/"
+                             << "";
+}
+
+// A refused folder keeps the page, the field and the document as they were.
+void PagesTests::saveChecksATypedFolderOnNext() {
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    WizardFixture f;
+    GiveCharacter(f);
+    f.folder.WriteFile(L"file.txt", "text");
+    boost::filesystem::create_directories(f.folder.Path() / "out");
+    const QString scratch = QString::fromStdWString(f.folder.WidePath());
+    const QString path = typed.startsWith('/') ? typed : scratch + '/' + typed;
+    StartAndGoTo(f, page_id::save);
+    auto* folder = f.Control<QLineEdit>(control_id::save::folder);
+    folder->selectAll();
+    QTest::keyClicks(folder, path);
+    QVERIFY(f.CanGoNext());
+
+    const bool went = f.Next();
+
+    if (message.isEmpty()) {
+        QVERIFY(went);
+        QCOMPARE(f.document.record.destinationFolder, (f.folder / L"out"));
+        QVERIFY(boost::filesystem::exists(f.folder.Path() / "out" / "Robo.vmcharacter"));
+        return;
+    }
+    QVERIFY(!went);
+    QCOMPARE(f.Current(), page_id::save);
+    QCOMPARE(folder->text(), path);
+    QVERIFY(f.document.record.destinationFolder.empty());
+    QCOMPARE(f.dialogs.Texts(),
+             std::vector<std::wstring>{
+                 message.arg(QDir::cleanPath(QDir(path).absolutePath())).toStdWString()});
+    QCOMPARE(f.dialogs.shown[0].kind, testing_support::RecordingDialogs::Shown::Kind::Error);
+}
+
+void PagesTests::finishSaysWhereThePackageWentAndShowsItsFolder() {
+    WizardFixture f;
+    GiveCharacter(f);
+    f.document.record.destinationFolder = f.folder / L"out";
+    boost::filesystem::create_directories(f.folder.Path() / "out");
+    StartAndGoTo(f, page_id::finish);
+
+    const std::wstring package = f.folder / L"out/Robo.vmcharacter";
+    QCOMPARE(f.Control<QLabel>(control_id::finish::path)->text().toStdWString(), package);
+    QVERIFY(f.dialogs.foldersShown.empty());
+    f.Click(control_id::finish::showFolder);
+    QCOMPARE(f.dialogs.foldersShown, std::vector<std::wstring>{f.folder / L"out"});
+}
+
+// Real file dialogs, each closed from inside its own loop once its start folder is read.
+void PagesTests::fileDialogsStartInTheFolderLastUsedForTheirKind() {
+    testing_support::PrivateSettings settings;
+    testing_support::ScratchFolder scratch;
+    const std::wstring package = scratch.WriteFile(L"packages/ann.vmcharacter", "zip");
+    const std::wstring picture = scratch.WriteFile(L"pictures/ann.png", "png");
+    boost::filesystem::create_directories(scratch.Path() / "out");
+    const FileFilter packages{{L"Velmora Character (*.vmcharacter)", L"*.vmcharacter"},
+                              AnyFileType()};
+    QCOMPARE(CQtDialogs::KindOf(packages), CQtDialogs::FolderKind::Packages);
+    QCOMPARE(CQtDialogs::KindOf({{L"Description File (*.txt)", L"*.txt"}, AnyFileType()}),
+             CQtDialogs::FolderKind::Descriptions);
+    QCOMPARE(CQtDialogs::KindOf(PictureFilter()), CQtDialogs::FolderKind::Pictures);
+
+    QString startedIn;
+    // Reads where the next dialog starts, then chooses `chosen` in it (cancels when empty).
+    const auto answerWith = [&startedIn](const std::wstring& chosen) {
+        QTimer::singleShot(0, [&startedIn, chosen] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            startedIn = QDir::cleanPath(dialog->directory().absolutePath());
+            if (chosen.empty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->selectFile(QString::fromStdWString(chosen));
+            QMetaObject::invokeMethod(dialog, &QDialog::accept);
+        });
+    };
+    const QString packagesFolder = QString::fromStdWString(scratch / L"packages");
+    CQtDialogs dialogs;
+    answerWith(package);
+    QCOMPARE(dialogs.BrowseForFile(nullptr, packages), package);
+    answerWith(picture);
+    QCOMPARE(dialogs.BrowseForPictures(nullptr), std::vector<std::wstring>{picture});
+
+    // Each kind keeps its own, whichever was used last.
+    answerWith({});
+    QVERIFY(dialogs.BrowseForFile(nullptr, packages).empty());
+    QCOMPARE(startedIn, packagesFolder);
+    answerWith({});
+    QVERIFY(dialogs.BrowseForFile(nullptr, PictureFilter()).empty());
+    QCOMPARE(startedIn, QString::fromStdWString(scratch / L"pictures"));
+
+    // A blank destination field starts where the last package went.
+    CQtDialogs::RememberFolder(CQtDialogs::FolderKind::Destination,
+                               QString::fromStdWString(scratch / L"out"));
+    answerWith({});
+    QVERIFY(dialogs.BrowseForFolder(nullptr, L"", L"").empty());
+    QCOMPARE(startedIn, QString::fromStdWString(scratch / L"out"));
+    // A folder that has gone since is forgotten.
+    boost::filesystem::remove_all(scratch.Path() / "packages");
+    QVERIFY(CQtDialogs::LastFolder(CQtDialogs::FolderKind::Packages).isEmpty());
+}
+
+void PagesTests::sheetRemembersItsSize() {
+    WizardFixture f;
+    f.Start();
+    const QSize larger = f.wizard.size() + QSize(200, 150);
+    f.wizard.resize(larger);
+    QCOMPARE(f.wizard.size(), larger); // not held to one size
+    QCOMPARE(QSettings().value("sheet/size").toSize(), larger);
+
+    CCharacterDocument document;
+    CWizard again(document);
+    again.show();
+    QCOMPARE(again.size(), larger);
+}
+
+void PagesTests::sheetKeepsItsWidthFromPageToPage() {
+    WizardFixture f;
+    f.Start();
+    QList<int> widths{f.wizard.width()};
+    while (f.Current() != page_id::details && f.Next())
+        widths.append(f.wizard.width());
+    QCOMPARE(widths.size(), 3); // welcome, action, details
+    for (int width : widths)
+        QCOMPARE(width, widths.front());
 }
 
 QTEST_MAIN(PagesTests)

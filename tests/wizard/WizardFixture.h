@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/CharacterDocument.h"
+#include "support/PrivateSettings.h"
 #include "support/RecordingDialogs.h"
 #include "support/ScratchFolder.h"
 #include "wizard/Wizard.h"
@@ -9,8 +10,8 @@
 #include <QWizardPage>
 #include <string>
 
-// A wizard on its own document, shown off screen, with a recorder answering every dialog and a
-// scratch folder for the files it opens and writes.
+// A wizard on its own document, shown off screen, with a recorder answering every dialog, a
+// scratch folder for the files it opens and writes, and settings of its own.
 class WizardFixture {
 public:
     WizardFixture();
@@ -49,6 +50,8 @@ public:
     std::wstring Description(const std::wstring& relative) const;
 
     testing_support::ScratchFolder folder;
+    // Made before the wizard, which reads its size from the settings.
+    testing_support::PrivateSettings settings;
     CCharacterDocument document;
     testing_support::RecordingDialogs dialogs;
     CWizard wizard{document};

@@ -1,21 +1,29 @@
 // The ways through the wizard: which pages each way in visits, where Back leads from every
 // page, and when Back, Next and Finish can be pressed.
 #include "app/PackageOpen.h"
+#include "characters/CancelFlag.h"
 #include "characters/Filesystem.h"
 #include "controls/ListEdit.h"
 #include "controls/PosesList.h"
 #include "support/PythonZip.h"
 #include "wizard/ControlIds.h"
+#include "wizard/DocumentWork.h"
 #include "wizard/PageIds.h"
 #include "wizard/WizardFixture.h"
 
 #include <FreeImage.h>
+#include <QDropEvent>
 #include <QLineEdit>
 #include <QMap>
+#include <QMimeData>
 #include <QRadioButton>
+#include <QUrl>
 #include <QtTest>
 #include <algorithm>
+#include <atomic>
 #include <boost/filesystem/operations.hpp>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -67,6 +75,116 @@ void DescribeInPlace(WizardFixture& f, int row, const QString& text) {
     QVERIFY(!editor->isVisible());
 }
 
+// Work that runs until it is cancelled, and then ends as a cancelled work does.
+class CUntilCancelled : public IDocumentWork {
+public:
+    void WritePackage(const std::wstring&, const CCharacterDocument&,
+                      const characters::WorkControl& control) override {
+        Wait(control);
+    }
+    void OpenPackage(const std::wstring&, CCharacterDocument&,
+                     const characters::WorkControl& control) override {
+        Wait(control);
+    }
+    void LoadDescription(const std::wstring&, CCharacterDocument&,
+                         const characters::WorkControl& control) override {
+        Wait(control);
+    }
+
+    std::atomic<bool> started{false};
+
+private:
+    void Wait(const characters::WorkControl& control) {
+        started = true;
+        while (!control.cancel->IsCancelled())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        control.cancel->ThrowIfCancelled();
+    }
+};
+
+// Leaves the wizard by `where`: "escape" (to the focused control, as a key press goes),
+// "cancel" (the wizard's button) or "close" (the window's close button).
+void CloseBy(WizardFixture& f, const QString& where) {
+    if (where == "cancel") {
+        f.wizard.button(QWizard::CancelButton)->click();
+    } else if (where == "close") {
+        f.wizard.close();
+    } else {
+        QWidget* focused = f.wizard.focusWidget();
+        QTest::keyClick(focused ? focused : &f.wizard, Qt::Key_Escape);
+    }
+}
+
+// Opens the description editor of `row` and types `text` into it, leaving the editor open.
+void TypeDescription(WizardFixture& f, int row, const QString& text) {
+    auto* list = f.Control<CPosesList>(control_id::poses::list);
+    const QRect cell = list->SubItemBounds(row, 3);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, {cell.center().x(), cell.top() + 2});
+    auto* editor = f.wizard.currentPage()->findChild<CListEdit*>();
+    QVERIFY(editor && editor->isVisible());
+    QTest::keyClicks(editor, text);
+}
+
+// Walks from the welcome page by `way` ("package" or "description") through its open page to
+// the details page.
+void OpenByWayIn(WizardFixture& f, const QString& way) {
+    f.Start();
+    WalkToDetails(f, way);
+}
+
+// Brings the wizard into the state `change` names, on the page where it is closed.
+void MakeChange(WizardFixture& f, const QString& change) {
+    const auto goTo = [&f](int page) {
+        while (f.Current() != page)
+            QVERIFY(f.Next());
+    };
+    if (change.startsWith("package")) {
+        OpenByWayIn(f, "package");
+    } else if (change.startsWith("description")) {
+        OpenByWayIn(f, "description");
+    } else {
+        f.Start();
+        QVERIFY(f.Next());
+        QVERIFY(f.Next());
+    }
+    if (QTest::currentTestFailed())
+        return;
+    auto* name = f.Control<QLineEdit>(control_id::details::name);
+    if (change == "new, name typed") {
+        QTest::keyClicks(name, "Cy");
+    } else if (change == "new, name typed and erased") {
+        QTest::keyClicks(name, "Cy");
+        name->clear();
+    } else if (change == "package, keywords stored") {
+        f.Control<QLineEdit>(control_id::details::keywords)->setText("shy");
+        goTo(page_id::poses);
+    } else if (change == "package, pose added") {
+        goTo(page_id::poses);
+        f.dialogs.pictures.push_back({f.Picture(L"more/jump.png")});
+        f.Click(control_id::poses::add);
+        QCOMPARE(f.document.record.character.poses.size(), std::size_t{3});
+    } else if (change == "package, description being typed") {
+        goTo(page_id::poses);
+        TypeDescription(f, 1, "Resting");
+    } else if (change == "package, description typed and dropped") {
+        goTo(page_id::poses);
+        TypeDescription(f, 1, "Resting");
+        QTest::keyClick(f.wizard.currentPage()->findChild<CListEdit*>(), Qt::Key_Escape);
+        QCOMPARE(f.wizard.currentId(), page_id::poses);
+    } else if (change == "package, quality chosen") {
+        goTo(page_id::quality);
+        f.Control<QRadioButton>(control_id::quality::optimise)->click();
+    } else if (change == "package, folder chosen") {
+        goTo(page_id::save);
+        f.Control<QLineEdit>(control_id::save::folder)->setText("/somewhere/else");
+        f.Control<QLineEdit>(control_id::save::name)->setText("other");
+    } else if (change == "description, saved") {
+        goTo(page_id::save);
+        QVERIFY(f.Next());
+        QCOMPARE(f.Current(), page_id::finish);
+    }
+}
+
 } // namespace
 
 class WizardFlowTests : public QObject {
@@ -85,6 +203,13 @@ private slots:
     void goingBackToTheActionPageAndOnStartsAfresh();
     void openPagesAcceptOnlyWhatOpens_data();
     void openPagesAcceptOnlyWhatOpens();
+    void closingAsksOnlyWhenSomethingWouldBeLost_data();
+    void closingAsksOnlyWhenSomethingWouldBeLost();
+    void discardingClosesTheWizard();
+    void closingDuringASaveCancelsItThenAsks();
+    void droppedFilesOpenAsTheirWayInWould_data();
+    void droppedFilesOpenAsTheirWayInWould();
+    void dropsElsewhereAreNotTaken();
 };
 
 void WizardFlowTests::eachWayInVisitsItsPagesAndWritesThePackage_data() {
@@ -364,6 +489,214 @@ void WizardFlowTests::openPagesAcceptOnlyWhatOpens() {
     f.Click(control_id::openFile::browse);
     QCOMPARE(path->text(), QString::fromStdWString(good));
     QVERIFY(f.CanGoNext());
+}
+
+void WizardFlowTests::closingAsksOnlyWhenSomethingWouldBeLost_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<bool>("asks");
+    QTest::newRow("new character untouched") << "new"
+                                             << "escape" << false;
+    QTest::newRow("name typed, not yet stored") << "new, name typed"
+                                                << "cancel" << true;
+    QTest::newRow("name typed and erased") << "new, name typed and erased"
+                                           << "close" << false;
+    QTest::newRow("package opened") << "package"
+                                    << "close" << false;
+    QTest::newRow("keywords stored") << "package, keywords stored"
+                                     << "escape" << true;
+    QTest::newRow("pose added") << "package, pose added"
+                                << "close" << true;
+    QTest::newRow("description in the open editor") << "package, description being typed"
+                                                    << "close" << true;
+    QTest::newRow("second Escape after the editor's") << "package, description typed and dropped"
+                                                      << "escape" << false;
+    QTest::newRow("quality chosen, not yet stored") << "package, quality chosen"
+                                                    << "cancel" << true;
+    QTest::newRow("only where the package goes") << "package, folder chosen"
+                                                 << "cancel" << false;
+    QTest::newRow("description loaded") << "description"
+                                        << "escape" << false;
+    QTest::newRow("saved, on the finish page") << "description, saved"
+                                               << "escape" << false;
+}
+
+// Answered No, the question leaves the wizard open on its page with the document as it was.
+void WizardFlowTests::closingAsksOnlyWhenSomethingWouldBeLost() {
+    QFETCH(QString, change);
+    QFETCH(QString, where);
+    QFETCH(bool, asks);
+    WizardFixture f;
+    MakeChange(f, change);
+    if (QTest::currentTestFailed())
+        return;
+    const std::size_t shownBefore = f.dialogs.shown.size();
+    const int page = f.Current();
+    const characters::CCharacter before = f.document.record.character;
+    const characters::ExportSettings settingsBefore = f.document.exportSettings;
+
+    CloseBy(f, where);
+
+    QCOMPARE(f.dialogs.shown.size(), shownBefore + (asks ? 1 : 0));
+    QCOMPARE(f.wizard.isVisible(), asks);
+    if (!asks)
+        return;
+    const testing_support::RecordingDialogs::Shown& question = f.dialogs.shown.back();
+    QCOMPARE(question.kind, testing_support::RecordingDialogs::Shown::Kind::Question);
+    QCOMPARE(question.text, std::wstring(L"Discard the changes to this character?"));
+    QCOMPARE(question.caption, std::wstring(L"Velmora Character Wizard"));
+    QCOMPARE(question.owner, static_cast<QWidget*>(&f.wizard));
+    QCOMPARE(f.Current(), page);
+    QVERIFY(f.document.record.character == before);
+    QVERIFY(f.document.exportSettings == settingsBefore);
+    if (change == "package, description being typed") {
+        auto* editor = f.wizard.currentPage()->findChild<CListEdit*>();
+        QVERIFY(editor->isVisible());
+        QCOMPARE(editor->text(), QString("Resting"));
+    }
+}
+
+void WizardFlowTests::discardingClosesTheWizard() {
+    WizardFixture f;
+    MakeChange(f, "package, pose added");
+    f.dialogs.answers.push_back(true);
+    CloseBy(f, "escape");
+    QCOMPARE(f.dialogs.shown.size(), std::size_t{1});
+    QVERIFY(!f.wizard.isVisible());
+    QCOMPARE(f.wizard.result(), int(QDialog::Rejected));
+}
+
+// The save is cancelled first, as before; what it did not write is still worth the question.
+void WizardFlowTests::closingDuringASaveCancelsItThenAsks() {
+    WizardFixture f;
+    CUntilCancelled work;
+    f.wizard.SetDocumentWork(work);
+    f.wizard.StartOnDetailsPage();
+    characters::CCharacter& character = f.document.record.character;
+    character.name = L"Cy";
+    character.avatar = f.Picture(L"art/cy.png");
+    character.poses = {{f.Picture(L"art/run.png"), L"Running"}};
+    f.document.record.destinationFolder = f.folder.WidePath();
+    f.Start();
+    while (f.Current() != page_id::save)
+        QVERIFY(f.Next());
+    f.wizard.button(QWizard::CommitButton)->click();
+    QTRY_VERIFY(work.started);
+
+    CloseBy(f, "escape");
+
+    QVERIFY(!f.wizard.IsWorking());
+    QCOMPARE(f.dialogs.Texts(),
+             std::vector<std::wstring>{L"Discard the changes to this character?"});
+    QVERIFY(f.wizard.isVisible());
+    QCOMPARE(f.Current(), page_id::save);
+    QVERIFY(f.CanGoNext());
+}
+
+void WizardFlowTests::droppedFilesOpenAsTheirWayInWould_data() {
+    QTest::addColumn<int>("dropOn");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("arrivesAt");
+    QTest::addColumn<int>("backTo");
+    QTest::addColumn<QString>("message");
+    using namespace page_id;
+    const QString neither = "\"notes.doc\" is neither a character package nor a description file.";
+    QTest::newRow("package on the welcome page")
+        << welcome << "package" << details << openPackage << "";
+    QTest::newRow("description on the action page")
+        << action << "description" << details << openDescription << "";
+    QTest::newRow("package on the description page")
+        << openDescription << "package" << details << openPackage << "";
+    QTest::newRow("zip by its content, whatever its name")
+        << welcome << "zip named .dat" << details << openPackage << "";
+    QTest::newRow("package that does not open") << action << "broken package" << openPackage
+                                                << action << QString::fromStdWString(notAPackage);
+    QTest::newRow("description that does not load")
+        << openPackage << "broken description" << openDescription << action
+        << QString::fromStdWString(badDescription);
+    QTest::newRow("neither") << welcome << "other" << welcome << -1 << neither;
+}
+
+// Drops go where the way in goes: its open page, the same work and message, then on to the
+// details page, from where Back returns to the open page.
+void WizardFlowTests::droppedFilesOpenAsTheirWayInWould() {
+    QFETCH(int, dropOn);
+    QFETCH(QString, file);
+    QFETCH(int, arrivesAt);
+    QFETCH(int, backTo);
+    QFETCH(QString, message);
+    WizardFixture f;
+    std::wstring path;
+    if (file == "package")
+        path = f.Package(L"in/ann.vmcharacter");
+    else if (file == "description")
+        path = f.Description(L"desc/bea.txt");
+    else if (file == "zip named .dat")
+        path = f.Package(L"in/ann.dat");
+    else if (file == "broken package")
+        path = f.folder.WriteFile(L"bad.vmcharacter", "not a zip");
+    else if (file == "broken description")
+        path = f.folder.WriteFile(L"bad.txt", "no sections here");
+    else
+        path = f.folder.WriteFile(L"notes.doc", "words");
+    f.Start();
+    if (dropOn == page_id::openPackage || dropOn == page_id::openDescription) {
+        QVERIFY(f.Next());
+        f.Control<QRadioButton>(dropOn == page_id::openPackage
+                                    ? control_id::action::edit
+                                    : control_id::action::fromDescription)
+            ->setChecked(true);
+    }
+    while (f.Current() != dropOn)
+        QVERIFY(f.Next());
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdWString(path))});
+    QWidget* page = f.wizard.currentPage();
+    QDragEnterEvent enter({10, 10}, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(page, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(page, &drop);
+    QVERIFY(f.WaitForWork());
+
+    QCOMPARE(f.Current(), arrivesAt);
+    QCOMPARE(QString::fromStdWString(f.dialogs.Texts().empty() ? std::wstring()
+                                                               : f.dialogs.Texts().front()),
+             message);
+    QCOMPARE(f.dialogs.shown.size(), std::size_t(message.isEmpty() ? 0 : 1));
+    if (file == "package" || file == "zip named .dat") {
+        QCOMPARE(f.document.record.character.name, std::wstring(L"Ann"));
+        QCOMPARE(f.document.record.packagePath, path);
+    } else if (file == "description") {
+        QCOMPARE(f.document.record.character.name, std::wstring(L"Bea"));
+    }
+    if (backTo >= 0) {
+        QVERIFY(f.Back());
+        QCOMPARE(f.Current(), backTo);
+    }
+}
+
+void WizardFlowTests::dropsElsewhereAreNotTaken() {
+    WizardFixture f;
+    f.Start();
+    QVERIFY(f.Next());
+    QVERIFY(f.Next());
+    QCOMPARE(f.Current(), page_id::details);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdWString(f.Package(L"in/ann.vmcharacter")))});
+    QDragEnterEvent enter({10, 10}, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(f.wizard.currentPage(), &enter);
+    QVERIFY(!enter.isAccepted());
+
+    // Nor two files at once on a page that takes one.
+    QVERIFY(f.Back());
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdWString(f.Package(L"in/a.vmcharacter"))),
+                  QUrl::fromLocalFile(QString::fromStdWString(f.Package(L"in/b.vmcharacter")))});
+    QDragEnterEvent two({10, 10}, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(f.wizard.currentPage(), &two);
+    QVERIFY(!two.isAccepted());
+    QCOMPARE(f.Current(), page_id::action);
 }
 
 QTEST_MAIN(WizardFlowTests)
