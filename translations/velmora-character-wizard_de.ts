@@ -53,6 +53,14 @@
         <source>The character has been successfully created</source>
         <translation>Der Charakter wurde erfolgreich erstellt</translation>
     </message>
+    <message>
+        <source>The character package was saved &amp;as:</source>
+        <translation>Das Charakterpaket wurde gespeichert &amp;unter:</translation>
+    </message>
+    <message>
+        <source>&amp;Open Containing Folder</source>
+        <translation>Enthaltenden &amp;Ordner öffnen</translation>
+    </message>
 </context>
 <context>
     <name>COpenDescriptionPage</name>
@@ -209,6 +217,24 @@
         <source>B&amp;rowse…</source>
         <translation>&amp;Durchsuchen…</translation>
     </message>
+    <message>
+        <source>The destination folder does not exist:
+%1</source>
+        <translation>Der Zielordner existiert nicht:
+%1</translation>
+    </message>
+    <message>
+        <source>The destination is not a folder:
+%1</source>
+        <translation>Das Ziel ist kein Ordner:
+%1</translation>
+    </message>
+    <message>
+        <source>The destination folder cannot be written to:
+%1</source>
+        <translation>In den Zielordner kann nicht geschrieben werden:
+%1</translation>
+    </message>
 </context>
 <context>
     <name>CWelcomePage</name>
@@ -233,6 +259,14 @@ Klicken Sie auf „Weiter“, um fortzufahren.</translation>
     <message>
         <source>&amp;Cancel</source>
         <translation>&amp;Abbrechen</translation>
+    </message>
+    <message>
+        <source>Discard the changes to this character?</source>
+        <translation>Die Änderungen an diesem Charakter verwerfen?</translation>
+    </message>
+    <message>
+        <source>%1 is neither a character package nor a description file.</source>
+        <translation>%1 ist weder ein Charakterpaket noch eine Beschreibungsdatei.</translation>
     </message>
 </context>
 <context>
