@@ -1,5 +1,6 @@
 #include "characters/FreeImageBitmap.h"
 
+#include "characters/BmpRepair.h"
 #include "characters/Cancelled.h"
 #include "characters/FreeImageIOBridge.h"
 #include "characters/FreeImageIOFile.h"
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -48,7 +50,10 @@ CFreeImageBitmap::CFreeImageBitmap(const std::wstring& path, const CCancelFlag* 
     const FREE_IMAGE_FORMAT format = CodecFormat(header.format);
     // Our own reads rather than the library's, so that a cancel reaches the decoder.
     CFreeImageIOFile file(path, cancel);
-    CFreeImageIOBridge bridge(file);
+    std::optional<CBmpRepairIO> repaired;
+    if (format == FIF_BMP)
+        repaired.emplace(file);
+    CFreeImageIOBridge bridge(repaired ? static_cast<IFreeImageIO&>(*repaired) : file);
     // Cameras store photos sideways and note the turn in Exif; a re-encoded JPEG carries no
     // metadata, so the turn has to be made on the pixels or the picture would end up on its side.
     int flags = format == FIF_JPEG ? JPEG_EXIFROTATE : 0;
@@ -74,6 +79,8 @@ CFreeImageBitmap::CFreeImageBitmap(const std::wstring& path, const CCancelFlag* 
         FreeImage_Unload(std::exchange(bitmap_, nullptr));
         throw std::runtime_error("load");
     }
+    if (repaired && repaired->IsOpaque() && GetBPP() == 32)
+        *this = ConvertTo24Bits();
 }
 
 CFreeImageBitmap::~CFreeImageBitmap() {
