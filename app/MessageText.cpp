@@ -66,6 +66,7 @@ std::wstring SaveFailedMessage() {
 
 namespace {
 
+// The texts are marked where they stand, for the translation tools to find them.
 QString Translated(const char* text) {
     return QCoreApplication::translate("MessageText", text);
 }
@@ -86,7 +87,8 @@ QString Reason(const std::wstring& path, const std::exception_ptr& cause) {
     } catch (const std::ios_base::failure&) {
         // A stream says only that it failed; the file itself tells why.
         const QString unreadable = Unreadable(path);
-        return unreadable.isEmpty() ? Translated("cannot be read") : unreadable;
+        return unreadable.isEmpty() ? Translated(QT_TRANSLATE_NOOP("MessageText", "cannot be read"))
+                                    : unreadable;
     } catch (const std::system_error& error) {
         return QString::fromLocal8Bit(error.code().message());
     } catch (const boost::system::system_error& error) {
@@ -95,7 +97,9 @@ QString Reason(const std::wstring& path, const std::exception_ptr& cause) {
         return QString::fromUtf8(error.what());
     } catch (const boost::property_tree::ptree_error&) {
         const QString unreadable = Unreadable(path);
-        return unreadable.isEmpty() ? Translated("not a character description") : unreadable;
+        return unreadable.isEmpty()
+                   ? Translated(QT_TRANSLATE_NOOP("MessageText", "not a character description"))
+                   : unreadable;
     } catch (const std::exception& error) {
         // The picture codec names its step: the gate refused the file, or the decoder did.
         const std::string step = error.what();
@@ -103,7 +107,8 @@ QString Reason(const std::wstring& path, const std::exception_ptr& cause) {
             const QString unreadable = Unreadable(path);
             if (!unreadable.isEmpty())
                 return unreadable;
-            return Translated(step == "load" ? "damaged picture" : "not a picture");
+            return Translated(step == "load" ? QT_TRANSLATE_NOOP("MessageText", "damaged picture")
+                                             : QT_TRANSLATE_NOOP("MessageText", "not a picture"));
         }
         return QString::fromStdString(step);
     } catch (...) {
@@ -121,11 +126,11 @@ std::wstring FailureCause(const std::exception_ptr& failure) {
     } catch (const characters::CFileFailure& named) {
         // Only the avatar can be missing from a character, and then no file is to blame.
         if (named.Path().empty())
-            return Translated("no picture given").toStdWString();
+            return Translated(QT_TRANSLATE_NOOP("MessageText", "no picture given")).toStdWString();
         const QString reason = Reason(named.Path(), named.Cause());
         if (reason.isEmpty())
             return {};
-        return Translated("%1: %2")
+        return Translated(QT_TRANSLATE_NOOP("MessageText", "%1: %2"))
             .arg(QString::fromStdWString(QuotedFileName(named.Path())), reason)
             .toStdWString();
     } catch (...) {
