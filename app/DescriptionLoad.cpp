@@ -5,6 +5,7 @@
 #include "app/MessageText.h"
 #include "characters/CancelFlag.h"
 #include "characters/Description.h"
+#include "characters/FileFailure.h"
 #include "characters/Filesystem.h"
 #include "characters/PathText.h"
 #include "characters/PictureFormats.h"
@@ -50,7 +51,8 @@ void LoadDescriptionFile(const std::wstring& descriptionPath, CCharacterDocument
     const std::wstring fileName = characters::FromPath(path.filename());
 
     CCharacterRecord loaded;
-    loaded.character = characters::ReadDescription(folder, fileName);
+    loaded.character = characters::NamingFile(
+        descriptionPath, [&] { return characters::ReadDescription(folder, fileName); });
     KeepOnlyPictures(loaded.character, control);
     loaded.descriptionPath = descriptionPath;
     loaded.destinationFolder = folder;
@@ -65,7 +67,8 @@ bool LoadDescription(const std::wstring& descriptionPath, CCharacterDocument& do
         LoadDescriptionFile(descriptionPath, document);
         return true;
     } catch (...) {
-        GetDialogs().ShowError(owner, InvalidDescriptionMessage());
+        GetDialogs().ShowError(owner,
+                               WithCause(InvalidDescriptionMessage(), std::current_exception()));
         return false;
     }
 }

@@ -1,9 +1,19 @@
 #include "app/MessageText.h"
 
+#include "characters/Exception.h"
+#include "characters/FileFailure.h"
 #include "characters/PathText.h"
+#include "characters/Utf8.h"
 
 #include <QCoreApplication>
 #include <QString>
+#include <boost/property_tree/ptree.hpp>
+#include <boost/system/system_error.hpp>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ios>
+#include <system_error>
 
 std::wstring QuotedFileName(const std::wstring& path) {
     std::wstring name = characters::LastElement(path, characters::Separators::Local);
@@ -52,4 +62,83 @@ std::wstring ReplaceFileCaption() {
 
 std::wstring SaveFailedMessage() {
     return QCoreApplication::translate("MessageText", "Unable to save file.").toStdWString();
+}
+
+namespace {
+
+// The texts are marked where they stand, for the translation tools to find them.
+QString Translated(const char* text) {
+    return QCoreApplication::translate("MessageText", text);
+}
+
+// Why the file cannot be read at all, in the system's words; empty when it can be.
+QString Unreadable(const std::wstring& path) {
+    std::FILE* file = std::fopen(characters::ToUtf8(path).c_str(), "rb");
+    if (file == nullptr)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    (void)std::fclose(file); // only opened to see whether it opens
+    return {};
+}
+
+// Why a step on the file failed, as the user may understand it.
+QString Reason(const std::wstring& path, const std::exception_ptr& cause) {
+    try {
+        std::rethrow_exception(cause);
+    } catch (const std::ios_base::failure&) {
+        // A stream says only that it failed; the file itself tells why.
+        const QString unreadable = Unreadable(path);
+        return unreadable.isEmpty() ? Translated(QT_TRANSLATE_NOOP("MessageText", "cannot be read"))
+                                    : unreadable;
+    } catch (const std::system_error& error) {
+        return QString::fromLocal8Bit(error.code().message());
+    } catch (const boost::system::system_error& error) {
+        return QString::fromLocal8Bit(error.code().message());
+    } catch (const characters::CException& error) {
+        return QString::fromUtf8(error.what());
+    } catch (const boost::property_tree::ptree_error&) {
+        const QString unreadable = Unreadable(path);
+        return unreadable.isEmpty()
+                   ? Translated(QT_TRANSLATE_NOOP("MessageText", "not a character description"))
+                   : unreadable;
+    } catch (const std::exception& error) {
+        // The picture codec names its step: the gate refused the file, or the decoder did.
+        const std::string step = error.what();
+        if (step == "get file type" || step == "load") {
+            const QString unreadable = Unreadable(path);
+            if (!unreadable.isEmpty())
+                return unreadable;
+            return Translated(step == "load" ? QT_TRANSLATE_NOOP("MessageText", "damaged picture")
+                                             : QT_TRANSLATE_NOOP("MessageText", "not a picture"));
+        }
+        return QString::fromStdString(step);
+    } catch (...) {
+        return {};
+    }
+}
+
+} // namespace
+
+std::wstring FailureCause(const std::exception_ptr& failure) {
+    if (!failure)
+        return {};
+    try {
+        std::rethrow_exception(failure);
+    } catch (const characters::CFileFailure& named) {
+        // Only the avatar can be missing from a character, and then no file is to blame.
+        if (named.Path().empty())
+            return Translated(QT_TRANSLATE_NOOP("MessageText", "no picture given")).toStdWString();
+        const QString reason = Reason(named.Path(), named.Cause());
+        if (reason.isEmpty())
+            return {};
+        return Translated(QT_TRANSLATE_NOOP("MessageText", "%1: %2"))
+            .arg(QString::fromStdWString(QuotedFileName(named.Path())), reason)
+            .toStdWString();
+    } catch (...) {
+        return {};
+    }
+}
+
+std::wstring WithCause(const std::wstring& message, const std::exception_ptr& failure) {
+    const std::wstring cause = FailureCause(failure);
+    return cause.empty() ? message : message + L"\n" + cause;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <string>
 
 // A file named inside a message: the path's last element in double quotes, with an ampersand
@@ -25,3 +26,12 @@ std::wstring ReplaceFileCaption();
 
 // A package that could not be written.
 std::wstring SaveFailedMessage();
+
+// The cause of a failure that names its file (characters::CFileFailure), for a line under the
+// fixed message: the file and why it failed, such as "\"cat.png\": not a picture", with the
+// system's own reason where there is one. Empty for any other failure: those say nothing a user
+// could act on.
+std::wstring FailureCause(const std::exception_ptr& failure);
+
+// `message`, with the failure's cause on a second line when it has one.
+std::wstring WithCause(const std::wstring& message, const std::exception_ptr& failure);

@@ -6,6 +6,7 @@
 #include "app/WaitCursor.h"
 #include "characters/CancelFlag.h"
 #include "characters/Description.h"
+#include "characters/FileFailure.h"
 #include "characters/Filesystem.h"
 #include "characters/PictureExport.h"
 #include "characters/Utf8.h"
@@ -24,6 +25,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -38,6 +40,11 @@ const characters::ExportSettings avatarSettings{.keepOriginal = false,
                                                 .jpegQuality = 75};
 
 SyncFunction flushToDisk = ::fsync;
+
+// The step that failed, with the system's reason from errno, for the user to read.
+std::system_error SystemError(const char* step) {
+    return std::system_error(errno, std::generic_category(), step);
+}
 
 fs::path FolderOf(const fs::path& file) {
     return file.has_parent_path() ? file.parent_path() : fs::path(".");
@@ -60,7 +67,7 @@ public:
     // Some file systems cannot flush a folder at all (EINVAL); there is nothing more to do there.
     void Sync() const {
         if (fd_ >= 0 && flushToDisk(fd_) != 0 && errno != EINVAL)
-            throw std::runtime_error("flush the package's folder");
+            throw SystemError("flush the package's folder");
     }
 
 private:
@@ -109,7 +116,7 @@ public:
         buffer.push_back('\0');
         fd_ = ::mkstemp(buffer.data());
         if (fd_ < 0)
-            throw std::runtime_error("create temporary package");
+            throw SystemError("create temporary package");
         path_ = buffer.data();
     }
     ~CTemporaryPackage() {
@@ -130,28 +137,28 @@ public:
         if (::stat(replaced_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
             // Before the mode: a change of group may clear the set-group-ID bit.
             if (::fchown(fd_, static_cast<uid_t>(-1), old.st_gid) != 0 && errno != EPERM)
-                throw std::runtime_error("give the package its group");
+                throw SystemError("give the package its group");
             if (::fchmod(fd_, old.st_mode & 07777) != 0)
-                throw std::runtime_error("give the package its permissions");
+                throw SystemError("give the package its permissions");
             return;
         }
         const mode_t mask = ::umask(0);
         ::umask(mask);
         if (::fchmod(fd_, 0666 & ~mask) != 0)
-            throw std::runtime_error("give the package its permissions");
+            throw SystemError("give the package its permissions");
     }
 
     // The whole package on the disk before it takes the old one's place: otherwise a crash soon
     // after the save could leave an empty file where the old package was.
     void Sync() const {
         if (flushToDisk(fd_) != 0)
-            throw std::runtime_error("flush the package");
+            throw SystemError("flush the package");
     }
 
     // Moves the package over the file it replaces.
     void Replace() {
         if (std::rename(path_.c_str(), replaced_.c_str()) != 0)
-            throw std::runtime_error("replace package");
+            throw SystemError("replace package");
         path_.clear();
     }
 
@@ -190,16 +197,19 @@ void WriteArchive(const std::wstring& archivePath, const CCharacterDocument& doc
 void WritePackage(const std::wstring& packagePath, const CCharacterDocument& document,
                   const characters::WorkControl& control) {
     characters::ThrowIfCancelled(control.cancel);
-    const fs::path replaced = FileToReplace(characters::ToPath(packagePath));
-    const CPackageFolder folder(replaced);
-    CTemporaryPackage temporary(replaced);
-    WriteArchive(characters::FromUtf8(temporary.Path()), document, control);
-    // The last moment a cancel can keep the old package.
-    characters::ThrowIfCancelled(control.cancel);
-    temporary.TakeOverPermissions();
-    temporary.Sync();
-    temporary.Replace();
-    folder.Sync();
+    // A picture that fails names itself; anything else failed on the package.
+    characters::NamingFile(packagePath, [&] {
+        const fs::path replaced = FileToReplace(characters::ToPath(packagePath));
+        const CPackageFolder folder(replaced);
+        CTemporaryPackage temporary(replaced);
+        WriteArchive(characters::FromUtf8(temporary.Path()), document, control);
+        // The last moment a cancel can keep the old package.
+        characters::ThrowIfCancelled(control.cancel);
+        temporary.TakeOverPermissions();
+        temporary.Sync();
+        temporary.Replace();
+        folder.Sync();
+    });
 }
 
 SyncFunction SetSyncForTesting(SyncFunction replacement) {
@@ -224,7 +234,7 @@ bool SavePackage(QWidget* owner, const std::wstring& packagePath,
         return true;
     } catch (...) {
         waitCursor.Restore();
-        GetDialogs().ShowError(owner, SaveFailedMessage());
+        GetDialogs().ShowError(owner, WithCause(SaveFailedMessage(), std::current_exception()));
         return false;
     }
 }

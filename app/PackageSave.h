@@ -10,7 +10,8 @@ class QWidget;
 // Writes the document's character as a package at `packagePath`. The archive is built in a
 // temporary file beside the target and moved over it only once it is complete and flushed to
 // the disk, so a failure leaves no new file behind and any earlier package at the path
-// untouched. Throws on failure; never changes the document.
+// untouched. Throws on failure, a characters::CFileFailure naming the picture or else the
+// package that failed; never changes the document.
 //
 // A package that is replaced keeps its permissions and group. When the path is a symbolic link,
 // or a chain of them, the file it finally leads to is replaced and the link stays as it is; a
@@ -30,8 +31,8 @@ void WritePackage(const std::wstring& packagePath, const CCharacterDocument& doc
 bool ConfirmReplace(QWidget* owner, const std::wstring& packagePath);
 
 // The same for the user: asks before replacing an existing file, shows the busy cursor, and
-// reports a failure as one fixed message. True when the package was written. A failure of the
-// existence test itself (other than a missing file) is not caught.
+// reports a failure as one fixed message, with its cause on a second line. True when the package
+// was written. A failure of the existence test itself (other than a missing file) is not caught.
 bool SavePackage(QWidget* owner, const std::wstring& packagePath,
                  const CCharacterDocument& document);
 

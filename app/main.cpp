@@ -62,18 +62,20 @@ int BuildPackage(const std::wstring& description, const std::wstring& package,
     CInterruptCancel interrupts;
     CTerminalProgress progress;
     bool saved = false;
+    std::exception_ptr failure;
     try {
         WritePackage(packagePath, document, {.cancel = &interrupts.Flag(), .progress = &progress});
         saved = true;
     } catch (const characters::CCancelled&) {
         // Only a signal cancels; it ends the process below.
     } catch (...) {
-        // Every failure gets the one fixed message, once the progress line is gone.
+        // Every failure gets the one fixed message and its cause, once the progress line is gone.
+        failure = std::current_exception();
     }
     progress.Clear();
     interrupts.EndIfInterrupted();
     if (!saved)
-        GetDialogs().ShowError(nullptr, SaveFailedMessage());
+        GetDialogs().ShowError(nullptr, WithCause(SaveFailedMessage(), failure));
     return saved ? 0 : 1;
 }
 

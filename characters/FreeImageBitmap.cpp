@@ -1,5 +1,6 @@
 #include "characters/FreeImageBitmap.h"
 
+#include "characters/BmpRepair.h"
 #include "characters/Cancelled.h"
 #include "characters/FreeImageIOBridge.h"
 #include "characters/FreeImageIOFile.h"
@@ -7,6 +8,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <exception>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -37,6 +41,36 @@ FREE_IMAGE_FORMAT CodecFormat(PictureFormat format) noexcept {
     return FIF_UNKNOWN;
 }
 
+// The codec's GIF decoder does not check every read: one that fails midway, as a cancelled read
+// does, leaves it skipping the same block for ever. After a failure it is handed zeros, which
+// end every block, and the failure is kept for the caller to raise once the decoder is done.
+class CZerosAfterFailure final : public IFreeImageIO {
+public:
+    explicit CZerosAfterFailure(IFreeImageIO& source) : source_(source) {}
+
+    unsigned Read(void* buffer, unsigned size, unsigned count) override {
+        if (!failure) {
+            try {
+                return source_.Read(buffer, size, count);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        std::memset(buffer, 0, std::size_t{size} * count);
+        return count;
+    }
+    unsigned Write(const void* buffer, unsigned size, unsigned count) override {
+        return source_.Write(buffer, size, count);
+    }
+    int Seek(long offset, int origin) override { return source_.Seek(offset, origin); }
+    long Tell() override { return source_.Tell(); }
+
+    std::exception_ptr failure;
+
+private:
+    IFreeImageIO& source_;
+};
+
 } // namespace
 
 CFreeImageBitmap::CFreeImageBitmap(const std::wstring& path, const CCancelFlag* cancel,
@@ -48,7 +82,14 @@ CFreeImageBitmap::CFreeImageBitmap(const std::wstring& path, const CCancelFlag* 
     const FREE_IMAGE_FORMAT format = CodecFormat(header.format);
     // Our own reads rather than the library's, so that a cancel reaches the decoder.
     CFreeImageIOFile file(path, cancel);
-    CFreeImageIOBridge bridge(file);
+    std::optional<CBmpRepairIO> repaired;
+    std::optional<CZerosAfterFailure> gifReads;
+    IFreeImageIO* io = &file;
+    if (format == FIF_BMP)
+        io = &repaired.emplace(file);
+    else if (format == FIF_GIF)
+        io = &gifReads.emplace(file);
+    CFreeImageIOBridge bridge(*io);
     // Cameras store photos sideways and note the turn in Exif; a re-encoded JPEG carries no
     // metadata, so the turn has to be made on the pixels or the picture would end up on its side.
     int flags = format == FIF_JPEG ? JPEG_EXIFROTATE : 0;
@@ -62,6 +103,8 @@ CFreeImageBitmap::CFreeImageBitmap(const std::wstring& path, const CCancelFlag* 
     bitmap_ = FreeImage_LoadFromHandle(format, bridge.Io(), bridge.Handle(), flags);
     // A cancelled read ends the file early for the decoder, which may still make a picture of
     // what it got.
+    if (gifReads && gifReads->failure && !bridge.pendingError)
+        bridge.pendingError = gifReads->failure;
     if (bridge.pendingError) {
         if (bitmap_ != nullptr)
             FreeImage_Unload(std::exchange(bitmap_, nullptr));
@@ -74,6 +117,8 @@ CFreeImageBitmap::CFreeImageBitmap(const std::wstring& path, const CCancelFlag* 
         FreeImage_Unload(std::exchange(bitmap_, nullptr));
         throw std::runtime_error("load");
     }
+    if (repaired && repaired->IsOpaque() && GetBPP() == 32)
+        *this = ConvertTo24Bits();
 }
 
 CFreeImageBitmap::~CFreeImageBitmap() {

@@ -19,10 +19,11 @@ public:
     // Decodes a file, recognising its format by its content alone, never by its name. Only what
     // CheckPicture lets through is decoded, and its failures ("get file type", "picture too
     // large: ...") are raised unchanged. A JPEG whose Exif data says it was taken rotated is
-    // turned upright while it is decoded. The decoder checks `cancel` (may be null) as it reads
-    // and throws CCancelled once it is set. A JPEG with a `jpegScale` of 2, 4 or 8 is decoded
-    // at that fraction of its size (rounded up), which costs a fraction of the whole decoding;
-    // other formats ignore it.
+    // turned upright while it is decoded. A BMP is read as the screen reads it (CBmpRepairIO):
+    // whatever its header, and without alpha unless its header has an alpha mask. The decoder
+    // checks `cancel` (may be null) as it reads and throws CCancelled once it is set. A JPEG with a
+    // `jpegScale` of 2, 4 or 8 is decoded at that fraction of its size (rounded up), which costs a
+    // fraction of the whole decoding; other formats ignore it.
     explicit CFreeImageBitmap(const std::wstring& path, const CCancelFlag* cancel = nullptr,
                               unsigned jpegScale = 1);
     ~CFreeImageBitmap();

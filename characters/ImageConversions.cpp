@@ -14,6 +14,36 @@ namespace characters {
 
 namespace {
 
+// The codec would stretch the levels a 16-bit grey picture uses over the whole 8-bit range, so
+// a dim scan came out of the package brighter than the wizard showed it. Each level keeps its
+// place instead, the nearest of 256.
+CFreeImageBitmap Grey16To8(const CFreeImageBitmap& picture) {
+    const unsigned width = picture.GetWidth();
+    const unsigned height = picture.GetHeight();
+    CFreeImageBitmap grey;
+    FIBITMAP* made = FreeImage_Allocate(static_cast<int>(width), static_cast<int>(height), 8);
+    if (made == nullptr)
+        throw std::runtime_error("convert to type");
+    grey.Attach(made);
+    RGBQUAD* palette = FreeImage_GetPalette(grey.Get());
+    for (unsigned i = 0; i < 256; ++i)
+        palette[i].rgbRed = palette[i].rgbGreen = palette[i].rgbBlue = static_cast<BYTE>(i);
+    for (unsigned y = 0; y < height; ++y) {
+        const auto* source =
+            reinterpret_cast<const std::uint16_t*>(picture.GetScanLine(static_cast<int>(y)));
+        BYTE* target = grey.GetScanLine(static_cast<int>(y));
+        for (unsigned x = 0; x < width; ++x)
+            target[x] = static_cast<BYTE>((source[x] + 128u) / 257u);
+    }
+    return grey;
+}
+
+CFreeImageBitmap StandardOf(const CFreeImageBitmap& picture) {
+    if (picture.GetImageType() == FIT_UINT16)
+        return Grey16To8(picture);
+    return picture.ConvertToType(FIT_BITMAP);
+}
+
 // Each step makes at most one copy of the picture. A standard bitmap of another depth is
 // converted straight from the source (cloning it first would only double the memory of a full
 // size photo); one of the wanted depth is cloned, since the result must be a picture of its own.
@@ -24,7 +54,7 @@ CFreeImageBitmap ToStandardDepth(const CFreeImageBitmap& picture, unsigned bitsP
             return picture.Clone();
         return (picture.*convert)();
     }
-    CFreeImageBitmap standard = picture.ConvertToType(FIT_BITMAP);
+    CFreeImageBitmap standard = StandardOf(picture);
     if (standard.GetBPP() == bitsPerPixel)
         return standard;
     return (standard.*convert)();
@@ -168,7 +198,7 @@ CFreeImageBitmap RescaleBox(const CFreeImageBitmap& picture, int width, int heig
 CFreeImageBitmap ToStandardBitmap(const CFreeImageBitmap& picture) {
     if (picture.GetImageType() == FIT_BITMAP)
         return picture.Clone();
-    return picture.ConvertToType(FIT_BITMAP);
+    return StandardOf(picture);
 }
 
 CFreeImageBitmap To24Bits(const CFreeImageBitmap& picture) {

@@ -8,8 +8,9 @@ namespace characters {
 
 class CCancelFlag;
 
-// Any decodable picture as an ordinary bitmap of 8 bits per channel: wider types (16-bit grey,
-// 48 and 64-bit colour, floating point) are scaled linearly into 8 bits.
+// Any decodable picture as an ordinary bitmap of 8 bits per channel: 16-bit grey keeps its
+// levels, each the nearest of 256; the other wider types (48 and 64-bit colour, floating point)
+// are scaled linearly into 8 bits.
 CFreeImageBitmap ToStandardBitmap(const CFreeImageBitmap& picture);
 
 // Alpha and palette transparency are dropped, not blended: every pixel keeps its own colour.

@@ -1,6 +1,7 @@
 #include "characters/PictureExport.h"
 
 #include "characters/CancelFlag.h"
+#include "characters/FileFailure.h"
 #include "characters/Filesystem.h"
 #include "characters/ImageConversions.h"
 #include "characters/InOrder.h"
@@ -272,7 +273,9 @@ void ExportPictures(CUsedEntryNames& usedNames, const std::vector<PictureToExpor
     ProcessInOrder<PreparedPicture>(
         total, control.workers, control.cancel,
         [&](std::size_t i, const CCancelFlag* cancel) {
-            return PreparePicture(*pictures[i].path, *pictures[i].settings, cancel);
+            const std::wstring& path = *pictures[i].path;
+            return NamingFile(path,
+                              [&] { return PreparePicture(path, *pictures[i].settings, cancel); });
         },
         [&](std::size_t i, const PreparedPicture& prepared) {
             WritePreparedPicture(usedNames, *pictures[i].path, writer, prepared);

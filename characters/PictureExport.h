@@ -66,7 +66,8 @@ struct PictureToExport {
 // ExportPicture for each picture in turn, with the same entries in the same order and the same
 // bytes, however many threads (`control.workers`) prepare them. `control.cancel` stops it with
 // CCancelled; `control.progress` hears one step per picture written, named by its file name.
-// The first failure in order propagates, after every thread has stopped.
+// The first failure in order propagates, after every thread has stopped; a picture that cannot
+// be read or prepared fails as a CFileFailure naming its path as given.
 void ExportPictures(CUsedEntryNames& usedNames, const std::vector<PictureToExport>& pictures,
                     CZipWriter& writer, const WorkControl& control);
 

@@ -23,6 +23,16 @@ constexpr int imageHeaderPadding = 12;
 // last place kept for the terminating null.
 constexpr int textBufferLength = 1024;
 
+// The form Qt scales smoothly and right. It scales a palette in full colour and then fits the
+// result back into the palette, which for one bit a pixel means dithering to black and white: a
+// flat blue picture turns into noise. And it blends 16-bit colour with alpha without weighing
+// the colours by their alpha.
+QImage ForScaling(const QImage& picture) {
+    const QImage::Format format =
+        picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    return picture.format() == format ? picture : picture.convertToFormat(format);
+}
+
 QImage Shrunk(const QImage& picture, int itemHeight) {
     if (picture.isNull())
         return picture;
@@ -31,7 +41,8 @@ QImage Shrunk(const QImage& picture, int itemHeight) {
         return picture;
     if (size.isEmpty())
         return {}; // so thin that nothing is left of it
-    return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+    return ForScaling(picture)
+        .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
         .convertToFormat(QImage::Format_ARGB32);
 }
 
@@ -76,7 +87,9 @@ QImage MakePoseThumbnail(const std::wstring& path, int itemHeight) {
     QImageReader reader;
     PreparePictureReader(reader, path);
     const QSize stored = reader.size();
-    if (stored.isValid()) {
+    // Only the JPEG decoder makes a smaller picture in a fraction of the time. Qt's other readers
+    // decode whole and then scale as Shrunk would, with the faults ForScaling keeps clear of.
+    if (stored.isValid() && reader.format() == "jpeg") {
         // The reader scales the picture as stored, before turning it upright.
         const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
         const QSize upright = turned ? stored.transposed() : stored;

@@ -1,6 +1,7 @@
 #include "wizard/WorkRunner.h"
 
 #include "app/Dialogs.h"
+#include "app/MessageText.h"
 #include "characters/Cancelled.h"
 #include "characters/Progress.h"
 
@@ -64,6 +65,7 @@ void CWorkRunner::Run(std::uint64_t serial) {
         if (serial == serial_)
             emit Progressed(done, total, name);
     });
+    failure_ = nullptr;
     try {
         work_(characters::WorkControl{.cancel = cancel_.get(), .progress = &relay, .workers = 0});
         outcome_ = Outcome::Done;
@@ -71,6 +73,7 @@ void CWorkRunner::Run(std::uint64_t serial) {
         outcome_ = Outcome::Cancelled;
     } catch (...) {
         outcome_ = Outcome::Failed;
+        failure_ = std::current_exception();
     }
     QMetaObject::invokeMethod(
         this, [this, serial] { Complete(serial, true); }, Qt::QueuedConnection);
@@ -108,9 +111,11 @@ void CWorkRunner::Complete(std::uint64_t serial, bool notify) {
     // Asked to stop, the user expects no message, even when the work failed on its way out.
     const bool cancelled = cancel_->IsCancelled();
     const Outcome outcome = outcome_;
+    // The failure may hold on to whatever the work touched; it goes with the work.
+    const std::exception_ptr failure = std::exchange(failure_, nullptr);
     if (!notify)
         return;
     if (outcome == Outcome::Failed && !cancelled)
-        GetDialogs().ShowError(owner_, failureMessage_);
+        GetDialogs().ShowError(owner_, WithCause(failureMessage_, failure));
     emit Finished(outcome == Outcome::Done);
 }

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,7 +34,8 @@ public:
     bool IsRunning() const { return thread_ != nullptr; }
 
     // Starts `work` on a worker thread; only while none runs. Should the work fail,
-    // `failureMessage` is shown through the dialogs; a cancelled work shows nothing.
+    // `failureMessage` is shown through the dialogs with the failure's cause on a second line; a
+    // cancelled work shows nothing.
     void Start(Work work, std::wstring failureMessage);
 
     // Asks the running work to stop; it ends soon after with Finished(false).
@@ -67,4 +69,5 @@ private:
     std::unique_ptr<characters::CCancelFlag> cancel_;
     // Written by the worker, read on the window thread only after the worker has ended.
     Outcome outcome_ = Outcome::Done;
+    std::exception_ptr failure_;
 };

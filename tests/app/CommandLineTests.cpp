@@ -91,13 +91,13 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{.label = "EmptyOnlyArgument", .arguments = "''", .message = "empty package path\n"},
         Refusal{.label = "MissingDescription",
                 .arguments = "missing.txt out.vmcharacter",
-                .message = descriptionError},
+                .message = descriptionError + "\"missing.txt\": No such file or directory\n"},
         Refusal{.label = "BrokenDescription",
                 .arguments = "art/avatar.png out.vmcharacter",
-                .message = descriptionError},
+                .message = descriptionError + "\"avatar.png\": not a character description\n"},
         Refusal{.label = "MissingFolder",
                 .arguments = "art/ann.txt nowhere/out.vmcharacter",
-                .message = unableToSave},
+                .message = unableToSave + "\"out.vmcharacter\": No such file or directory\n"},
         Refusal{.label = "NotAPackage",
                 .arguments = "art/ann.txt",
                 .message = "There is not an Velmora Character package.\n"}),
@@ -118,7 +118,7 @@ TEST_F(CommandLine, AMissingAvatarFailsTheSave) {
     folder.WriteFile(L"art/noavatar.txt", "[Character]\nName=Ann\nAvatar=gone.png\n");
     const CommandResult result = RunProgram(folder, "art/noavatar.txt out.vmcharacter");
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.output, unableToSave);
+    EXPECT_EQ(result.output, unableToSave + "no picture given\n");
     EXPECT_FALSE(Exists("out.vmcharacter"));
 }
 

@@ -87,12 +87,19 @@ TEST_F(DescriptionLoad, ReplacesTheWholeRecord) {
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
+// The fixed message, and under it the file and why it failed.
+struct DescriptionFault {
+    const char* label;
+    const char* content; // empty: the file is missing
+    std::wstring cause;
+};
+
 class DescriptionLoadFails : public DescriptionLoad,
-                             public ::testing::WithParamInterface<const char*> {};
+                             public ::testing::WithParamInterface<DescriptionFault> {};
 
 TEST_P(DescriptionLoadFails, WithOneMessageAndNoChange) {
-    const std::wstring path =
-        *GetParam() ? folder.WriteFile(L"bad.txt", GetParam()) : folder / L"missing.txt";
+    const std::wstring path = *GetParam().content ? folder.WriteFile(L"bad.txt", GetParam().content)
+                                                  : folder / L"missing.txt";
     const Fields before = FieldsOf(document);
     auto* const owner = reinterpret_cast<QWidget*>(0x1234);
 
@@ -101,21 +108,22 @@ TEST_P(DescriptionLoadFails, WithOneMessageAndNoChange) {
     ExpectSame(FieldsOf(document), before);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].kind, RecordingDialogs::Shown::Kind::Error);
-    EXPECT_EQ(dialogs.shown[0].text, loadError);
+    EXPECT_EQ(dialogs.shown[0].text, loadError + L"\n" + GetParam().cause);
     EXPECT_EQ(dialogs.shown[0].owner, owner);
 }
 
-std::string DescriptionLabel(const ::testing::TestParamInfo<const char*>& testInfo) {
-    static const char* const names[] = {"Missing", "EmptyName", "BrokenSection", "LowerCaseSection",
-                                        "RepeatedPose"};
-    return names[testInfo.index];
-}
-
-INSTANTIATE_TEST_SUITE_P(Descriptions, DescriptionLoadFails,
-                         ::testing::Values("", "[Character]\nName=\n", "[Character\nName=A\n",
-                                           "[character]\nName=A\n",
-                                           "[Character]\nName=A\n[Poses]\np.png=1\np.png=2\n"),
-                         DescriptionLabel);
+INSTANTIATE_TEST_SUITE_P(
+    Descriptions, DescriptionLoadFails,
+    ::testing::Values(
+        DescriptionFault{"Missing", "", L"\"missing.txt\": No such file or directory"},
+        DescriptionFault{"EmptyName", "[Character]\nName=\n", L"\"bad.txt\": empty character name"},
+        DescriptionFault{"BrokenSection", "[Character\nName=A\n",
+                         L"\"bad.txt\": not a character description"},
+        DescriptionFault{"LowerCaseSection", "[character]\nName=A\n",
+                         L"\"bad.txt\": not a character description"},
+        DescriptionFault{"RepeatedPose", "[Character]\nName=A\n[Poses]\np.png=1\np.png=2\n",
+                         L"\"bad.txt\": not a character description"}),
+    [](const auto& testInfo) { return std::string(testInfo.param.label); });
 
 // A description may name any file; only pictures the wizard's Add would take become the avatar
 // or a pose, wherever they lie.

@@ -211,6 +211,7 @@ struct SaveFault {
     void (*inject)(CCharacterDocument&, const ScratchFolder& art);
     bool targetExists;
     int fileSyncError = 0;
+    std::wstring cause; // the line under the message: which file, and why
 };
 
 class PackageSaveFails : public Package, public ::testing::WithParamInterface<SaveFault> {};
@@ -227,7 +228,7 @@ TEST_P(PackageSaveFails, LeavesTheFolderAsItWas) {
 
     EXPECT_FALSE(SavePackage(nullptr, path, document));
 
-    EXPECT_EQ(dialogs.Texts().back(), unableToSave);
+    EXPECT_EQ(dialogs.Texts().back(), unableToSave + L"\n" + GetParam().cause);
     EXPECT_EQ(Contents(output.Path()), before);
 }
 
@@ -238,31 +239,46 @@ INSTANTIATE_TEST_SUITE_P(
                                     [](CCharacterDocument& d, const ScratchFolder&) {
                                         d.record.character.avatar.clear();
                                     },
-                                .targetExists = false},
+                                .targetExists = false,
+                                .cause = L"no picture given"},
                       SaveFault{.label = "AvatarNotAPicture",
                                 .inject =
                                     [](CCharacterDocument& d, const ScratchFolder& art) {
                                         d.record.character.avatar =
                                             art.WriteFile(L"avatar.txt", "not a picture");
                                     },
-                                .targetExists = true},
+                                .targetExists = true,
+                                .cause = L"\"avatar.txt\": not a picture"},
                       SaveFault{.label = "PoseVanished",
                                 .inject =
                                     [](CCharacterDocument&, const ScratchFolder& art) {
                                         fs::remove(characters::ToPath(art / L"sub/a.png"));
                                     },
-                                .targetExists = true},
+                                .targetExists = true,
+                                .cause = L"\"a.png\": No such file or directory"},
                       SaveFault{.label = "PoseVanishedWhileOptimizing",
                                 .inject =
                                     [](CCharacterDocument& d, const ScratchFolder& art) {
                                         d.exportSettings.keepOriginal = false;
                                         fs::remove(characters::ToPath(art / L"b.gif"));
                                     },
-                                .targetExists = true},
+                                .targetExists = true,
+                                .cause = L"\"b.gif\": No such file or directory"},
+                      SaveFault{.label = "PoseDamaged",
+                                .inject =
+                                    [](CCharacterDocument& d, const ScratchFolder& art) {
+                                        d.exportSettings.keepOriginal = false;
+                                        const std::string whole =
+                                            ReadFileBytes(characters::ToPath(art / L"a.png"));
+                                        art.WriteFile(L"a.png", whole.substr(0, whole.size() / 2));
+                                    },
+                                .targetExists = true,
+                                .cause = L"\"a.png\": damaged picture"},
                       SaveFault{.label = "NotFlushedToTheDisk",
                                 .inject = [](CCharacterDocument&, const ScratchFolder&) {},
                                 .targetExists = true,
-                                .fileSyncError = EIO}),
+                                .fileSyncError = EIO,
+                                .cause = L"\"Ann.vmcharacter\": Input/output error"}),
     [](const auto& testInfo) { return std::string(testInfo.param.label); });
 
 // The names below a folder, links included and not followed.
@@ -427,7 +443,9 @@ TEST_F(Package, AFolderThatFailsToFlushFailsTheSave) {
         sync.FailFolders(error);
         EXPECT_EQ(SavePackage(nullptr, Output(L"Ann.vmcharacter"), document), saved) << error;
         EXPECT_EQ(dialogs.Texts(),
-                  saved ? std::vector<std::wstring>{} : std::vector<std::wstring>{unableToSave});
+                  saved ? std::vector<std::wstring>{}
+                        : std::vector<std::wstring>{unableToSave +
+                                                    L"\n\"Ann.vmcharacter\": Input/output error"});
         fs::remove(output.Path() / "Ann.vmcharacter");
     }
 }
@@ -438,7 +456,10 @@ TEST_F(Package, SaveIntoAMissingFolderOrOverAFolderFails) {
 
     fs::create_directory(characters::ToPath(Output(L"Ann.vmcharacter")));
     EXPECT_FALSE(SavePackage(nullptr, Output(L"Ann.vmcharacter"), document));
-    EXPECT_EQ(dialogs.Texts(), (std::vector<std::wstring>{unableToSave, unableToSave}));
+    EXPECT_EQ(dialogs.Texts(),
+              (std::vector<std::wstring>{unableToSave +
+                                             L"\n\"Ann.vmcharacter\": No such file or directory",
+                                         unableToSave + L"\n\"Ann.vmcharacter\": Is a directory"}));
     EXPECT_EQ(Contents(output.Path()).size(), 1u);
 }
 

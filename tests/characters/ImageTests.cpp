@@ -370,6 +370,23 @@ TEST(ImageConversion, SixteenBitGreyPngScalesToEightBitGrey) {
     EXPECT_EQ(PixelAt(rgb, 2, 0), (Rgba{.r = 255, .g = 255, .b = 255, .a = 255}));
 }
 
+// A dim scan stays as dim as the screen shows it, not stretched over the whole range.
+TEST(ImageConversion, SixteenBitGreyKeepsItsLevels) {
+    CFreeImageBitmap picture;
+    FIBITMAP* raw = FreeImage_AllocateT(FIT_UINT16, 2, 1);
+    picture.Attach(raw);
+    auto* row = reinterpret_cast<std::uint16_t*>(picture.GetScanLine(0));
+    row[0] = 10 * 257;
+    row[1] = 20 * 257 + 100;
+
+    for (const CFreeImageBitmap& converted :
+         {characters::To24Bits(picture), characters::To32Bits(picture),
+          characters::ToStandardBitmap(picture)}) {
+        EXPECT_EQ(PixelAt(converted, 0, 0).g, 10);
+        EXPECT_EQ(PixelAt(converted, 1, 0).g, 20);
+    }
+}
+
 TEST(ImageConversion, To24BitsKeepsTheColourOfTransparentPixels) {
     const CFreeImageBitmap picture = MakePicture(2, 1, 32, [](unsigned x, unsigned) {
         return x == 0 ? Rgba{.r = 30, .g = 20, .b = 10, .a = 0}

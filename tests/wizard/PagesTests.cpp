@@ -87,6 +87,8 @@ private slots:
     void saveChecksATypedFolderOnNext_data();
     void saveChecksATypedFolderOnNext();
     void finishSaysWhereThePackageWentAndShowsItsFolder();
+    void saveFailureSaysWhichFileAndWhy_data();
+    void saveFailureSaysWhichFileAndWhy();
 
     void exteriorTitleIsThreeHalvesOfThePageFont_data();
     void exteriorTitleIsThreeHalvesOfThePageFont();
@@ -475,6 +477,49 @@ void PagesTests::saveWritesAPackageThatOpensAgain() {
     QCOMPARE(character.poses.size(), std::size_t{2});
     QCOMPARE(character.poses[1].description, std::wstring(L"Sitting"));
     QCOMPARE(character.id, f.document.record.character.id);
+}
+
+void PagesTests::saveFailureSaysWhichFileAndWhy_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("pose gone") << "gone"
+                               << "\"walk.png\": No such file or directory";
+    QTest::newRow("pose no picture") << "text"
+                                     << "\"walk.png\": not a picture";
+    QTest::newRow("pose damaged") << "damaged"
+                                  << "\"walk.png\": damaged picture";
+    QTest::newRow("folder gone") << "folder"
+                                 << "\"Robo.vmcharacter\": No such file or directory";
+}
+
+// Pictures can change on the disk after they were chosen; the save then says which one failed.
+void PagesTests::saveFailureSaysWhichFileAndWhy() {
+    QFETCH(QString, fault);
+    QFETCH(QString, cause);
+    WizardFixture f;
+    GiveCharacter(f);
+    const std::wstring pose = f.document.record.character.poses[0].picture;
+    f.document.record.destinationFolder = f.folder / L"out";
+    boost::filesystem::create_directories(f.folder.Path() / "out");
+    StartAndGoTo(f, page_id::quality);
+    f.Control<QRadioButton>(control_id::quality::optimise)->click();
+    QVERIFY(f.Next());
+
+    const std::string whole = testing_support::ReadFileBytes(characters::ToPath(pose));
+    if (fault == "gone")
+        boost::filesystem::remove(characters::ToPath(pose));
+    else if (fault == "text")
+        f.folder.WriteFile(L"art/walk.png", "no picture at all");
+    else if (fault == "damaged")
+        f.folder.WriteFile(L"art/walk.png", whole.substr(0, whole.size() / 2));
+    else
+        boost::filesystem::remove_all(f.folder.Path() / "out");
+    QVERIFY(!f.Next());
+
+    QCOMPARE(f.Current(), page_id::save);
+    QCOMPARE(f.dialogs.shown.size(), std::size_t{1});
+    QCOMPARE(QString::fromStdWString(f.dialogs.shown[0].text), "Unable to save file.\n" + cause);
+    QCOMPARE(f.dialogs.shown[0].owner, static_cast<QWidget*>(&f.wizard));
 }
 
 void PagesTests::exteriorTitleIsThreeHalvesOfThePageFont_data() {

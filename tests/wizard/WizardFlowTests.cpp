@@ -444,7 +444,9 @@ void WizardFlowTests::openPagesAcceptOnlyWhatOpens_data() {
                              << QString::fromStdWString(notAPackage);
     QTest::newRow("description") << "description"
                                  << "Description File (*.txt)"
-                                 << QString::fromStdWString(badDescription);
+                                 << QString::fromStdWString(
+                                        badDescription +
+                                        L"\n\"broken.vmcharacter\": not a character description");
 }
 
 void WizardFlowTests::openPagesAcceptOnlyWhatOpens() {
