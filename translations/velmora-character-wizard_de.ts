@@ -308,5 +308,29 @@ Möchten Sie sie ersetzen?</translation>
         <source>Unable to save file.</source>
         <translation>Die Datei kann nicht gespeichert werden.</translation>
     </message>
+    <message>
+        <source>cannot be read</source>
+        <translation>nicht lesbar</translation>
+    </message>
+    <message>
+        <source>not a character description</source>
+        <translation>keine Charakterbeschreibung</translation>
+    </message>
+    <message>
+        <source>damaged picture</source>
+        <translation>beschädigtes Bild</translation>
+    </message>
+    <message>
+        <source>not a picture</source>
+        <translation>kein Bild</translation>
+    </message>
+    <message>
+        <source>no picture given</source>
+        <translation>kein Bild angegeben</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
 </context>
 </TS>

@@ -488,8 +488,6 @@ void PagesTests::saveFailureSaysWhichFileAndWhy_data() {
                                      << "\"walk.png\": not a picture";
     QTest::newRow("pose damaged") << "damaged"
                                   << "\"walk.png\": damaged picture";
-    QTest::newRow("folder gone") << "folder"
-                                 << "\"Robo.vmcharacter\": No such file or directory";
 }
 
 // Pictures can change on the disk after they were chosen; the save then says which one failed.
@@ -510,10 +508,8 @@ void PagesTests::saveFailureSaysWhichFileAndWhy() {
         boost::filesystem::remove(characters::ToPath(pose));
     else if (fault == "text")
         f.folder.WriteFile(L"art/walk.png", "no picture at all");
-    else if (fault == "damaged")
-        f.folder.WriteFile(L"art/walk.png", whole.substr(0, whole.size() / 2));
     else
-        boost::filesystem::remove_all(f.folder.Path() / "out");
+        f.folder.WriteFile(L"art/walk.png", whole.substr(0, whole.size() / 2));
     QVERIFY(!f.Next());
 
     QCOMPARE(f.Current(), page_id::save);

@@ -615,7 +615,7 @@ void WizardFlowTests::droppedFilesOpenAsTheirWayInWould_data() {
                                                 << action << QString::fromStdWString(notAPackage);
     QTest::newRow("description that does not load")
         << openPackage << "broken description" << openDescription << action
-        << QString::fromStdWString(badDescription);
+        << QString::fromStdWString(badDescription) + "\n\"bad.txt\": not a character description";
     QTest::newRow("neither") << welcome << "other" << welcome << -1 << neither;
 }
 
