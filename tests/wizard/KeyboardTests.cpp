@@ -1,7 +1,5 @@
 // The wizard without a mouse: Alt and a letter reach every field label and button, and each page
 // hands the focus to what a person would type into first.
-#include "characters/CancelFlag.h"
-#include "characters/Cancelled.h"
 #include "wizard/ControlIds.h"
 #include "wizard/DocumentWork.h"
 #include "wizard/Mnemonics.h"
@@ -14,10 +12,7 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <QtTest>
-#include <atomic>
 #include <boost/filesystem/operations.hpp>
-#include <chrono>
-#include <thread>
 
 namespace {
 
@@ -61,35 +56,6 @@ void ShowPage(WizardFixture& f, int page) {
     f.Click(control_id::save::browse);
     QVERIFY(f.Next());
 }
-
-// Opening that only ends when it is cancelled, as a cancel in the middle leaves it.
-class CWaitingWork : public IDocumentWork {
-public:
-    bool Waiting() const { return waiting_; }
-
-    void WritePackage(const std::wstring&, const CCharacterDocument&,
-                      const characters::WorkControl& control) override {
-        Wait(control);
-    }
-    void OpenPackage(const std::wstring&, CCharacterDocument&,
-                     const characters::WorkControl& control) override {
-        Wait(control);
-    }
-    void LoadDescription(const std::wstring&, CCharacterDocument&,
-                         const characters::WorkControl& control) override {
-        Wait(control);
-    }
-
-private:
-    void Wait(const characters::WorkControl& control) {
-        waiting_ = true;
-        while (!control.cancel->IsCancelled())
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        throw characters::CCancelled();
-    }
-
-    std::atomic<bool> waiting_{false};
-};
 
 void AddPages() {
     QTest::addColumn<int>("page");
@@ -139,12 +105,12 @@ void KeyboardTests::theWorkInProgressCanBeCancelledByKey() {
     // While the work runs, the panel's Cancel is the one the key reaches: the wizard's own
     // shares its letter and must be out of the way, or the key would be ambiguous.
     WizardFixture f;
-    CWaitingWork work;
+    UntilCancelledWork work;
     ShowPage(f, page_id::openPackage);
     f.wizard.SetDocumentWork(work);
     f.dialogs.files.push_back(f.folder.WriteFile(L"any.vmcharacter", "never read"));
     f.Control<QAbstractButton>(control_id::openFile::browse)->click();
-    QTRY_VERIFY(work.Waiting());
+    QTRY_VERIFY(work.started);
     auto* panelCancel = f.Control<QAbstractButton>(control_id::progress::cancel);
     QTRY_VERIFY(panelCancel->isVisible());
     QTest::keyClick(&f.wizard, Qt::Key_C, Qt::AltModifier);

@@ -1,12 +1,15 @@
 #include "wizard/WizardFixture.h"
 
 #include "app/PackageSave.h"
+#include "characters/CancelFlag.h"
 #include "characters/Filesystem.h"
 #include "support/Pictures.h"
 
 #include <QPushButton>
 #include <QTest>
 #include <boost/filesystem/operations.hpp>
+#include <chrono>
+#include <thread>
 
 WizardFixture::WizardFixture() = default;
 
@@ -80,4 +83,26 @@ std::wstring WizardFixture::Description(const std::wstring& relative) const {
     Picture(relativeParent + L"/bea.png");
     Picture(relativeParent + L"/run.png");
     return path;
+}
+
+void UntilCancelledWork::WritePackage(const std::wstring&, const CCharacterDocument&,
+                                      const characters::WorkControl& control) {
+    Wait(control);
+}
+
+void UntilCancelledWork::OpenPackage(const std::wstring&, CCharacterDocument&,
+                                     const characters::WorkControl& control) {
+    Wait(control);
+}
+
+void UntilCancelledWork::LoadDescription(const std::wstring&, CCharacterDocument&,
+                                         const characters::WorkControl& control) {
+    Wait(control);
+}
+
+void UntilCancelledWork::Wait(const characters::WorkControl& control) {
+    started = true;
+    while (!control.cancel->IsCancelled())
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    control.cancel->ThrowIfCancelled();
 }

@@ -4,10 +4,12 @@
 #include "support/PrivateSettings.h"
 #include "support/RecordingDialogs.h"
 #include "support/ScratchFolder.h"
+#include "wizard/DocumentWork.h"
 #include "wizard/Wizard.h"
 
 #include <QAbstractButton>
 #include <QWizardPage>
+#include <atomic>
 #include <string>
 
 // A wizard on its own document, shown off screen, with a recorder answering every dialog, a
@@ -58,4 +60,21 @@ public:
 
 private:
     bool Usable(QWizard::WizardButton which) const;
+};
+
+// Work that runs until it is cancelled, and then ends as cancelled work does.
+class UntilCancelledWork : public IDocumentWork {
+public:
+    void WritePackage(const std::wstring&, const CCharacterDocument&,
+                      const characters::WorkControl& control) override;
+    void OpenPackage(const std::wstring&, CCharacterDocument&,
+                     const characters::WorkControl& control) override;
+    void LoadDescription(const std::wstring&, CCharacterDocument&,
+                         const characters::WorkControl& control) override;
+
+    // Set once the work runs, from its thread.
+    std::atomic<bool> started{false};
+
+private:
+    void Wait(const characters::WorkControl& control);
 };

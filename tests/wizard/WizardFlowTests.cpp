@@ -1,7 +1,6 @@
 // The ways through the wizard: which pages each way in visits, where Back leads from every
 // page, and when Back, Next and Finish can be pressed.
 #include "app/PackageOpen.h"
-#include "characters/CancelFlag.h"
 #include "characters/Filesystem.h"
 #include "controls/ListEdit.h"
 #include "controls/PosesList.h"
@@ -20,10 +19,7 @@
 #include <QUrl>
 #include <QtTest>
 #include <algorithm>
-#include <atomic>
 #include <boost/filesystem/operations.hpp>
-#include <chrono>
-#include <thread>
 
 namespace {
 
@@ -63,45 +59,6 @@ void WalkToDetails(WizardFixture& f, const QString& way) {
     QCOMPARE(f.Current(), page_id::details);
 }
 
-// Types `text` as the description of `row` in the poses list, and commits it with Enter.
-void DescribeInPlace(WizardFixture& f, int row, const QString& text) {
-    auto* list = f.Control<CPosesList>(control_id::poses::list);
-    const QRect cell = list->SubItemBounds(row, 3);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, {cell.center().x(), cell.top() + 2});
-    auto* editor = f.wizard.currentPage()->findChild<CListEdit*>();
-    QVERIFY(editor && editor->isVisible());
-    QTest::keyClicks(editor, text);
-    QTest::keyClick(editor, Qt::Key_Return);
-    QVERIFY(!editor->isVisible());
-}
-
-// Work that runs until it is cancelled, and then ends as a cancelled work does.
-class CUntilCancelled : public IDocumentWork {
-public:
-    void WritePackage(const std::wstring&, const CCharacterDocument&,
-                      const characters::WorkControl& control) override {
-        Wait(control);
-    }
-    void OpenPackage(const std::wstring&, CCharacterDocument&,
-                     const characters::WorkControl& control) override {
-        Wait(control);
-    }
-    void LoadDescription(const std::wstring&, CCharacterDocument&,
-                         const characters::WorkControl& control) override {
-        Wait(control);
-    }
-
-    std::atomic<bool> started{false};
-
-private:
-    void Wait(const characters::WorkControl& control) {
-        started = true;
-        while (!control.cancel->IsCancelled())
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        control.cancel->ThrowIfCancelled();
-    }
-};
-
 // Leaves the wizard by `where`: "escape" (to the focused control, as a key press goes),
 // "cancel" (the wizard's button) or "close" (the window's close button).
 void CloseBy(WizardFixture& f, const QString& where) {
@@ -123,6 +80,14 @@ void TypeDescription(WizardFixture& f, int row, const QString& text) {
     auto* editor = f.wizard.currentPage()->findChild<CListEdit*>();
     QVERIFY(editor && editor->isVisible());
     QTest::keyClicks(editor, text);
+}
+
+// Types `text` as the description of `row` in the poses list, and commits it with Enter.
+void DescribeInPlace(WizardFixture& f, int row, const QString& text) {
+    TypeDescription(f, row, text);
+    auto* editor = f.wizard.currentPage()->findChild<CListEdit*>();
+    QTest::keyClick(editor, Qt::Key_Return);
+    QVERIFY(!editor->isVisible());
 }
 
 // Walks from the welcome page by `way` ("package" or "description") through its open page to
@@ -571,7 +536,7 @@ void WizardFlowTests::discardingClosesTheWizard() {
 // The save is cancelled first, as before; what it did not write is still worth the question.
 void WizardFlowTests::closingDuringASaveCancelsItThenAsks() {
     WizardFixture f;
-    CUntilCancelled work;
+    UntilCancelledWork work;
     f.wizard.SetDocumentWork(work);
     f.wizard.StartOnDetailsPage();
     characters::CCharacter& character = f.document.record.character;
