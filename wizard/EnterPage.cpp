@@ -113,6 +113,12 @@ bool CEnterPage::validatePage() {
     return true;
 }
 
+void CEnterPage::AddUnstored(characters::CCharacter& character,
+                             characters::ExportSettings& /*settings*/) const {
+    character.name = name_->text().toStdWString();
+    character.keywords = keywords_->text().toStdWString();
+}
+
 void CEnterPage::cleanupPage() {
     FinishDecoding();
     // The wizard is going back: the way back is used up until the next pass forward sets it.

@@ -39,6 +39,8 @@ public:
     void Activate() override;
     bool isComplete() const override;
     QWidget* FirstField() const override;
+    void AddUnstored(characters::CCharacter& character,
+                     characters::ExportSettings& settings) const override;
     bool validatePage() override;
     void cleanupPage() override;
 

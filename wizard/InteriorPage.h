@@ -1,5 +1,7 @@
 #pragma once
 
+#include "characters/Character.h"
+#include "characters/ExportSettings.h"
 #include "wizard/DialogUnits.h"
 
 #include <QWizardPage>
@@ -17,6 +19,11 @@ public:
     // Where the focus goes whenever the page is shown: the field a person would type into first.
     // Null leaves it where the wizard puts it.
     virtual QWidget* FirstField() const { return nullptr; }
+    // Writes into copies of the character and its export settings what the page holds but has
+    // not stored yet (fields stored only by Next, an editor still open), so that the wizard can
+    // tell whether closing would lose anything. Pages that store every change at once add nothing.
+    virtual void AddUnstored(characters::CCharacter& /*character*/,
+                             characters::ExportSettings& /*settings*/) const {}
 
     int nextId() const override { return adjacentId_; }
 

@@ -252,6 +252,13 @@ void CPosesPage::SetThumbnailMaker(ThumbnailMaker make) {
     makeThumbnail_ = std::move(make);
 }
 
+void CPosesPage::AddUnstored(characters::CCharacter& character,
+                             characters::ExportSettings& /*settings*/) const {
+    const int row = EditingRow();
+    if (row >= 0 && static_cast<std::size_t>(row) < character.poses.size())
+        character.poses[static_cast<std::size_t>(row)].description = editor_->text().toStdWString();
+}
+
 int CPosesPage::EditingRow() const {
     return EditorOpen() ? editingRow_ : -1;
 }

@@ -194,7 +194,16 @@ bool CQualityPage::isComplete() const {
 }
 
 bool CQualityPage::validatePage() {
-    characters::ExportSettings& settings = info_.GetExportSettings();
+    AddUnstored(info_.GetExportSettings());
+    return true;
+}
+
+void CQualityPage::AddUnstored(characters::CCharacter& /*character*/,
+                               characters::ExportSettings& settings) const {
+    AddUnstored(settings);
+}
+
+void CQualityPage::AddUnstored(characters::ExportSettings& settings) const {
     settings.keepOriginal = !optimise_->isChecked();
     settings.fitIntoDimensions = fit_->isChecked();
     // What is out of range is stored as "not set".
@@ -204,5 +213,4 @@ bool CQualityPage::validatePage() {
     settings.maxWidth = stored(width_);
     settings.maxHeight = stored(height_);
     settings.jpegQuality = stored(quality_);
-    return true;
 }

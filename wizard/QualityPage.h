@@ -55,8 +55,12 @@ public:
     bool isComplete() const override;
     QWidget* FirstField() const override;
     bool validatePage() override;
+    void AddUnstored(characters::CCharacter& character,
+                     characters::ExportSettings& settings) const override;
 
 private:
+    // The settings as the fields give them, the way Next stores them.
+    void AddUnstored(characters::ExportSettings& settings) const;
     void Load();
     void ApplyOptimiseRule();
     void ApplyDimensionRule();

@@ -6,7 +6,6 @@
 #include "app/PackageSave.h"
 #include "characters/Filesystem.h"
 #include "characters/Utf8.h"
-#include "controls/ListEdit.h"
 #include "resources/ResourcePaths.h"
 #include "wizard/ControlIds.h"
 #include "wizard/DocumentWork.h"
@@ -17,11 +16,9 @@
 #include "wizard/WorkRunner.h"
 
 #include <QAbstractButton>
-#include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QMimeData>
 #include <QRadioButton>
 #include <QScreen>
@@ -128,40 +125,10 @@ void CWizard::reject() {
 }
 
 bool CWizard::HasUnkeptChanges() const {
-    // The document as Next on the current page would leave it: fields of the details and the
-    // quality page are stored only then, and a description is stored when its editor closes.
     characters::CCharacter character = document_.record.character;
     characters::ExportSettings settings = document_.exportSettings;
-    QWizardPage* current = currentPage();
-    if (current == enterPage_) {
-        if (auto* name = ControlOf<QLineEdit>(current, control_id::details::name))
-            character.name = name->text().toStdWString();
-        if (auto* keywords = ControlOf<QLineEdit>(current, control_id::details::keywords))
-            character.keywords = keywords->text().toStdWString();
-    } else if (current == posesPage_) {
-        const int row = posesPage_->EditingRow();
-        auto* editor = current->findChild<CListEdit*>();
-        if (row >= 0 && editor && static_cast<std::size_t>(row) < character.poses.size())
-            character.poses[static_cast<std::size_t>(row)].description =
-                editor->text().toStdWString();
-    } else if (current == qualityPage_) {
-        using Field = CQualityPage::CRangeEdit;
-        auto* optimise = ControlOf<QRadioButton>(current, control_id::quality::optimise);
-        auto* fit = ControlOf<QCheckBox>(current, control_id::quality::fit);
-        auto* width = ControlOf<Field>(current, control_id::quality::width);
-        auto* height = ControlOf<Field>(current, control_id::quality::height);
-        auto* quality = ControlOf<Field>(current, control_id::quality::jpegQuality);
-        if (optimise && fit && width && height && quality) {
-            const auto stored = [](const Field* field) {
-                return field->InRange() ? field->Value() : -1;
-            };
-            settings = {.keepOriginal = !optimise->isChecked(),
-                        .fitIntoDimensions = fit->isChecked(),
-                        .maxWidth = stored(width),
-                        .maxHeight = stored(height),
-                        .jpegQuality = stored(quality)};
-        }
-    }
+    if (const auto* interior = qobject_cast<const CInteriorPage*>(currentPage()))
+        interior->AddUnstored(character, settings);
     return character != document_.unchangedCharacter || settings != document_.unchangedSettings;
 }
 
