@@ -45,6 +45,6 @@ void CFinishPage::initializePage() {
 }
 
 void CFinishPage::ShowFolder() {
-    const QFileInfo package(path_->text());
+    const QFileInfo package(QString::fromStdWString(info_.GetSavedPackagePath()));
     GetDialogs().ShowFolder(package.absolutePath().toStdWString());
 }

@@ -4,6 +4,7 @@
 #include "characters/Filesystem.h"
 #include "controls/ListEdit.h"
 #include "controls/PosesList.h"
+#include "support/Drops.h"
 #include "support/PythonZip.h"
 #include "wizard/ControlIds.h"
 #include "wizard/DocumentWork.h"
@@ -11,12 +12,9 @@
 #include "wizard/WizardFixture.h"
 
 #include <FreeImage.h>
-#include <QDropEvent>
 #include <QLineEdit>
 #include <QMap>
-#include <QMimeData>
 #include <QRadioButton>
-#include <QUrl>
 #include <QtTest>
 #include <algorithm>
 #include <boost/filesystem/operations.hpp>
@@ -617,14 +615,8 @@ void WizardFlowTests::droppedFilesOpenAsTheirWayInWould() {
     while (f.Current() != dropOn)
         QVERIFY(f.Next());
 
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(QString::fromStdWString(path))});
-    QWidget* page = f.wizard.currentPage();
-    QDragEnterEvent enter({10, 10}, Qt::CopyAction, &data, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(page, &enter);
-    QVERIFY(enter.isAccepted());
-    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(page, &drop);
+    const auto data = testing_support::FilesData({QString::fromStdWString(path)});
+    QVERIFY(testing_support::DragAndDrop(f.wizard.currentPage(), {10, 10}, *data).dropped);
     QVERIFY(f.WaitForWork());
 
     QCOMPARE(f.Current(), arrivesAt);
@@ -650,19 +642,16 @@ void WizardFlowTests::dropsElsewhereAreNotTaken() {
     QVERIFY(f.Next());
     QVERIFY(f.Next());
     QCOMPARE(f.Current(), page_id::details);
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(QString::fromStdWString(f.Package(L"in/ann.vmcharacter")))});
-    QDragEnterEvent enter({10, 10}, Qt::CopyAction, &data, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(f.wizard.currentPage(), &enter);
-    QVERIFY(!enter.isAccepted());
+    const auto one =
+        testing_support::FilesData({QString::fromStdWString(f.Package(L"in/ann.vmcharacter"))});
+    QVERIFY(!testing_support::DragAndDrop(f.wizard.currentPage(), {10, 10}, *one).entered);
 
     // Nor two files at once on a page that takes one.
     QVERIFY(f.Back());
-    data.setUrls({QUrl::fromLocalFile(QString::fromStdWString(f.Package(L"in/a.vmcharacter"))),
-                  QUrl::fromLocalFile(QString::fromStdWString(f.Package(L"in/b.vmcharacter")))});
-    QDragEnterEvent two({10, 10}, Qt::CopyAction, &data, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(f.wizard.currentPage(), &two);
-    QVERIFY(!two.isAccepted());
+    const auto two =
+        testing_support::FilesData({QString::fromStdWString(f.Package(L"in/a.vmcharacter")),
+                                    QString::fromStdWString(f.Package(L"in/b.vmcharacter"))});
+    QVERIFY(!testing_support::DragAndDrop(f.wizard.currentPage(), {10, 10}, *two).entered);
     QCOMPARE(f.Current(), page_id::action);
 }
 
