@@ -92,9 +92,9 @@ int CPosesList::DropRow(const QPoint& point) const {
 }
 
 QMimeData* CPosesList::RowDragData(int row) const {
-    auto* data = new QMimeData;
-    data->setData(rowFormat, ListIdentity(this) + ':' + QByteArray::number(row));
-    return data;
+    auto* mime = new QMimeData;
+    mime->setData(rowFormat, ListIdentity(this) + ':' + QByteArray::number(row));
+    return mime;
 }
 
 QSize CPosesList::sizeHint() const {
@@ -184,11 +184,11 @@ bool CPosesList::viewportEvent(QEvent* event) {
     return QTreeWidget::viewportEvent(event);
 }
 
-QStringList CPosesList::DroppedFiles(const QMimeData* data) const {
+QStringList CPosesList::DroppedFiles(const QMimeData* mime) const {
     QStringList paths;
-    if (!data || !data->hasUrls())
+    if (!mime || !mime->hasUrls())
         return paths;
-    for (const QUrl& url : data->urls()) {
+    for (const QUrl& url : mime->urls()) {
         // All or nothing: a drop that is partly from elsewhere is not half taken.
         if (!url.isLocalFile())
             return {};
@@ -197,10 +197,10 @@ QStringList CPosesList::DroppedFiles(const QMimeData* data) const {
     return paths;
 }
 
-int CPosesList::DraggedRow(const QMimeData* data) const {
-    if (!data || !data->hasFormat(rowFormat))
+int CPosesList::DraggedRow(const QMimeData* mime) const {
+    if (!mime || !mime->hasFormat(rowFormat))
         return -1;
-    const QByteArray carried = data->data(rowFormat);
+    const QByteArray carried = mime->data(rowFormat);
     const QByteArray identity = ListIdentity(this) + ':';
     if (!carried.startsWith(identity))
         return -1; // a row of another list, or of another run of the program
@@ -209,8 +209,8 @@ int CPosesList::DraggedRow(const QMimeData* data) const {
     return number && row >= 0 && row < topLevelItemCount() ? row : -1;
 }
 
-bool CPosesList::Takes(const QMimeData* data) const {
-    return DraggedRow(data) >= 0 || !DroppedFiles(data).isEmpty();
+bool CPosesList::Takes(const QMimeData* mime) const {
+    return DraggedRow(mime) >= 0 || !DroppedFiles(mime).isEmpty();
 }
 
 void CPosesList::ShowDropAt(int row) {

@@ -83,9 +83,9 @@ private:
     void OnScrollBarAction(QScrollBar* bar);
     void SetHotCell(int item, int subItem);
     // What `data` brings that this list takes: local files, or one of its own rows.
-    QStringList DroppedFiles(const QMimeData* data) const;
-    int DraggedRow(const QMimeData* data) const;
-    bool Takes(const QMimeData* data) const;
+    QStringList DroppedFiles(const QMimeData* mime) const;
+    int DraggedRow(const QMimeData* mime) const;
+    bool Takes(const QMimeData* mime) const;
     void ShowDropAt(int row);
     void StartRowDrag(int row);
 

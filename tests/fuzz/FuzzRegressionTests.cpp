@@ -64,8 +64,9 @@ TEST(FuzzFindings, AreAllReplayed) {
     // A misnamed or emptied data folder would let the replay pass on nothing.
     EXPECT_GE(KeptFindings().size(), 14u);
     for (const fs::directory_entry& folder : fs::directory_iterator(VELMORA_FUZZ_DATA)) {
-        if (fs::is_directory(folder.path()))
+        if (fs::is_directory(folder.path())) {
             EXPECT_EQ(entries.count(folder.path().filename().string()), 1u) << folder.path();
+        }
     }
 }
 
