@@ -4,8 +4,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="$root/build/bench"
-"$root/scripts/install-deps.sh" >&2
-"$root/scripts/install-bench-deps.sh" >&2
+"$root/scripts/install-deps.sh" bench
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_TESTS=OFF \
     >/dev/null
 cmake --build "$build_dir" --target package-benchmark >/dev/null

@@ -1,34 +1,56 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build and the tests need, plus any package named on the
-# command line (the benchmarks name their reference tools); does nothing when all are present.
+# Installs the Debian 12 packages a task needs. The lists live in scripts/packages/: run.txt is
+# what building and running the program needs and is always installed; `test` adds test.txt (the
+# tests, the fuzz targets, the .deb checks), `bench` adds bench.txt (what the benchmarks measure
+# against). Any other argument is a package of its own.
+#
+# Does nothing when everything is installed. Otherwise says so on standard error and runs apt-get
+# quietly: its output is shown only when it fails.
+# Usage: scripts/install-deps.sh [test|bench|PACKAGE]...
 set -euo pipefail
+lists="$(cd "$(dirname "$0")" && pwd)/packages"
 
-packages=(
-    build-essential cmake ninja-build pkg-config
-    libminizip-dev zlib1g-dev libfreeimage-dev
-    libboost-dev libboost-filesystem-dev libboost-nowide-dev
-    qt6-base-dev libgtest-dev
-    qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
-    python3 zip unzip
-    desktop-file-utils libxml2-utils shared-mime-info
-    help2man man-db appstream lintian
-    clang-14 libclang-rt-14-dev
-    "$@"
-)
+read_list() { # the packages of one list: comments and blank lines left out
+    sed -e 's/#.*//' -e 's/[[:space:]]//g' -e '/^$/d' "$lists/$1.txt"
+}
 
-missing=()
-for package in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$package")
+packages=()
+mapfile -t -O "${#packages[@]}" packages < <(read_list run)
+for argument in "$@"; do
+    if [[ $argument == test || $argument == bench ]]; then
+        mapfile -t -O "${#packages[@]}" packages < <(read_list "$argument")
+    else
+        packages+=("$argument")
     fi
 done
 
-if ((${#missing[@]})); then
-    sudo=""
-    if [[ $(id -u) -ne 0 ]]; then
-        sudo="sudo"
+# One query for all: a package dpkg has never heard of is missing too.
+mapfile -t installed < <(dpkg-query -W -f='${db:Status-Status} ${Package}\n' "${packages[@]}" \
+    2>/dev/null | sed -n 's/^installed //p')
+missing=()
+for package in "${packages[@]}"; do
+    [[ " ${installed[*]} ${missing[*]} " == *" $package "* ]] || missing+=("$package")
+done
+((${#missing[@]})) || exit 0
+
+as_root=(env DEBIAN_FRONTEND=noninteractive)
+if [[ $(id -u) -ne 0 ]]; then
+    if ! command -v sudo >/dev/null; then
+        echo "install-deps.sh: these packages are missing and sudo is not there to install them;" \
+            "as root: apt-get install ${missing[*]}" >&2
+        exit 1
     fi
-    echo "Installing: ${missing[*]}"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    # sudo drops the environment, so the variable goes in through env on its far side.
+    as_root=(sudo "${as_root[@]}")
+fi
+
+echo "installing build dependencies (${#missing[@]} packages and what they need)…" >&2
+log="$(mktemp)"
+trap 'rm -f "$log"' EXIT
+if ! { "${as_root[@]}" apt-get -q update &&
+    "${as_root[@]}" apt-get -q install -y --no-install-recommends "${missing[@]}"; } \
+    >"$log" 2>&1; then
+    cat "$log" >&2
+    echo "install-deps.sh: apt-get failed to install: ${missing[*]}" >&2
+    exit 1
 fi

@@ -23,7 +23,7 @@ fail() {
 for tool in dpkg-deb apt-get; do
     command -v "$tool" >/dev/null || skip "$tool is missing: this is not a Debian system"
 done
-command -v lintian >/dev/null || fail "lintian is missing: scripts/install-deps.sh installs it"
+command -v lintian >/dev/null || fail "lintian is missing: scripts/install-deps.sh test installs it"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
