@@ -1,17 +1,52 @@
 #!/usr/bin/env bash
-# Builds the program if needed and runs it with the given arguments. The build says nothing when
-# it succeeds, so the terminal shows only the program; when it fails, its output is the point.
+# Builds the program if needed and runs it with the given arguments. While it installs or builds
+# it says so on standard error (on a terminal with the build's progress); when there is nothing to
+# build it says nothing, so only the program's own output follows. When the build fails, the
+# build's output is the point.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="$root/build/release"
-"$root/scripts/install-deps.sh" >&2
+"$root/scripts/install-deps.sh"
+
 log="$(mktemp)"
-if ! { cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
-    cmake --build "$build_dir" --target velmora-character-wizard; } >"$log" 2>&1; then
+trap 'rm -f "$log"' EXIT
+failed() {
     cat "$log" >&2
-    rm -f "$log"
     echo "run.sh: the build failed, so the program was not run" >&2
     exit 1
+}
+
+if [[ ! -f $build_dir/build.ninja ]]; then
+    echo "building (the first build takes a few minutes)…" >&2
+    # The tests are left out of a tree made here; scripts/test.sh turns them on.
+    (cd "$root" && cmake --preset release -DVELMORA_BUILD_TESTS=OFF) >"$log" 2>&1 || failed
+elif ! cmake --build "$build_dir" --target velmora-character-wizard -- -n 2>&1 |
+    grep -q '^ninja: no work to do'; then
+    echo "building…" >&2
+fi
+
+build() {
+    cmake --build "$build_dir" -j "$(nproc)" --target velmora-character-wizard
+}
+if [[ -t 2 ]]; then
+    # Ninja's "[n/N] ..." lines become one line that counts up, cleared at the end.
+    set +e
+    build 2>&1 | tee -a "$log" | {
+        shown=""
+        while IFS= read -r line; do
+            if [[ $line =~ ^\[([0-9]+)/([0-9]+)\] ]]; then
+                printf '\r  step %s of %s' "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}" >&2
+                shown=yes
+            fi
+        done
+        [[ -z $shown ]] || printf '\r\033[K' >&2
+    }
+    status="${PIPESTATUS[0]}"
+    set -e
+    ((status == 0)) || failed
+else
+    build >>"$log" 2>&1 || failed
 fi
 rm -f "$log"
+trap - EXIT
 exec "$build_dir/app/velmora-character-wizard" "$@"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# scripts/run.sh on a stand-in project: quiet when the build works, the build's own errors when
-# it does not. The stand-in keeps this fast and leaves the real build tree alone.
+# scripts/run.sh on a stand-in project: it says what it builds, says nothing when there is nothing
+# to build, and shows the build's own errors when it fails. The stand-in keeps this fast and
+# leaves the real build tree alone.
 # Usage: check-run-script.sh SOURCE_DIR
 set -euo pipefail
 source_dir="$1"
@@ -13,48 +14,69 @@ fail() {
 }
 
 mkdir -p "$work/scripts"
-cp "$source_dir/scripts/run.sh" "$work/scripts/"
+cp "$source_dir/scripts/run.sh" "$source_dir/CMakePresets.json" "$work/"
+mv "$work/run.sh" "$work/scripts/"
 printf '#!/bin/sh\nexit 0\n' >"$work/scripts/install-deps.sh"
 chmod +x "$work/scripts/install-deps.sh"
 printf '#!/bin/sh\necho "ran with: $*"\nexit 3\n' >"$work/program.sh"
-chmod +x "$work/program.sh"
+# The stand-in's build step: it breaks when told to, else it copies the program into place.
+cat >"$work/build-step.sh" <<'STEP'
+#!/bin/sh
+if [ -e "$1/break-build" ]; then
+    echo 'main.cpp:7: error: the build broke here' >&2
+    exit 1
+fi
+cp "$1/program.sh" "$2"
+STEP
+chmod +x "$work/program.sh" "$work/build-step.sh"
 cat >"$work/CMakeLists.txt" <<'CMAKE'
 cmake_minimum_required(VERSION 3.25)
 project(StandIn NONE)
 if(EXISTS "${CMAKE_SOURCE_DIR}/break-configure")
     message(FATAL_ERROR "the configuration broke here")
 endif()
-if(EXISTS "${CMAKE_SOURCE_DIR}/break-build")
-    add_custom_target(velmora-character-wizard
-        COMMAND sh -c "echo 'main.cpp:7: error: the build broke here' >&2; exit 1")
-else()
-    add_custom_target(velmora-character-wizard
-        COMMAND "${CMAKE_COMMAND}" -E copy "${CMAKE_SOURCE_DIR}/program.sh"
-                "${CMAKE_BINARY_DIR}/app/velmora-character-wizard")
-endif()
+set(program "${CMAKE_BINARY_DIR}/app/velmora-character-wizard")
+add_custom_command(OUTPUT "${program}"
+    COMMAND "${CMAKE_SOURCE_DIR}/build-step.sh" "${CMAKE_SOURCE_DIR}" "${program}"
+    DEPENDS "${CMAKE_SOURCE_DIR}/program.sh")
+add_custom_target(velmora-character-wizard DEPENDS "${program}")
 CMAKE
 
 run() { # exit code, standard output and standard error of run.sh, each in its own file
     set +e
-    "$work/scripts/run.sh" "$@" >"$work/out" 2>"$work/err"
+    "$work/scripts/run.sh" "$@" >"$work/out" 2>"$work/err" </dev/null
     echo $? >"$work/code"
     set -e
 }
+expect_ran() {
+    [[ "$(cat "$work/code")" == 3 ]] || fail "the program's exit code did not come through: $(cat "$work/code")"
+    [[ "$(cat "$work/out")" == "ran with: first second word" ]] || fail "output: $(cat "$work/out")"
+}
 
 run first 'second word'
-[[ "$(cat "$work/code")" == 3 ]] || fail "the program's exit code did not come through: $(cat "$work/code")"
-[[ "$(cat "$work/out")" == "ran with: first second word" ]] || fail "output: $(cat "$work/out")"
-[[ ! -s "$work/err" ]] || fail "a working build is not quiet: $(cat "$work/err")"
+expect_ran
+[[ "$(cat "$work/err")" == "building (the first build takes a few minutes)…" ]] ||
+    fail "the first build does not say what it does, or says more: $(cat "$work/err")"
 
-touch "$work/break-build"
+run first 'second word'
+expect_ran
+[[ ! -s "$work/err" ]] || fail "a run with nothing to build is not quiet: $(cat "$work/err")"
+
+touch "$work/program.sh"
+run first 'second word'
+expect_ran
+[[ "$(cat "$work/err")" == "building…" ]] || fail "a rebuild does not say so: $(cat "$work/err")"
+
+touch "$work/break-build" "$work/program.sh"
 run
 [[ "$(cat "$work/code")" != 0 ]] || fail "a failed build reported success"
 grep -q "main.cpp:7: error: the build broke here" "$work/err" || fail "build errors hidden: $(cat "$work/err")"
 [[ ! -s "$work/out" ]] || fail "the program ran after a failed build: $(cat "$work/out")"
 
-rm "$work/break-build"
+rm -rf "$work/break-build" "$work/build"
 touch "$work/break-configure"
 run
 [[ "$(cat "$work/code")" != 0 ]] || fail "a failed configuration reported success"
 grep -q "the configuration broke here" "$work/err" || fail "configure errors hidden: $(cat "$work/err")"
-echo "run.sh is quiet on success and shows the build's errors"
+[[ ! -s "$work/out" ]] || fail "the program ran after a failed configuration: $(cat "$work/out")"
+echo "run.sh says what it builds, is quiet with nothing to build, and shows the build's errors"
