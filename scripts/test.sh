@@ -1,25 +1,27 @@
 #!/usr/bin/env bash
-# Builds and runs every test twice: an optimised build, then a build under AddressSanitizer and
-# UndefinedBehaviorSanitizer that stops at the first memory or undefined-behaviour fault. Then
-# builds the fuzz targets and runs each for a minute; anything one of them finds fails the run.
+# Everything CI checks, in two build trees (CMakePresets.json), warnings as errors in both:
+# - build/release, GCC optimised: the program, every test, the benchmarks and picture generators
+#   (built so that they do not rot); every test runs, the checks of the .deb, the manual page, the
+#   metainfo, the launcher, the translations and the README's recipes among them.
+# - build/clang, clang at -O1 under AddressSanitizer and UndefinedBehaviorSanitizer: every test
+#   again but those packaging checks, stopping at the first memory or undefined-behaviour fault
+#   (the fuzz findings kept in tests/data/fuzz replayed among them); then each fuzz target runs
+#   for a minute, as many at a time as there are cores, and anything one finds fails the run.
+# Both trees compile through ccache when it is there, so a second run rebuilds little.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/install-deps.sh"
+cd "$root"
+jobs="$(nproc)"
+"$root/scripts/install-deps.sh" test
 
-"$root/scripts/build.sh" "$root/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-# The benchmarks and picture generators are not part of the default build; building them here
-# keeps them from rotting unnoticed.
-cmake --build "$root/build/release" --target package-benchmark thumbnail-benchmark \
-    make-example-pictures make-resource-pictures
-ctest --test-dir "$root/build/release" --output-on-failure -j2
+cmake --preset release -DVELMORA_BUILD_TESTS=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+cmake --build build/release -j "$jobs"
+cmake --build build/release -j "$jobs" --target package-benchmark thumbnail-benchmark \
+    gui-stall-benchmark make-example-pictures make-resource-pictures
+ctest --preset release -j "$jobs"
 
-"$root/scripts/build.sh" "$root/build/sanitize" -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON
-ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
-UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    ctest --test-dir "$root/build/sanitize" --output-on-failure -j2
+cmake --preset clang -DVELMORA_BUILD_TESTS=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+cmake --build build/clang -j "$jobs"
+ctest --preset clang -j "$jobs"
 
-fuzz_targets=(description zip package picture)
-for target in "${fuzz_targets[@]}"; do
-    "$root/scripts/fuzz.sh" "$target" 60
-done
-echo "fuzz: ${#fuzz_targets[@]} passed, 0 failed"
+"$root/scripts/fuzz.sh" all 60
