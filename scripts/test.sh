@@ -12,16 +12,25 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 jobs="$(nproc)"
+step() { # a heading with the time since the start, so a slow step shows in CI's log
+    printf '\n== [%d:%02d] %s\n' $((SECONDS / 60)) $((SECONDS % 60)) "$*"
+}
 "$root/scripts/install-deps.sh" test
 
+step "release tree (GCC): building"
 cmake --preset release -DVELMORA_BUILD_TESTS=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build build/release -j "$jobs"
 cmake --build build/release -j "$jobs" --target package-benchmark thumbnail-benchmark \
     gui-stall-benchmark make-example-pictures make-resource-pictures
+step "release tree (GCC): testing"
 ctest --preset release -j "$jobs"
 
+step "clang tree (sanitizers, fuzz targets): building"
 cmake --preset clang -DVELMORA_BUILD_TESTS=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build build/clang -j "$jobs"
+step "clang tree (sanitizers, fuzz targets): testing"
 ctest --preset clang -j "$jobs"
 
+step "fuzzing"
 "$root/scripts/fuzz.sh" all 60
+step "done: every test passed, no fuzz target found anything"
