@@ -44,8 +44,11 @@ bool IsBlankName(const std::string& name) {
 }
 
 // Only a missing file is an expected answer here; any other failure of the check (a folder we
-// may not search, a name too long) travels up as the file system's own error.
+// may not search, a name too long) travels up as the file system's own error. A name holding a
+// NUL names no file: the system would read it only up to the NUL, which is another file.
 bool IsRegularFile(const std::wstring& path) {
+    if (path.find(L'\0') != std::wstring::npos)
+        return false;
     return fs::is_regular_file(fs::status(ToPath(path)));
 }
 

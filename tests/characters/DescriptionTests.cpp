@@ -114,6 +114,16 @@ TEST_F(DescriptionFolder, ResolvesPicturesAndDropsMissingOnes) {
     EXPECT_EQ(character.poses, expected);
 }
 
+TEST_F(DescriptionFolder, ANameHoldingANulCharacterNamesNoFile) {
+    // The system would read such a name only up to the NUL, which is another file: b.png here.
+    using namespace std::string_literals;
+    const CCharacter character =
+        Read("[Character]\nName=Ann\nAvatar=b.png\0x\n[Poses]\nb.png\0\0=cut\na.png=kept\n"s);
+    EXPECT_EQ(character.avatar, L"");
+    const std::vector<CPose> expected{{Full(L"a.png"), L"kept"}};
+    EXPECT_EQ(character.poses, expected);
+}
+
 TEST_F(DescriptionFolder, IdFallsBackToTheName) {
     EXPECT_EQ(Read("[Character]\nName=Ann\nId=\n").id, L"Ann");
     EXPECT_EQ(Read("[Character]\nName=Ann\nId={7}\nAvatar=avatar.png\n").id, L"{7}");
