@@ -1,5 +1,6 @@
 #include "characters/Filesystem.h"
 #include "characters/Utf8.h"
+#include "support/BuildPaths.h"
 #include "support/Command.h"
 #include "support/Pictures.h"
 #include "support/PythonZip.h"
@@ -32,7 +33,7 @@ CommandResult RunProgram(const ScratchFolder& folder, const std::string& argumen
                          const std::string& environment = "") {
     return testing_support::RunCommand("cd " + Quoted(folder.Path().string()) +
                                        " && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
-                                       environment + " " + Quoted(VELMORA_PROGRAM) + " " +
+                                       environment + " " + Quoted(build_paths::Program()) + " " +
                                        arguments + " </dev/null");
 }
 
@@ -106,10 +107,11 @@ INSTANTIATE_TEST_SUITE_P(
 // No shell can start a process without even its own path; a parent that does so gets the
 // refusal of a wrong argument count, not the wizard.
 TEST_F(CommandLine, AnEmptyArgumentListIsRefused) {
-    const CommandResult result = testing_support::RunCommand(
-        "cd " + Quoted(folder.Path().string()) +
-        " && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
-        Quoted(VELMORA_EXEC_WITHOUT_ARGUMENTS) + " " + Quoted(VELMORA_PROGRAM) + " </dev/null");
+    const CommandResult result =
+        testing_support::RunCommand("cd " + Quoted(folder.Path().string()) +
+                                    " && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
+                                    Quoted(build_paths::ExecWithoutArguments()) + " " +
+                                    Quoted(build_paths::Program()) + " </dev/null");
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.output, "invalid argument count\n");
 }
@@ -134,7 +136,7 @@ TEST_F(CommandLine, WithoutATerminalAnExistingPackageIsKept) {
 // On a terminal the question waits for an answer; `script` gives the program one.
 TEST_F(CommandLine, OnATerminalYesReplacesTheExistingPackage) {
     folder.WriteFile(L"out.vmcharacter", "old package");
-    const std::string program = Quoted(VELMORA_PROGRAM) + " art/ann.txt out.vmcharacter";
+    const std::string program = Quoted(build_paths::Program()) + " art/ann.txt out.vmcharacter";
     const CommandResult result = testing_support::RunCommand(
         "cd " + Quoted(folder.Path().string()) + " && printf 'y\\n' | script -qec " +
         Quoted(program) + " /dev/null");
@@ -211,7 +213,7 @@ TEST_F(CommandLine, UnexpectedFailuresEndWithTheirOwnText) {
     // A relative path cannot be made absolute once the current folder is gone.
     result = testing_support::RunCommand(
         "cd " + Quoted(folder.Path().string()) + " && mkdir gone && cd gone && rmdir ../gone && " +
-        Quoted(VELMORA_PROGRAM) + " ann.txt out.vmcharacter </dev/null");
+        Quoted(build_paths::Program()) + " ann.txt out.vmcharacter </dev/null");
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.output.find("current_path"), std::string::npos) << result.output;
 }
@@ -332,7 +334,7 @@ TEST_F(CommandLine, AnInterruptedBuildLeavesNothingAndEndsByTheSignal) {
             ::unsetenv("DISPLAY");
             ::unsetenv("WAYLAND_DISPLAY");
             ::unsetenv("QT_QPA_PLATFORM");
-            ::execl(VELMORA_PROGRAM, VELMORA_PROGRAM, "--optimize", "art/big.txt",
+            ::execl(build_paths::Program(), build_paths::Program(), "--optimize", "art/big.txt",
                     "ann.vmcharacter", static_cast<char*>(nullptr));
             ::_exit(127);
         }

@@ -1,4 +1,5 @@
 #include "characters/Utf8.h"
+#include "support/BuildPaths.h"
 #include "support/Command.h"
 #include "support/Pictures.h"
 #include "support/PythonZip.h"
@@ -16,7 +17,7 @@ using testing_support::ScratchFolder;
 
 namespace {
 
-const boost::filesystem::path example = boost::filesystem::path(VELMORA_EXAMPLES) / "zoe";
+const boost::filesystem::path example = boost::filesystem::path(build_paths::Examples()) / "zoe";
 
 } // namespace
 
@@ -27,7 +28,7 @@ TEST(Example, BuildsIntoAPackage) {
     ScratchFolder folder;
     const std::wstring package = folder / L"zoe.vmcharacter";
     const testing_support::CommandResult result = testing_support::RunCommand(
-        Quoted(VELMORA_PROGRAM) + " " + Quoted((example / "zoe.txt").string()) + " " +
+        Quoted(build_paths::Program()) + " " + Quoted((example / "zoe.txt").string()) + " " +
         Quoted(characters::ToUtf8(package)) + " </dev/null");
     ASSERT_EQ(result.exitCode, 0) << result.output;
     EXPECT_EQ(result.output, "");

@@ -2,6 +2,7 @@
 #include "characters/FreeImageBitmap.h"
 #include "characters/PictureFormats.h"
 #include "characters/Utf8.h"
+#include "support/BuildPaths.h"
 #include "support/PictureMaking.h"
 #include "support/ScratchFolder.h"
 #include "support/ZipTestSupport.h"
@@ -311,7 +312,7 @@ class HostileFile : public testing::TestWithParam<std::pair<const char*, const c
 
 TEST_P(HostileFile, IsRefusedAtTheGate) {
     const std::wstring path =
-        characters::FromUtf8(std::string(VELMORA_FUZZ_DATA "/picture/") + GetParam().first);
+        characters::FromUtf8(std::string(build_paths::FuzzData()) + "/picture/" + GetParam().first);
     EXPECT_EQ(FailureText([&] { CFreeImageBitmap picture(path); }), GetParam().second);
 }
 

@@ -2,6 +2,7 @@
 #include "characters/ZipOperations.h"
 #include "characters/ZipReader.h"
 #include "characters/ZipWriter.h"
+#include "support/BuildPaths.h"
 #include "support/Command.h"
 #include "support/ScratchFolder.h"
 #include "support/ZipTestSupport.h"
@@ -51,7 +52,7 @@ std::string CrcHex(const std::string& data) {
     return text.str();
 }
 
-const std::string inspectScript = VELMORA_ZIP_INSPECT_SCRIPT;
+const std::string inspectScript = build_paths::ZipInspectScript();
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // feeds: what broke the program once must keep passing quietly, in the plain build and under
 // the sanitizers alike.
 #include "fuzz/FuzzEntries.h"
+#include "support/BuildPaths.h"
 #include "support/ScratchFolder.h"
 
 #include <algorithm>
@@ -38,7 +39,7 @@ std::ostream& operator<<(std::ostream& out, const Finding& finding) {
 std::vector<Finding> KeptFindings() {
     std::vector<Finding> findings;
     for (const auto& [target, entry] : entries) {
-        const fs::path folder = fs::path(VELMORA_FUZZ_DATA) / target;
+        const fs::path folder = fs::path(build_paths::FuzzData()) / target;
         if (!fs::is_directory(folder))
             continue;
         for (const fs::directory_entry& file : fs::directory_iterator(folder))
@@ -63,7 +64,7 @@ TEST_P(FuzzFinding, PassesItsEntryQuietly) {
 TEST(FuzzFindings, AreAllReplayed) {
     // A misnamed or emptied data folder would let the replay pass on nothing.
     EXPECT_GE(KeptFindings().size(), 14u);
-    for (const fs::directory_entry& folder : fs::directory_iterator(VELMORA_FUZZ_DATA)) {
+    for (const fs::directory_entry& folder : fs::directory_iterator(build_paths::FuzzData())) {
         if (fs::is_directory(folder.path())) {
             EXPECT_EQ(entries.count(folder.path().filename().string()), 1u) << folder.path();
         }

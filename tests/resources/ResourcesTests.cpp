@@ -1,4 +1,5 @@
 #include "resources/ResourcePaths.h"
+#include "support/BuildPaths.h"
 
 #include <QColor>
 #include <QImage>
@@ -136,7 +137,8 @@ void ResourcesTests::SelectedRowStretchesWithoutSeams() {
 }
 
 void ResourcesTests::DesktopFileIdNamesTheInstalledLauncher() {
-    QVERIFY(QFile::exists(QStringLiteral(VELMORA_DESKTOP_FOLDER "/%1.desktop").arg(desktopFileId)));
+    QVERIFY(QFile::exists(QString::fromUtf8(build_paths::DesktopFolder()) +
+                          QStringLiteral("/%1.desktop").arg(desktopFileId)));
 }
 
 namespace {

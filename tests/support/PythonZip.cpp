@@ -1,6 +1,7 @@
 #include "support/PythonZip.h"
 
 #include "characters/Utf8.h"
+#include "support/BuildPaths.h"
 #include "support/Command.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@ namespace testing_support {
 namespace {
 
 std::string Script(const std::wstring& archive) {
-    return "python3 " + Quoted(VELMORA_ZIP_ENTRIES_SCRIPT) + " " +
+    return "python3 " + Quoted(build_paths::ZipEntriesScript()) + " " +
            Quoted(characters::ToUtf8(archive));
 }
 

@@ -1,6 +1,7 @@
 // The wizard in German: the translations installed the way the program installs them, for a
 // user whose environment is German (CTest sets it), and the choice of language.
 #include "characters/Filesystem.h"
+#include "support/BuildPaths.h"
 #include "wizard/ControlIds.h"
 #include "wizard/Mnemonics.h"
 #include "wizard/PageIds.h"
@@ -24,7 +25,7 @@ namespace {
 
 // The English texts the German translation changes, as the translators' file holds them.
 QSet<QString> TranslatedSources() {
-    QFile file(QStringLiteral(VELMORA_GERMAN_TS));
+    QFile file(QString::fromUtf8(build_paths::GermanTranslation()));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     QSet<QString> sources;

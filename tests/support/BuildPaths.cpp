@@ -1,0 +1,37 @@
+#include "support/BuildPaths.h"
+
+namespace build_paths {
+
+const char* Program() {
+    return VELMORA_PROGRAM;
+}
+
+const char* ExecWithoutArguments() {
+    return VELMORA_EXEC_WITHOUT_ARGUMENTS;
+}
+
+const char* Examples() {
+    return VELMORA_SOURCE "/examples";
+}
+
+const char* FuzzData() {
+    return VELMORA_SOURCE "/tests/data/fuzz";
+}
+
+const char* ZipInspectScript() {
+    return VELMORA_SOURCE "/tests/characters/zip_inspect.py";
+}
+
+const char* ZipEntriesScript() {
+    return VELMORA_SOURCE "/tests/support/zip_entries.py";
+}
+
+const char* DesktopFolder() {
+    return VELMORA_SOURCE "/resources/desktop";
+}
+
+const char* GermanTranslation() {
+    return VELMORA_SOURCE "/translations/velmora-character-wizard_de.ts";
+}
+
+} // namespace build_paths
