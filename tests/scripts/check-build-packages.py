@@ -264,11 +264,11 @@ def main():
     for name, scope in list(missing):
         if scope == "test" and (name, "run") in missing:
             del missing[(name, scope)]
-    for (name, scope), files in sorted(missing.items()):
-        others = {other for other, _ in missing if other != name}
-        brought = {package for package in closure(others, packages) - others}
-        if name in brought:
-            continue
+    reported = {
+        key: files for key, files in missing.items()
+        if key[0] not in closure({other for other, _ in missing} - {key[0]}, packages)
+    } or missing  # packages that all bring each other: name them all
+    for (name, scope), files in sorted(reported.items()):
         path, user = files[0]
         more = f" and {len(files) - 1} more files" if len(files) > 1 else ""
         print(f"FAIL: {name} is not installed by scripts/install-deps.sh, yet the build used "
