@@ -16,37 +16,39 @@ failed() {
     exit 1
 }
 
+announced=""
 if [[ ! -f $build_dir/build.ninja ]]; then
     echo "building (the first build takes a few minutes)…" >&2
+    announced=yes
     # The tests are left out of a tree made here; scripts/test.sh turns them on.
     (cd "$root" && cmake --preset release -DVELMORA_BUILD_TESTS=OFF) >"$log" 2>&1 || failed
-elif ! cmake --build "$build_dir" --target velmora-character-wizard -- -n 2>&1 |
-    grep -q '^ninja: no work to do'; then
-    echo "building…" >&2
 fi
 
-build() {
-    cmake --build "$build_dir" -j "$(nproc)" --target velmora-character-wizard
+# Reads Ninja's "[n/N] ..." lines: says "building…" at the first real step (the check of the
+# source folders that Ninja makes every time is none), and on a terminal counts the steps on one
+# line, cleared at the end.
+progress() {
+    local shown=""
+    while IFS= read -r line; do
+        [[ $line =~ ^\[([0-9]+)/([0-9]+)\]\ (.*)$ ]] || continue
+        [[ ${BASH_REMATCH[3]} == "Re-checking globbed directories..." ]] && continue
+        if [[ -z $announced ]]; then
+            echo "building…" >&2
+            announced=yes
+        fi
+        if [[ -t 2 ]]; then
+            printf '\r  step %s of %s' "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}" >&2
+            shown=yes
+        fi
+    done
+    [[ -z $shown ]] || printf '\r\033[K' >&2
 }
-if [[ -t 2 ]]; then
-    # Ninja's "[n/N] ..." lines become one line that counts up, cleared at the end.
-    set +e
-    build 2>&1 | tee -a "$log" | {
-        shown=""
-        while IFS= read -r line; do
-            if [[ $line =~ ^\[([0-9]+)/([0-9]+)\] ]]; then
-                printf '\r  step %s of %s' "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}" >&2
-                shown=yes
-            fi
-        done
-        [[ -z $shown ]] || printf '\r\033[K' >&2
-    }
-    status="${PIPESTATUS[0]}"
-    set -e
-    ((status == 0)) || failed
-else
-    build >>"$log" 2>&1 || failed
-fi
+set +e
+cmake --build "$build_dir" -j "$(nproc)" --target velmora-character-wizard 2>&1 | tee -a "$log" |
+    progress
+status="${PIPESTATUS[0]}"
+set -e
+((status == 0)) || failed
 rm -f "$log"
 trap - EXIT
 exec "$build_dir/app/velmora-character-wizard" "$@"
