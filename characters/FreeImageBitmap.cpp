@@ -133,7 +133,7 @@ CFreeImageBitmap::CFreeImageBitmap(const std::wstring& path, const CCancelFlag* 
     std::optional<CZerosAfterFailure> gifReads;
     IFreeImageIO* io = &file;
     if (format == FIF_BMP)
-        io = &repaired.emplace(file);
+        io = &repaired.emplace(file, cancel);
     else if (format == FIF_GIF)
         io = &gifReads.emplace(file);
     CFreeImageIOBridge bridge(*io);

@@ -331,10 +331,16 @@ TEST(ImageRescale, BoxKeepsWhatTheCodecKeeps) {
         ExpectSamePicture(characters::RescaleBox(picture, 13, 7),
                           picture.Rescale(13, 7, FILTER_BOX));
     }
-    const CFreeImageBitmap palettized = MakePalettized(
-        30, 20, [](unsigned x, unsigned) { return std::uint8_t(x); }, 4);
-    ExpectSamePicture(characters::RescaleBox(palettized, 9, 6),
-                      palettized.Rescale(9, 6, FILTER_BOX));
+    for (const int transparent : {4, -1}) {
+        const CFreeImageBitmap palettized = MakePalettized(
+            30, 20, [](unsigned x, unsigned y) { return std::uint8_t(x * y); }, transparent);
+        ExpectSamePicture(characters::RescaleBox(palettized, 9, 6),
+                          palettized.Rescale(9, 6, FILTER_BOX));
+    }
+    const CFreeImageBitmap grey = MakeNoise(31, 57, 8);
+    ASSERT_EQ(grey.GetColorType(), FIC_MINISBLACK);
+    ExpectSamePicture(characters::RescaleBox(grey, 7, 20), grey.Rescale(7, 20, FILTER_BOX));
+    ExpectSamePicture(characters::RescaleBox(grey, 1, 3), grey.Rescale(1, 3, FILTER_BOX));
     ExpectSamePicture(characters::RescaleBox(MakeGrey16(), 2, 1),
                       MakeGrey16().Rescale(2, 1, FILTER_BOX));
 
