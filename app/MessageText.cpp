@@ -1,5 +1,6 @@
 #include "app/MessageText.h"
 
+#include "characters/DescriptionTooLarge.h"
 #include "characters/Exception.h"
 #include "characters/FileFailure.h"
 #include "characters/PathText.h"
@@ -128,6 +129,11 @@ QString Reason(const std::wstring& path, const std::exception_ptr& cause) {
         return QString::fromLocal8Bit(error.code().message());
     } catch (const boost::system::system_error& error) {
         return QString::fromLocal8Bit(error.code().message());
+    } catch (const characters::CDescriptionTooLarge& tooLarge) {
+        return Translated(
+                   QT_TRANSLATE_NOOP("MessageText", "description too large (%1 bytes, at most %2)"))
+            .arg(tooLarge.Size())
+            .arg(tooLarge.Limit());
     } catch (const characters::CPictureRefusal& refusal) {
         return PictureRefusalReason(path, refusal);
     } catch (const characters::CException& error) {

@@ -1,4 +1,5 @@
 #include "app/MessageText.h"
+#include "characters/DescriptionTooLarge.h"
 #include "characters/FileFailure.h"
 #include "characters/PictureRefusal.h"
 #include "support/ScratchFolder.h"
@@ -55,6 +56,14 @@ INSTANTIATE_TEST_SUITE_P(
                     .cause = L"\"walk.tif\": picture too costly to decode (33 scans, at most 32 "
                              L"at its size)"}),
     [](const testing::TestParamInfo<RefusalText>& test) { return std::string(test.param.label); });
+
+TEST(DescriptionCause, NamesTheLimit) {
+    const auto failure = std::make_exception_ptr(characters::CFileFailure(
+        L"/art/zoe.txt",
+        std::make_exception_ptr(characters::CDescriptionTooLarge(20000000, 16777216))));
+    EXPECT_EQ(FailureCause(failure),
+              L"\"zoe.txt\": description too large (20000000 bytes, at most 16777216)");
+}
 
 // A file that does not even open is no picture because of why it does not open.
 TEST(PictureRefusalCause, UnopenableFileGivesTheSystemsReason) {
