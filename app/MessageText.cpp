@@ -3,6 +3,7 @@
 #include "characters/DescriptionTooLarge.h"
 #include "characters/Exception.h"
 #include "characters/FileFailure.h"
+#include "characters/PackageLimits.h"
 #include "characters/PathText.h"
 #include "characters/PictureRefusal.h"
 #include "characters/Utf8.h"
@@ -134,6 +135,16 @@ QString Reason(const std::wstring& path, const std::exception_ptr& cause) {
                    QT_TRANSLATE_NOOP("MessageText", "description too large (%1 bytes, at most %2)"))
             .arg(tooLarge.Size())
             .arg(tooLarge.Limit());
+    } catch (const characters::CPackageTooLarge& tooLarge) {
+        return tooLarge.Which() == characters::CPackageTooLarge::Limit::entries
+                   ? Translated(QT_TRANSLATE_NOOP("MessageText",
+                                                  "a package holds at most %1 files, which could "
+                                                  "not be opened again"))
+                         .arg(tooLarge.Value())
+                   : Translated(QT_TRANSLATE_NOOP("MessageText",
+                                                  "a package holds at most %1 bytes, which could "
+                                                  "not be opened again"))
+                         .arg(tooLarge.Value());
     } catch (const characters::CPictureRefusal& refusal) {
         return PictureRefusalReason(path, refusal);
     } catch (const characters::CException& error) {
