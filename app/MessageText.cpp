@@ -1,8 +1,11 @@
 #include "app/MessageText.h"
 
+#include "characters/DescriptionTooLarge.h"
 #include "characters/Exception.h"
 #include "characters/FileFailure.h"
+#include "characters/PackageLimits.h"
 #include "characters/PathText.h"
+#include "characters/PictureRefusal.h"
 #include "characters/Utf8.h"
 
 #include <QCoreApplication>
@@ -80,6 +83,40 @@ QString Unreadable(const std::wstring& path) {
     return {};
 }
 
+// Why the picture gate or a decoder would not take the picture.
+QString PictureRefusalReason(const std::wstring& path, const characters::CPictureRefusal& refusal) {
+    using Kind = characters::CPictureRefusal::Kind;
+    switch (refusal.GetKind()) {
+    case Kind::unreadFormat:
+        return Translated(QT_TRANSLATE_NOOP("MessageText", "a %1 picture, which the program does "
+                                                           "not read"))
+            .arg(QString::fromStdString(refusal.FormatName()));
+    case Kind::endsEarly:
+        return Translated(QT_TRANSLATE_NOOP("MessageText", "damaged picture (it ends early)"));
+    case Kind::tooLarge:
+        return Translated(QT_TRANSLATE_NOOP("MessageText",
+                                            "picture too large (%1 x %2 pixels, at most %3)"))
+            .arg(refusal.Width())
+            .arg(refusal.Height())
+            .arg(refusal.Limit());
+    case Kind::tooCostly:
+        return Translated(QT_TRANSLATE_NOOP("MessageText", "picture too costly to decode (%1 "
+                                                           "scans, at most %2 at its size)"))
+            .arg(refusal.Scans())
+            .arg(refusal.Limit());
+    case Kind::notAPicture:
+    case Kind::damaged:
+        break;
+    }
+    // A file that cannot even be opened reads as no picture: the system tells the real reason.
+    const QString unreadable = Unreadable(path);
+    if (!unreadable.isEmpty())
+        return unreadable;
+    return refusal.GetKind() == Kind::damaged
+               ? Translated(QT_TRANSLATE_NOOP("MessageText", "damaged picture"))
+               : Translated(QT_TRANSLATE_NOOP("MessageText", "not a picture"));
+}
+
 // Why a step on the file failed, as the user may understand it.
 QString Reason(const std::wstring& path, const std::exception_ptr& cause) {
     try {
@@ -93,6 +130,23 @@ QString Reason(const std::wstring& path, const std::exception_ptr& cause) {
         return QString::fromLocal8Bit(error.code().message());
     } catch (const boost::system::system_error& error) {
         return QString::fromLocal8Bit(error.code().message());
+    } catch (const characters::CDescriptionTooLarge& tooLarge) {
+        return Translated(
+                   QT_TRANSLATE_NOOP("MessageText", "description too large (%1 bytes, at most %2)"))
+            .arg(tooLarge.Size())
+            .arg(tooLarge.Limit());
+    } catch (const characters::CPackageTooLarge& tooLarge) {
+        return tooLarge.Which() == characters::CPackageTooLarge::Limit::entries
+                   ? Translated(QT_TRANSLATE_NOOP("MessageText",
+                                                  "a package holds at most %1 files, which could "
+                                                  "not be opened again"))
+                         .arg(tooLarge.Value())
+                   : Translated(QT_TRANSLATE_NOOP("MessageText",
+                                                  "a package holds at most %1 bytes, which could "
+                                                  "not be opened again"))
+                         .arg(tooLarge.Value());
+    } catch (const characters::CPictureRefusal& refusal) {
+        return PictureRefusalReason(path, refusal);
     } catch (const characters::CException& error) {
         return QString::fromUtf8(error.what());
     } catch (const boost::property_tree::ptree_error&) {

@@ -179,6 +179,8 @@ void WriteArchive(const std::wstring& archivePath, const CCharacterDocument& doc
         {.path = &copy.avatar, .settings = &avatarSettings}};
     for (characters::CPose& pose : copy.poses)
         pictures.push_back({.path = &pose.picture, .settings = &document.exportSettings});
+    // The description is one entry more. A package the program could not open is never written.
+    characters::CheckPackageRoom(pictures, 1, writer.Limits());
     characters::ExportPictures(usedNames, pictures, writer, control);
     characters::ThrowIfCancelled(control.cancel);
 

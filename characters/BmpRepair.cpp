@@ -1,5 +1,7 @@
 #include "characters/BmpRepair.h"
 
+#include "characters/CancelFlag.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -66,22 +68,32 @@ private:
     std::size_t end_ = 0;
 };
 
+// Bytes of the expanded picture copied between two looks at the cancel flag.
+constexpr std::uint64_t copyPart = std::uint64_t{1} << 24;
+
+// Codes between two looks at the cancel flag: a few milliseconds of work.
+constexpr unsigned codesPerCancelCheck = 1u << 16;
+
 // The indices of a run-length picture, one byte each, rows bottom-up and padded to four bytes as
-// an uncompressed 8-bit picture keeps them. Pixels the data skips or never reaches keep index 0,
-// and runs past the end of a row are dropped, as the screen's decoder does.
-std::string ExpandRunLength(CByteSource& data, unsigned width, unsigned height, bool fourBits) {
+// an uncompressed 8-bit picture keeps them, written into `rows` from `at` on (zeros there).
+// Pixels the data skips or never reaches keep index 0, and runs past the end of a row are
+// dropped, as the screen's decoder does. A picture of a single column can take tens of millions
+// of codes, so `cancel` is looked at as they go.
+void ExpandRunLength(CByteSource& data, unsigned width, unsigned height, bool fourBits,
+                     std::string& rows, std::size_t at, const CCancelFlag* cancel) {
     const std::size_t stride = (std::size_t{width} + 3) & ~std::size_t{3};
-    std::string rows(stride * height, '\0');
     std::uint64_t x = 0;
     std::uint64_t y = 0;
     const auto put = [&](std::uint64_t column, unsigned index) {
         if (column < width && y < height)
-            rows[y * stride + column] = static_cast<char>(index);
+            rows[at + y * stride + column] = static_cast<char>(index);
     };
     const auto pixel = [fourBits](unsigned byte, unsigned i) {
         return fourBits ? (i % 2 == 0 ? byte >> 4 : byte & 0x0F) : byte;
     };
-    while (y < height) {
+    for (unsigned codes = 0; y < height; ++codes) {
+        if (codes % codesPerCancelCheck == 0)
+            ThrowIfCancelled(cancel);
         const int count = data.Get();
         const int value = data.Get();
         if (count < 0 || value < 0)
@@ -109,7 +121,7 @@ std::string ExpandRunLength(CByteSource& data, unsigned width, unsigned height, 
             for (unsigned i = 0; i < bytes + bytes % 2; ++i) {
                 byte = data.Get();
                 if (byte < 0)
-                    return rows;
+                    return;
                 for (unsigned half = 0; half < (fourBits ? 2u : 1u); ++half) {
                     const unsigned p = fourBits ? 2 * i + half : i;
                     if (p < pixels)
@@ -119,12 +131,12 @@ std::string ExpandRunLength(CByteSource& data, unsigned width, unsigned height, 
             x += pixels;
         }
     }
-    return rows;
 }
 
 } // namespace
 
-CBmpRepairIO::CBmpRepairIO(IFreeImageIO& source) : source_(source) {
+CBmpRepairIO::CBmpRepairIO(IFreeImageIO& source, const CCancelFlag* cancel)
+    : source_(source), cancel_(cancel) {
     if (source_.Seek(0, 2) != 0 || (sourceLength_ = source_.Tell()) < 0 || source_.Seek(0, 0) != 0)
         throw std::runtime_error("load");
     const std::optional<std::string> start = ReadExactly(source_, fileHeaderSize + 4);
@@ -160,22 +172,28 @@ CBmpRepairIO::CBmpRepairIO(IFreeImageIO& source) : source_(source) {
         const std::optional<std::string> palette = ReadExactly(source_, std::size_t{colours} * 4);
         if (!palette || source_.Seek(static_cast<long>(pixelOffset), 0) != 0)
             return;
-        CByteSource data(source_);
-        const std::string rows = ExpandRunLength(
-            data, static_cast<unsigned>(width), static_cast<unsigned>(height), compression == rle4);
         const std::size_t headers = fileHeaderSize + shortInfoSize + palette->size();
+        const std::size_t stride = (static_cast<std::size_t>(width) + 3) & ~std::size_t{3};
+        const std::size_t rowBytes = stride * static_cast<std::size_t>(height);
+        // The rows are expanded straight behind the headers: a picture at the pixel limit takes
+        // hundreds of megabytes, and a second copy of it would double them.
+        head_.assign(headers + rowBytes, '\0');
+        CByteSource data(source_);
+        ExpandRunLength(data, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                        compression == rle4, head_, headers, cancel_);
         info.resize(shortInfoSize);
         Put32(info, 0, shortInfoSize);
         info[14] = 8;
         info[15] = 0;
         Put32(info, 16, rgb);
-        Put32(info, 20, static_cast<std::uint32_t>(rows.size()));
+        Put32(info, 20, static_cast<std::uint32_t>(rowBytes));
         Put32(info, 32, colours);
         Put32(info, 36, 0);
         std::string fileHeader = start->substr(0, fileHeaderSize);
-        Put32(fileHeader, 2, static_cast<std::uint32_t>(headers + rows.size()));
+        Put32(fileHeader, 2, static_cast<std::uint32_t>(headers + rowBytes));
         Put32(fileHeader, 10, static_cast<std::uint32_t>(headers));
-        head_ = fileHeader + info + *palette + rows;
+        const std::string front = fileHeader + info + *palette;
+        head_.replace(0, front.size(), front);
         tailStart_ = sourceLength_;
         return;
     }
@@ -207,7 +225,13 @@ unsigned CBmpRepairIO::Read(void* buffer, unsigned size, unsigned count) {
     std::uint64_t done = 0;
     if (static_cast<std::uint64_t>(position_) < head_.size()) {
         done = std::min<std::uint64_t>(total, head_.size() - static_cast<std::size_t>(position_));
-        std::memcpy(target, head_.data() + position_, done);
+        // In parts, so that a read of the whole expanded picture still stops soon on a cancel.
+        for (std::uint64_t copied = 0; copied < done;) {
+            ThrowIfCancelled(cancel_);
+            const std::uint64_t part = std::min<std::uint64_t>(done - copied, copyPart);
+            std::memcpy(target + copied, head_.data() + position_ + copied, part);
+            copied += part;
+        }
     }
     if (done < total) {
         const long from =

@@ -6,6 +6,8 @@
 
 namespace characters {
 
+class CCancelFlag;
+
 // The codec's BMP decoder reads only the 40-byte info header (and the OS/2 ones), and refuses
 // run-length data whose runs reach past the end of a row, yet both are common: image editors
 // write the 108 and 124-byte headers by default, and some pad every compressed row to a multiple
@@ -17,8 +19,10 @@ namespace characters {
 class CBmpRepairIO final : public IFreeImageIO {
 public:
     // Reads the headers, and all of a run-length picture, through `source`, which must outlive
-    // this object; its failures (a cancel among them) reach the caller unchanged.
-    explicit CBmpRepairIO(IFreeImageIO& source);
+    // this object; its failures (a cancel among them) reach the caller unchanged. `cancel` (may
+    // be null) is checked while a run-length picture is expanded and on every read of it,
+    // throwing CCancelled.
+    explicit CBmpRepairIO(IFreeImageIO& source, const CCancelFlag* cancel = nullptr);
 
     // True for a picture of 32 bits a pixel whose header gives no alpha mask: the fourth byte
     // is only padding, as the screen's decoder takes it, while the codec would read it as alpha.
@@ -41,6 +45,7 @@ private:
     // Where the source stands, -1 when not known.
     long sourcePosition_ = -1;
     bool opaque_ = false;
+    const CCancelFlag* cancel_;
 };
 
 } // namespace characters

@@ -1,5 +1,6 @@
 #include "characters/Description.h"
 
+#include "characters/DescriptionTooLarge.h"
 #include "characters/Exception.h"
 #include "characters/Filesystem.h"
 #include "characters/PathText.h"
@@ -60,8 +61,14 @@ std::wstring JoinDescriptionPath(const std::wstring& folder, const std::wstring&
 }
 
 CCharacter ReadDescription(const std::wstring& folder, const std::wstring& fileName) {
+    const fs::path path = ToPath(JoinDescriptionPath(folder, fileName));
+    // Checked before the parser sees a byte: it takes time and memory by the line.
+    boost::system::error_code error;
+    const std::uintmax_t size = fs::file_size(path, error);
+    if (!error && size > maxDescriptionBytes)
+        throw CDescriptionTooLarge(size, maxDescriptionBytes);
     // An unopenable file reads as empty and so fails below for want of a Character section.
-    fs::ifstream file(ToPath(JoinDescriptionPath(folder, fileName)), std::ios::binary);
+    fs::ifstream file(path, std::ios::binary);
     SkipByteOrderMark(file);
 
     pt::ptree tree;

@@ -2,14 +2,22 @@
 
 #include "characters/Character.h"
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 
 namespace characters {
 
+// The largest description file read: 16 MiB. A package holds at most 65,536 entries, so a
+// description names at most 65,534 poses; this leaves each of their lines 256 bytes on average,
+// several times what a picture name and a sentence take. The parser keeps each line several
+// times over in memory, so a larger file could take gigabytes.
+inline constexpr std::uint64_t maxDescriptionBytes = std::uint64_t{16} << 20;
+
 // Reads the description file folder/fileName. Picture names in it are relative to `folder`
 // (either separator); pictures that do not exist as regular files are left out. Throws
-// CException for content that cannot describe a character, and the parser's or file system's
+// CException for content that cannot describe a character, CDescriptionTooLarge for a file
+// larger than maxDescriptionBytes (before reading any of it), and the parser's or file system's
 // own exceptions for everything else.
 CCharacter ReadDescription(const std::wstring& folder, const std::wstring& fileName);
 

@@ -5,13 +5,19 @@
 #include "characters/FreeImageIOBridge.h"
 #include "characters/FreeImageIOFile.h"
 #include "characters/PictureFormats.h"
+#include "characters/PictureRefusal.h"
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace characters {
@@ -71,6 +77,47 @@ private:
     IFreeImageIO& source_;
 };
 
+// The decoders' warnings that mean the picture came out with holes filled in: the data ended
+// early, or a checksum failed. The codec still makes a picture of them, grey where data was
+// missing.
+bool SaysDamaged(const char* message) {
+    std::string text(message != nullptr ? message : "");
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    constexpr std::array<std::string_view, 5> damage{
+        "premature end", "crc error", "incorrect data check", "not enough image data", "truncated"};
+    return std::any_of(damage.begin(), damage.end(), [&text](std::string_view words) {
+        return text.find(words) != std::string::npos;
+    });
+}
+
+// The codec has one message handler for the whole process; each thread hears the messages of
+// the decode it runs.
+thread_local bool* damageHeard = nullptr;
+
+void HearMessage(FREE_IMAGE_FORMAT, const char* message) {
+    if (damageHeard != nullptr && SaysDamaged(message))
+        *damageHeard = true;
+}
+
+// Listens for damage while it lives, on this thread.
+class CDamageWatch {
+public:
+    CDamageWatch() : previous_(std::exchange(damageHeard, &heard_)) {
+        static std::once_flag installed;
+        std::call_once(installed, [] { FreeImage_SetOutputMessage(HearMessage); });
+    }
+    ~CDamageWatch() { damageHeard = previous_; }
+    CDamageWatch(const CDamageWatch&) = delete;
+    CDamageWatch& operator=(const CDamageWatch&) = delete;
+
+    bool Heard() const noexcept { return heard_; }
+
+private:
+    bool heard_ = false;
+    bool* previous_;
+};
+
 } // namespace
 
 CFreeImageBitmap::CFreeImageBitmap(const std::wstring& path, const CCancelFlag* cancel,
@@ -86,7 +133,7 @@ CFreeImageBitmap::CFreeImageBitmap(const std::wstring& path, const CCancelFlag* 
     std::optional<CZerosAfterFailure> gifReads;
     IFreeImageIO* io = &file;
     if (format == FIF_BMP)
-        io = &repaired.emplace(file);
+        io = &repaired.emplace(file, cancel);
     else if (format == FIF_GIF)
         io = &gifReads.emplace(file);
     CFreeImageIOBridge bridge(*io);
@@ -100,6 +147,7 @@ CFreeImageBitmap::CFreeImageBitmap(const std::wstring& path, const CCancelFlag* 
         if (side > 0 && side <= 0xFFFF)
             flags |= static_cast<int>(side << 16);
     }
+    CDamageWatch damage;
     bitmap_ = FreeImage_LoadFromHandle(format, bridge.Io(), bridge.Handle(), flags);
     // A cancelled read ends the file early for the decoder, which may still make a picture of
     // what it got.
@@ -111,11 +159,11 @@ CFreeImageBitmap::CFreeImageBitmap(const std::wstring& path, const CCancelFlag* 
         bridge.RaisePendingError();
     }
     if (bitmap_ == nullptr)
-        throw std::runtime_error("load");
+        throw CPictureRefusal::Damaged();
     // Should a decoder ever read a size other than the header's, no conversion may follow.
-    if (std::uint64_t{GetWidth()} * GetHeight() > maxPicturePixels) {
+    if (damage.Heard() || std::uint64_t{GetWidth()} * GetHeight() > maxPicturePixels) {
         FreeImage_Unload(std::exchange(bitmap_, nullptr));
-        throw std::runtime_error("load");
+        throw CPictureRefusal::Damaged();
     }
     if (repaired && repaired->IsOpaque() && GetBPP() == 32)
         *this = ConvertTo24Bits();

@@ -17,13 +17,15 @@ class CFreeImageBitmap {
 public:
     CFreeImageBitmap() noexcept = default;
     // Decodes a file, recognising its format by its content alone, never by its name. Only what
-    // CheckPicture lets through is decoded, and its failures ("get file type", "picture too
-    // large: ...") are raised unchanged. A JPEG whose Exif data says it was taken rotated is
-    // turned upright while it is decoded. A BMP is read as the screen reads it (CBmpRepairIO):
-    // whatever its header, and without alpha unless its header has an alpha mask. The decoder
-    // checks `cancel` (may be null) as it reads and throws CCancelled once it is set. A JPEG with a
-    // `jpegScale` of 2, 4 or 8 is decoded at that fraction of its size (rounded up), which costs a
-    // fraction of the whole decoding; other formats ignore it.
+    // CheckPicture lets through is decoded, and its refusals are raised unchanged. A decoder that
+    // fails, or warns that the data ended early or failed a checksum, raises
+    // CPictureRefusal::Damaged ("load") rather than give a picture with grey holes. A JPEG whose
+    // Exif data says it was taken rotated is turned upright while it is decoded. A BMP is read as
+    // the screen reads it (CBmpRepairIO): whatever its header, and without alpha unless its header
+    // has an alpha mask. The decoder checks `cancel` (may be null) as it reads and throws
+    // CCancelled once it is set. A JPEG with a `jpegScale` of 2, 4 or 8 is decoded at that fraction
+    // of its size (rounded up), which costs a fraction of the whole decoding; other formats ignore
+    // it.
     explicit CFreeImageBitmap(const std::wstring& path, const CCancelFlag* cancel = nullptr,
                               unsigned jpegScale = 1);
     ~CFreeImageBitmap();

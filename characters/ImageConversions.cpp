@@ -174,8 +174,19 @@ void RescaleRows(const CFreeImageBitmap& source, CFreeImageBitmap& target,
 CFreeImageBitmap RescaleBox(const CFreeImageBitmap& picture, int width, int height,
                             const CCancelFlag* cancel) {
     const unsigned depth = picture.GetBPP();
-    if (width < 1 || height < 1 || picture.GetImageType() != FIT_BITMAP ||
-        (depth != 24 && depth != 32))
+    if (width < 1 || height < 1 || picture.GetImageType() != FIT_BITMAP)
+        return picture.Rescale(width, height, FILTER_BOX);
+    const bool grey = depth == 8 && picture.GetColorType() == FIC_MINISBLACK;
+    // The codec resamples a palette picture in full colour, with alpha when it has transparency:
+    // so does this, row by row, instead of inside the codec where no cancel reaches.
+    if (depth == 8 && !grey) {
+        ThrowIfCancelled(cancel);
+        const CFreeImageBitmap colours = FreeImage_IsTransparent(picture.Get())
+                                             ? picture.ConvertTo32Bits()
+                                             : picture.ConvertTo24Bits();
+        return RescaleBox(colours, width, height, cancel);
+    }
+    if (depth != 8 && depth != 24 && depth != 32)
         return picture.Rescale(width, height, FILTER_BOX);
 
     FIBITMAP* made = FreeImage_Allocate(width, height, static_cast<int>(depth), FI_RGBA_RED_MASK,
@@ -188,10 +199,16 @@ CFreeImageBitmap RescaleBox(const CFreeImageBitmap& picture, int width, int heig
     // results match too.
     if (!FreeImage_CloneMetadata(result.Get(), picture.Get()))
         throw std::runtime_error("rescale");
-    if (depth == 24)
+    if (grey) {
+        RGBQUAD* palette = FreeImage_GetPalette(result.Get());
+        for (unsigned i = 0; i < 256; ++i)
+            palette[i].rgbRed = palette[i].rgbGreen = palette[i].rgbBlue = static_cast<BYTE>(i);
+        RescaleRows<1>(picture, result, cancel);
+    } else if (depth == 24) {
         RescaleRows<3>(picture, result, cancel);
-    else
+    } else {
         RescaleRows<4>(picture, result, cancel);
+    }
     return result;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "characters/CancelFlag.h"
+#include "characters/ProcessorCount.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -14,11 +15,12 @@
 
 namespace characters {
 
-// The count of threads a WorkControl's `workers` stands for: 0 is one per processor core.
-inline unsigned ResolveWorkers(unsigned workers) noexcept {
+// The count of threads a WorkControl's `workers` stands for: 0 is one per processor the process
+// may use (UsableProcessors).
+inline unsigned ResolveWorkers(unsigned workers) {
     if (workers != 0)
         return workers;
-    return std::max(1u, std::thread::hardware_concurrency());
+    return UsableProcessors();
 }
 
 namespace in_order {

@@ -6,12 +6,14 @@
 #include "characters/ImageConversions.h"
 #include "characters/InOrder.h"
 #include "characters/Masks.h"
+#include "characters/PackageLimits.h"
 #include "characters/PathText.h"
 #include "characters/PictureFormats.h"
 #include "characters/Progress.h"
 #include "characters/StreamSize.h"
 
 #include <algorithm>
+#include <array>
 #include <boost/filesystem/operations.hpp>
 #include <cstdint>
 #include <limits>
@@ -283,6 +285,31 @@ void ExportPictures(CUsedEntryNames& usedNames, const std::vector<PictureToExpor
                 control.progress->Advance(i + 1, total,
                                           i + 1 < total ? names[i + 1] : std::wstring());
         });
+}
+
+void CheckPackageRoom(const std::vector<PictureToExport>& pictures, std::uint64_t otherEntries,
+                      const ArchiveLimits& limits) {
+    std::uint64_t entries = otherEntries;
+    std::uint64_t bytes = 0;
+    for (const PictureToExport& picture : pictures) {
+        const std::optional<std::wstring> mask = FindMaskBeside(*picture.path);
+        entries += mask ? 2 : 1;
+        if (entries > limits.entries)
+            throw CPackageTooLarge(CPackageTooLarge::Limit::entries, limits.entries);
+        if (!picture.settings->keepOriginal)
+            continue;
+        // A file that cannot be looked at fails the save when it is read, naming itself.
+        boost::system::error_code error;
+        const std::array<const std::wstring*, 2> files{picture.path, mask ? &*mask : nullptr};
+        for (const std::wstring* file : files) {
+            if (file == nullptr)
+                continue;
+            const std::uintmax_t size = fs::file_size(ToPath(*file), error);
+            bytes += error ? 0 : size;
+        }
+        if (bytes > limits.totalBytes)
+            throw CPackageTooLarge(CPackageTooLarge::Limit::totalBytes, limits.totalBytes);
+    }
 }
 
 std::wstring UsedNameKey(const std::wstring& entryName) {

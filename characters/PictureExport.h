@@ -71,6 +71,13 @@ struct PictureToExport {
 void ExportPictures(CUsedEntryNames& usedNames, const std::vector<PictureToExport>& pictures,
                     CZipWriter& writer, const WorkControl& control);
 
+// Raises CPackageTooLarge before a save starts when what is already known of its pictures goes
+// past `limits`: an entry for each picture and for each mask file beside one, and `otherEntries`
+// more; the bytes of every picture kept as it is and of its mask. Re-encoded pictures are known
+// only as they are written, where the writer stops at the same limits.
+void CheckPackageRoom(const std::vector<PictureToExport>& pictures, std::uint64_t otherEntries,
+                      const ArchiveLimits& limits);
+
 // The key an entry name occupies in the used-name set: its stem (the name without the part
 // from its last '.' on), with A-Z lower-cased. Keying on the stem keeps a picture's mask entry
 // free too. The package writer seeds the set with UsedNameKey(L"description.txt").

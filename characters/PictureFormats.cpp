@@ -1,6 +1,7 @@
 #include "characters/PictureFormats.h"
 
 #include "characters/Filesystem.h"
+#include "characters/PictureRefusal.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +9,10 @@
 #include <cstring>
 #include <fstream>
 #include <ios>
+#include <limits>
 #include <stdexcept>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace characters {
@@ -16,11 +20,24 @@ namespace characters {
 namespace {
 
 // Reads a header; every read says whether the stream still had the bytes. Reads ahead in blocks
-// straight from the stream's buffer, since a JPEG is walked to its end, and a stream that raises
-// on a short read must not raise for a file shorter than one block.
+// straight from the stream's buffer, since a file is walked to its end, and a stream that raises
+// on a short read must not raise for a file shorter than one block. Where the stream can seek,
+// what is skipped is not read at all: a picture's end is found without reading its pixels.
 class CHeaderReader {
 public:
-    explicit CHeaderReader(std::istream& input) : input_(*input.rdbuf()) {}
+    explicit CHeaderReader(std::istream& input) : input_(*input.rdbuf()) {
+        const std::streampos start = input_.pubseekoff(0, std::ios::cur, std::ios::in);
+        if (start == std::streampos(-1))
+            return;
+        const std::streampos end = input_.pubseekoff(0, std::ios::end, std::ios::in);
+        if (end == std::streampos(-1) || end < start ||
+            input_.pubseekpos(start, std::ios::in) != start)
+            return;
+        blockStart_ = static_cast<std::uint64_t>(std::streamoff(start));
+        start_ = blockStart_;
+        length_ = static_cast<std::uint64_t>(std::streamoff(end));
+        seekable_ = true;
+    }
 
     bool Read(unsigned char* bytes, std::size_t count) {
         while (count > 0) {
@@ -38,13 +55,19 @@ public:
     // The next byte, or -1 at the end.
     int Get() { return Fill() ? block_[next_++] : -1; }
 
-    bool Skip(std::size_t count) {
+    bool Skip(std::uint64_t count) {
         while (count > 0) {
+            if (next_ < end_) {
+                const std::size_t part =
+                    static_cast<std::size_t>(std::min<std::uint64_t>(count, end_ - next_));
+                count -= part;
+                next_ += part;
+                continue;
+            }
+            if (seekable_)
+                return SeekAhead(count);
             if (!Fill())
                 return false;
-            const std::size_t part = std::min(count, end_ - next_);
-            count -= part;
-            next_ += part;
         }
         return true;
     }
@@ -63,10 +86,14 @@ public:
         return false;
     }
 
+    // Bytes read or skipped since the stream's position at construction.
+    std::uint64_t Offset() const noexcept { return blockStart_ + next_ - start_; }
+
 private:
     bool Fill() {
         if (next_ < end_)
             return true;
+        blockStart_ += end_;
         const std::streamsize got =
             input_.sgetn(reinterpret_cast<char*>(block_.data()), block_.size());
         next_ = 0;
@@ -74,10 +101,32 @@ private:
         return end_ > 0;
     }
 
+    // With the block used up: moves `count` bytes on, or to the end when fewer are left.
+    bool SeekAhead(std::uint64_t count) {
+        const std::uint64_t here = blockStart_ + end_;
+        const bool enough = here <= length_ && length_ - here >= count;
+        const std::uint64_t target = enough ? here + count : length_;
+        next_ = 0;
+        end_ = 0;
+        blockStart_ = target;
+        const auto position = static_cast<std::streamoff>(target);
+        if (input_.pubseekpos(position, std::ios::in) != std::streampos(position)) {
+            seekable_ = false;
+            return false;
+        }
+        return enough;
+    }
+
     std::streambuf& input_;
     std::vector<unsigned char> block_ = std::vector<unsigned char>(16384);
     std::size_t next_ = 0;
     std::size_t end_ = 0;
+    // Where the block starts in the stream, and where the stream stood at construction; both
+    // are counted from 0 when the stream cannot tell.
+    std::uint64_t blockStart_ = 0;
+    std::uint64_t start_ = 0;
+    std::uint64_t length_ = 0;
+    bool seekable_ = false;
 };
 
 unsigned BigEndian16(const unsigned char* bytes) {
@@ -123,35 +172,61 @@ int NextMarker(CHeaderReader& reader) {
     return c;
 }
 
-// A stuffed zero in entropy-coded data is skipped like any stray byte; restart markers and TEM
-// stand alone, without a length.
-bool StandsAlone(int marker) {
-    return marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7);
+// The markers the decoder reads a length for: frames, tables, scans, restart intervals, line
+// counts, application data and comments. It takes any other (a stuffed zero, a restart, and the
+// reserved ones, which the codec's decoder is told to pass over) as standing alone, and goes on
+// looking for a marker from the byte after it; so does the gate, or a reserved marker's "length"
+// could hide scans that the decoder then runs.
+bool HasLength(int marker) {
+    return (marker >= 0xC0 && marker <= 0xCF && marker != 0xC8) ||
+           (marker >= 0xDA && marker <= 0xDD) || (marker >= 0xE0 && marker <= 0xEF) ||
+           marker == 0xFE;
 }
 
-bool SkipSegment(CHeaderReader& reader) {
+enum class Segment { skipped, endsEarly, damaged };
+
+// A length below its own two bytes is no segment: one decoder stops there, another reads on from
+// right after it, past what the length would have covered.
+Segment SkipSegment(CHeaderReader& reader) {
     std::array<unsigned char, 2> length{};
     if (!reader.Read(length.data(), length.size()))
-        return false;
+        return Segment::endsEarly;
     const unsigned segment = BigEndian16(length.data());
-    return segment >= 2 && reader.Skip(segment - 2);
+    if (segment < 2)
+        return Segment::damaged;
+    return reader.Skip(segment - 2) ? Segment::skipped : Segment::endsEarly;
 }
 
 // The scans after the frame header, up to the end of the picture. Every scan makes the decoder
-// pass over the whole picture, however few bytes it holds. Where the file ends early the decoder
-// stops as well, and so does the count.
-std::uint64_t CountScans(CHeaderReader& reader) {
-    std::uint64_t scans = 0;
+// pass over the whole picture, however few bytes it holds, and so does the last one of a file
+// cut short: the decoder fills in what is missing.
+void CountScans(CHeaderReader& reader, PictureHeader& header) {
+    header.scans = 0;
     for (;;) {
         const int marker = NextMarker(reader);
-        if (marker < 0 || marker == 0xD9)
-            return scans;
-        if (StandsAlone(marker))
+        if (marker < 0) {
+            header.condition = PictureCondition::endsEarly;
+            return;
+        }
+        if (marker == 0xD9) {
+            header.condition =
+                header.scans > 0 ? PictureCondition::whole : PictureCondition::damaged;
+            return;
+        }
+        if (marker == 0xD8) { // a second start: the decoder gives up
+            header.condition = PictureCondition::damaged;
+            return;
+        }
+        if (!HasLength(marker))
             continue;
         if (marker == 0xDA)
-            ++scans;
-        if (!SkipSegment(reader))
-            return scans;
+            ++header.scans;
+        const Segment segment = SkipSegment(reader);
+        if (segment != Segment::skipped) {
+            header.condition = segment == Segment::endsEarly ? PictureCondition::endsEarly
+                                                             : PictureCondition::damaged;
+            return;
+        }
     }
 }
 
@@ -173,18 +248,44 @@ std::optional<PictureHeader> ReadJpeg(CHeaderReader& reader) {
                 return std::nullopt;
             std::optional<PictureHeader> header =
                 Sized(PictureFormat::jpeg, BigEndian16(&frame[5]), BigEndian16(&frame[3]));
+            if (!header)
+                return header;
+            // The decoder takes no frame whose length differs from its components'.
             const unsigned length = BigEndian16(&frame[0]);
-            if (header && length >= frame.size() && reader.Skip(length - frame.size()))
-                header->scans = CountScans(reader);
+            if (length != frame.size() + 3 * components)
+                header->condition = PictureCondition::damaged;
+            else if (!reader.Skip(length - frame.size()))
+                header->condition = PictureCondition::endsEarly;
+            else
+                CountScans(reader, *header);
             return header;
         }
         // A second start, the end or the first scan before any frame: nothing to decode.
         if (marker == 0xD8 || marker == 0xD9 || marker == 0xDA)
             return std::nullopt;
-        if (StandsAlone(marker))
-            continue;
-        if (!SkipSegment(reader))
+        if (HasLength(marker) && SkipSegment(reader) != Segment::skipped)
             return std::nullopt;
+    }
+}
+
+// After the image header's size: the rest of it, then every chunk up to the end chunk.
+PictureCondition PngEnd(CHeaderReader& reader) {
+    // bit depth, colour type, compression, filter, interlace (5), the header's checksum (4)
+    if (!reader.Skip(9))
+        return PictureCondition::endsEarly;
+    for (;;) {
+        // length (4), type (4)
+        std::array<unsigned char, 8> chunk{};
+        if (!reader.Read(chunk.data(), chunk.size()))
+            return PictureCondition::endsEarly;
+        const std::uint32_t length = BigEndian32(&chunk[0]);
+        if (length > 0x7FFFFFFFu)
+            return PictureCondition::damaged;
+        if (std::memcmp(&chunk[4], "IEND", 4) == 0)
+            return PictureCondition::whole;
+        // the data, then its checksum
+        if (!reader.Skip(std::uint64_t{length} + 4))
+            return PictureCondition::endsEarly;
     }
 }
 
@@ -201,18 +302,53 @@ std::optional<PictureHeader> ReadPng(CHeaderReader& reader) {
     // The format keeps sizes below 2^31.
     if (width > 0x7FFFFFFFu || height > 0x7FFFFFFFu)
         return std::nullopt;
-    return Sized(PictureFormat::png, width, height);
+    std::optional<PictureHeader> header = Sized(PictureFormat::png, width, height);
+    if (header)
+        header->condition = PngEnd(reader);
+    return header;
+}
+
+// Compression methods of a BMP whose pixels are stored plainly, row after row.
+constexpr std::uint32_t bmpRgb = 0;
+constexpr std::uint32_t bmpBitFields = 3;
+constexpr std::uint32_t bmpAlphaBitFields = 6;
+
+// Whether the file holds all the pixel data its header promises, the reader standing after the
+// first `read` bytes of the file: rows of whole 32-bit words for plainly stored pixels, the
+// size the header gives (or at least a byte) for compressed ones.
+PictureCondition BmpEnd(CHeaderReader& reader, std::uint64_t read, std::uint32_t pixelOffset,
+                        std::uint64_t width, std::uint64_t height, unsigned bitsPerPixel,
+                        bool plain, std::uint32_t imageSize) {
+    std::uint64_t data = imageSize != 0 ? imageSize : 1;
+    if (plain) {
+        const std::uint64_t stride = (width * bitsPerPixel + 31) / 32 * 4;
+        if (stride != 0 && height > std::numeric_limits<std::uint64_t>::max() / 2 / stride)
+            return PictureCondition::endsEarly; // no file is that long
+        data = stride * height;
+    }
+    const std::uint64_t end = std::max<std::uint64_t>(pixelOffset, read) + data;
+    return reader.Skip(end - read) ? PictureCondition::whole : PictureCondition::endsEarly;
 }
 
 // After "BM": the rest of the file header, then the size and dimensions of the info header.
 std::optional<PictureHeader> ReadBmp(CHeaderReader& reader) {
-    // file size (4), reserved (4), pixel offset (4), info header size (4), width, height
-    std::array<unsigned char, 24> header{};
+    // file size (4), reserved (4), pixel offset (4), info header size (4), width, height, planes
+    // (2), bits per pixel (2), compression (4), image size (4)
+    std::array<unsigned char, 36> header{};
     if (!reader.Read(header.data(), 20))
         return std::nullopt;
+    const std::uint32_t pixelOffset = static_cast<std::uint32_t>(LittleEndian32(&header[8]));
     const std::int32_t infoSize = LittleEndian32(&header[12]);
-    if (infoSize == 12) // OS/2 1.x: 16-bit sizes
-        return Sized(PictureFormat::bmp, LittleEndian16(&header[16]), LittleEndian16(&header[18]));
+    if (infoSize == 12) { // OS/2 1.x: 16-bit sizes, no compression
+        std::optional<PictureHeader> os2 =
+            Sized(PictureFormat::bmp, LittleEndian16(&header[16]), LittleEndian16(&header[18]));
+        if (os2)
+            os2->condition = !reader.Read(&header[20], 4)
+                                 ? PictureCondition::endsEarly
+                                 : BmpEnd(reader, 26, pixelOffset, os2->width, os2->height,
+                                          LittleEndian16(&header[22]), true, 0);
+        return os2;
+    }
     constexpr std::array<std::int32_t, 7> known{16, 40, 52, 56, 64, 108, 124};
     if (std::find(known.begin(), known.end(), infoSize) == known.end() ||
         !reader.Read(&header[20], 4))
@@ -222,8 +358,27 @@ std::optional<PictureHeader> ReadBmp(CHeaderReader& reader) {
     if (width <= 0)
         return std::nullopt;
     // A negative height stores the rows top-down.
-    return Sized(PictureFormat::bmp, static_cast<std::uint64_t>(width),
-                 static_cast<std::uint64_t>(height < 0 ? -height : height));
+    std::optional<PictureHeader> bmp =
+        Sized(PictureFormat::bmp, static_cast<std::uint64_t>(width),
+              static_cast<std::uint64_t>(height < 0 ? -height : height));
+    if (!bmp)
+        return bmp;
+    // The short OS/2 2.x header ends with the bits per pixel.
+    const std::size_t fields = infoSize == 16 ? 4 : 12;
+    if (!reader.Read(&header[24], fields)) {
+        bmp->condition = PictureCondition::endsEarly;
+        return bmp;
+    }
+    const std::uint32_t compression =
+        infoSize == 16 ? bmpRgb : static_cast<std::uint32_t>(LittleEndian32(&header[28]));
+    // The long OS/2 2.x header uses 3 for a compression of its own.
+    const bool plain = compression == bmpRgb || compression == bmpAlphaBitFields ||
+                       (compression == bmpBitFields && infoSize != 64);
+    const std::uint32_t imageSize =
+        infoSize == 16 ? 0 : static_cast<std::uint32_t>(LittleEndian32(&header[32]));
+    bmp->condition = BmpEnd(reader, 26 + fields, pixelOffset, bmp->width, bmp->height,
+                            LittleEndian16(&header[26]), plain, imageSize);
+    return bmp;
 }
 
 bool SkipSubBlocks(CHeaderReader& reader) {
@@ -235,6 +390,35 @@ bool SkipSubBlocks(CHeaderReader& reader) {
             return true;
         if (!reader.Skip(static_cast<std::size_t>(length)))
             return false;
+    }
+}
+
+// After a frame's position and size: its flags, colour table and data, then every block up to
+// the trailer.
+PictureCondition GifEnd(CHeaderReader& reader) {
+    for (;;) {
+        // flags (1), the local colour table, the code size (1), the data sub-blocks
+        const int flags = reader.Get();
+        if (flags < 0 || ((flags & 0x80) != 0 && !reader.Skip(3u << ((flags & 0x07) + 1))) ||
+            reader.Get() < 0 || !SkipSubBlocks(reader))
+            return PictureCondition::endsEarly;
+        for (bool nextFrame = false; !nextFrame;) {
+            const int block = reader.Get();
+            if (block < 0)
+                return PictureCondition::endsEarly;
+            if (block == 0x3B)
+                return PictureCondition::whole;
+            if (block == 0x21) { // extension: its label, then data sub-blocks
+                if (reader.Get() < 0 || !SkipSubBlocks(reader))
+                    return PictureCondition::endsEarly;
+            } else if (block == 0x2C) { // the next frame's left, top, width, height
+                if (!reader.Skip(8))
+                    return PictureCondition::endsEarly;
+                nextFrame = true;
+            } else {
+                return PictureCondition::damaged;
+            }
+        }
     }
 }
 
@@ -260,11 +444,15 @@ std::optional<PictureHeader> ReadGif(CHeaderReader& reader) {
             if (width == 0 || height == 0)
                 return std::nullopt;
             // One decoder makes the frame's own size, another the screen grown to hold the frame.
-            return Sized(PictureFormat::gif,
-                         std::max<std::uint64_t>(LittleEndian16(&screen[0]),
-                                                 LittleEndian16(&frame[0]) + width),
-                         std::max<std::uint64_t>(LittleEndian16(&screen[2]),
-                                                 LittleEndian16(&frame[2]) + height));
+            std::optional<PictureHeader> header =
+                Sized(PictureFormat::gif,
+                      std::max<std::uint64_t>(LittleEndian16(&screen[0]),
+                                              LittleEndian16(&frame[0]) + width),
+                      std::max<std::uint64_t>(LittleEndian16(&screen[2]),
+                                              LittleEndian16(&frame[2]) + height));
+            if (header)
+                header->condition = GifEnd(reader);
+            return header;
         } else { // the trailer, or anything else: no frame to show
             return std::nullopt;
         }
@@ -288,6 +476,62 @@ std::optional<PictureHeader> ReadHeader(std::istream& input) {
         return std::nullopt;
     if (std::memcmp(start.data(), "\x89PNG\r\n\x1A\n", 8) == 0)
         return ReadPng(reader);
+    return std::nullopt;
+}
+
+// The signatures of picture formats people may well pick, that the program does not read.
+struct KnownSignature {
+    std::size_t offset;
+    std::string_view bytes;
+    const char* format;
+};
+
+constexpr std::array<KnownSignature, 22> knownSignatures{{
+    {0, std::string_view("II*\0", 4), "TIFF"},
+    {0, std::string_view("MM\0*", 4), "TIFF"},
+    {8, "WEBP", "WebP"},
+    {0, "8BPS", "PSD"},
+    {0, "gimp xcf", "XCF"},
+    {4, "ftypheic", "HEIC"},
+    {4, "ftypheix", "HEIC"},
+    {4, "ftyphevc", "HEIC"},
+    {4, "ftypmif1", "HEIF"},
+    {4, "ftypavif", "AVIF"},
+    {4, "ftypavis", "AVIF"},
+    {0, std::string_view("\0\0\0\x0CjP  \r\n\x87\n", 12), "JPEG 2000"},
+    {0, std::string_view("\xFF\x4F\xFF\x51", 4), "JPEG 2000"},
+    {0, std::string_view("\xFF\x0A", 2), "JPEG XL"},
+    {0, std::string_view("\0\0\0\x0CJXL \r\n\x87\n", 12), "JPEG XL"},
+    {0, std::string_view("\x76\x2F\x31\x01", 4), "OpenEXR"},
+    {0, "#?RADIANCE", "Radiance HDR"},
+    {0, "DDS ", "DDS"},
+    {0, "qoif", "QOI"},
+    {0, std::string_view("\0\0\1\0", 4), "ICO"},
+    {0, std::string_view("\0\0\2\0", 4), "CUR"},
+    {0, std::string_view("\x0A\x05\x01", 3), "PCX"},
+}};
+
+// The name of the format of a picture the program does not read, told by its first bytes.
+std::optional<std::string> UnreadFormatName(const std::wstring& path) {
+    boost::system::error_code error;
+    if (!boost::filesystem::is_regular_file(boost::filesystem::status(ToPath(path), error)))
+        return std::nullopt;
+    std::ifstream file(NativePath(path), std::ios::binary);
+    std::array<char, 16> bytes{};
+    file.read(bytes.data(), bytes.size());
+    const std::string_view start(bytes.data(), static_cast<std::size_t>(file.gcount()));
+    for (const KnownSignature& known : knownSignatures) {
+        if (start.size() >= known.offset + known.bytes.size() &&
+            start.substr(known.offset, known.bytes.size()) == known.bytes)
+            return known.format;
+    }
+    // The portable any-map family: "P1" to "P7" and a blank.
+    if (start.size() >= 3 && start[0] == 'P' && start[1] >= '1' && start[1] <= '7' &&
+        (start[2] == ' ' || start[2] == '\t' || start[2] == '\r' || start[2] == '\n')) {
+        static constexpr std::array<const char*, 7> names{"PBM", "PGM", "PPM", "PBM",
+                                                          "PGM", "PPM", "PAM"};
+        return names[static_cast<std::size_t>(start[1] - '1')];
+    }
     return std::nullopt;
 }
 
@@ -334,18 +578,21 @@ const char* FormatName(PictureFormat format) noexcept {
 
 PictureHeader CheckPicture(const std::wstring& path) {
     const std::optional<PictureHeader> header = ReadPictureHeader(path);
-    if (!header)
-        throw std::runtime_error("get file type");
+    if (!header) {
+        if (std::optional<std::string> format = UnreadFormatName(path))
+            throw CPictureRefusal::UnreadFormat(std::move(*format));
+        throw CPictureRefusal::NotAPicture();
+    }
     // No side exceeds 2^32, so the product cannot overflow.
     if (header->Pixels() > maxPicturePixels)
-        throw std::runtime_error("picture too large: " + std::to_string(header->width) + " x " +
-                                 std::to_string(header->height) + " pixels, more than " +
-                                 std::to_string(maxPicturePixels));
+        throw CPictureRefusal::TooLarge(header->width, header->height, maxPicturePixels);
+    if (header->condition == PictureCondition::damaged)
+        throw CPictureRefusal::Damaged();
     if (header->scans > MaxScans(header->Pixels()))
-        throw std::runtime_error("picture too costly: " + std::to_string(header->scans) +
-                                 " scans of " + std::to_string(header->width) + " x " +
-                                 std::to_string(header->height) + " pixels, more than " +
-                                 std::to_string(MaxScans(header->Pixels())));
+        throw CPictureRefusal::TooCostly(header->scans, header->width, header->height,
+                                         MaxScans(header->Pixels()));
+    if (header->condition == PictureCondition::endsEarly)
+        throw CPictureRefusal::EndsEarly();
     return *header;
 }
 

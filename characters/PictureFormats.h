@@ -32,6 +32,16 @@ inline constexpr std::uint64_t maxJpegScans = 256;
 // The most scans a JPEG of that many pixels may have.
 std::uint64_t MaxScans(std::uint64_t pixels) noexcept;
 
+// Whether the file holds the whole picture: a JPEG, PNG or GIF up to its end marker, a BMP all
+// the pixel data its header gives. Decoders fill what is missing with grey or black and say at
+// most a warning; a file cut short is a damaged picture, never a picture to save.
+enum class PictureCondition {
+    whole,
+    endsEarly,
+    damaged, // broken in a way that decoders read differently: a JPEG segment shorter than its
+             // own length field, a frame length that does not fit the frame
+};
+
 // Bytes a pixel can take in the widest form a decoder gives an offered picture.
 inline constexpr std::uint64_t maxDecodedBytesPerPixel = 8;
 
@@ -43,13 +53,15 @@ struct PictureHeader {
     std::uint64_t height;
     // Passes the decoder makes over the picture: the scans of a JPEG, 1 for the others.
     std::uint64_t scans = 1;
+    PictureCondition condition = PictureCondition::whole;
 
     std::uint64_t Pixels() const noexcept { return width * height; }
 };
 
 // Reads the header from the stream's current position: the format and size of a JPEG, PNG, BMP
-// or GIF, and the scans of a JPEG, for which the file is read to its end. Empty for any other
-// content, for a header cut short, and for a size of zero. Reads ahead of what it needs.
+// or GIF, the scans of a JPEG, and whether the file holds the whole picture, for which the file
+// is walked to its end (a stream that can seek is only read where there is something to read).
+// Empty for any other content, for a header cut short before the size, and for a size of zero.
 std::optional<PictureHeader> ReadPictureHeader(std::istream& input);
 
 // The same for a regular file; empty too for anything else (a folder, a pipe, a missing file).
@@ -58,10 +70,11 @@ std::optional<PictureHeader> ReadPictureHeader(const std::wstring& path);
 // The name the screen's decoders know the format by: "jpeg", "png", "bmp" or "gif".
 const char* FormatName(PictureFormat format) noexcept;
 
-// The header of a picture that may be decoded. Raises std::runtime_error "get file type" for a
-// file that is not a picture of an offered format (the text every unusable file has always
-// given), "picture too large: W x H pixels, more than N" beyond the limit, and "picture too
-// costly: S scans of W x H pixels, more than N" for a JPEG with more scans than MaxScans.
+// The header of a whole picture that may be decoded. Raises CPictureRefusal: not a picture, or
+// a known format the program does not read (both "get file type", the text every unusable file
+// has always given), too large ("picture too large: W x H pixels, more than N"), damaged or
+// ending early ("load", as a decoder's failure), and too costly ("picture too costly: S scans
+// of W x H pixels, more than N") for a JPEG with more scans than MaxScans.
 PictureHeader CheckPicture(const std::wstring& path);
 
 // True when CheckPicture lets the file through. The rule for every picture a character takes

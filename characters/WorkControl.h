@@ -6,8 +6,8 @@ class CCancelFlag;
 class IProgress;
 
 // How a caller steers long work: a flag that cancels it, where it reports progress (both may be
-// null) and how many threads may work on it at once (0: one per processor core; 1: all of it
-// on the calling thread, as before there were more).
+// null) and how many threads may work on it at once (0: one per processor the process may use;
+// 1: all of it on the calling thread, as before there were more).
 struct WorkControl {
     const CCancelFlag* cancel = nullptr;
     IProgress* progress = nullptr;

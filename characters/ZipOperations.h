@@ -1,5 +1,6 @@
 #pragma once
 
+#include "characters/PackageLimits.h"
 #include "characters/WorkControl.h"
 #include "characters/ZipReader.h"
 #include "characters/ZipWriter.h"
@@ -10,16 +11,8 @@
 
 namespace characters {
 
-// What one extraction may unpack. A package is somebody else's file: a few kilobytes of deflated
-// zeros can claim gigabytes, and a directory can list entries by the hundred thousand.
-struct ExtractionLimits {
-    std::uint64_t totalBytes; // the sum of the sizes the entries declare
-    std::uint64_t entries;    // folder entries included
-};
-
-// The most any package unpacks to, whatever room the disk has: 4 GiB in 65536 entries.
-constexpr std::uint64_t maxExtractedBytes = std::uint64_t{4} << 30;
-constexpr std::uint64_t maxExtractedEntries = 65536;
+// What one extraction may unpack: at most what a package may hold (PackageLimits.h).
+using ExtractionLimits = ArchiveLimits;
 
 // maxExtractedBytes and maxExtractedEntries, with the byte limit lowered to the space free for
 // us (statvfs) on the file system that holds `folder`, or its nearest existing parent.

@@ -29,7 +29,14 @@ bool CloseArchive(void* handle) {
 
 } // namespace
 
-CZipWriter::CZipWriter() : archive_(&CloseEntry, &CloseArchive) {}
+CZipWriter::CZipWriter(const ArchiveLimits& limits)
+    : limits_(limits), archive_(&CloseEntry, &CloseArchive) {}
+
+void CZipWriter::CountBytes(std::uint64_t bytes) {
+    if (bytes > limits_.totalBytes - totalBytes_)
+        throw CPackageTooLarge(CPackageTooLarge::Limit::totalBytes, limits_.totalBytes);
+    totalBytes_ += bytes;
+}
 
 void CZipWriter::Open(const std::wstring& archivePath) {
     archive_.Reset(
@@ -39,6 +46,8 @@ void CZipWriter::Open(const std::wstring& archivePath) {
 }
 
 void CZipWriter::OpenEntry(const std::wstring& entryName, bool raw) {
+    if (entries_ >= limits_.entries)
+        throw CPackageTooLarge(CPackageTooLarge::Limit::entries, limits_.entries);
     const StoredEntryName name = EncodeEntryName(entryName);
     // No zip_fileinfo: entries carry no time stamp and no attributes, so an archive's bytes
     // depend on its content only. A raw entry names the same level, which sets the same flags.
@@ -48,6 +57,8 @@ void CZipWriter::OpenEntry(const std::wstring& entryName, bool raw) {
                              Z_DEFAULT_STRATEGY, nullptr, 0, 0, name.flags) != ZIP_OK)
         throw std::runtime_error("zip open new file");
     archive_.SetEntryOpen();
+    ++entries_;
+    raw_ = raw;
 }
 
 void CZipWriter::OpenNewFile(const std::wstring& entryName) {
@@ -59,6 +70,9 @@ void CZipWriter::AddDeflatedEntry(const std::wstring& entryName, const DeflatedB
         AddInflated(entryName, entry);
         return;
     }
+    if (entries_ >= limits_.entries)
+        throw CPackageTooLarge(CPackageTooLarge::Limit::entries, limits_.entries);
+    CountBytes(entry.size);
     OpenEntry(entryName, true);
     for (std::size_t done = 0; done < entry.data.size();) {
         const std::size_t size = std::min(entry.data.size() - done, largestWrite);
@@ -72,6 +86,8 @@ void CZipWriter::AddDeflatedEntry(const std::wstring& entryName, const DeflatedB
 }
 
 void CZipWriter::Write(const void* data, unsigned int size) {
+    if (!raw_)
+        CountBytes(size);
     if (zipWriteInFileInZip(archive_.Get(), data, size) < 0)
         throw std::runtime_error("zip write file");
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "characters/Deflate.h"
+#include "characters/PackageLimits.h"
 #include "characters/ZipFileCallbacks.h"
 #include "characters/ZipHandle.h"
 
+#include <cstdint>
 #include <string>
 
 namespace characters {
@@ -12,9 +14,15 @@ namespace characters {
 // construct, Open, add entries, Close. Every failed library step raises std::runtime_error
 // naming the step. An archive destroyed without a successful Close stays incomplete on disk;
 // removing it is up to the caller.
+//
+// The archive never holds more than `limits` (a package's, unless a test injects smaller ones):
+// the entry past the count, or the bytes past the total of unpacked sizes, raise
+// CPackageTooLarge before they are written, and the archive is left incomplete.
 class CZipWriter {
 public:
-    CZipWriter();
+    explicit CZipWriter(const ArchiveLimits& limits = packageLimits);
+
+    const ArchiveLimits& Limits() const noexcept { return limits_; }
 
     // Creates the file, or truncates an existing one.
     void Open(const std::wstring& archivePath);
@@ -31,6 +39,13 @@ public:
 private:
     void OpenEntry(const std::wstring& entryName, bool raw);
     void AddInflated(const std::wstring& entryName, const DeflatedBytes& entry);
+    void CountBytes(std::uint64_t bytes);
+
+    ArchiveLimits limits_;
+    std::uint64_t entries_ = 0;
+    std::uint64_t totalBytes_ = 0;
+    // Set while a raw entry's deflated bytes are written: its size was counted whole.
+    bool raw_ = false;
 
     // The library's table points at it, so this object can be neither copied nor moved.
     CZipFileCallbacks callbacks_;

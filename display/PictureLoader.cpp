@@ -1,9 +1,10 @@
 #include "display/PictureLoader.h"
 
+#include "characters/ProcessorCount.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
-#include <QThread>
 #include <QThreadPool>
 #include <algorithm>
 #include <condition_variable>
@@ -36,6 +37,11 @@ struct CPictureLoader::Shared {
 
 namespace {
 
+// As many workers as the processors the process may use, as for the save.
+int Processors() {
+    return static_cast<int>(std::min(characters::UsableProcessors(), 256u));
+}
+
 // The loaders' own threads. Qt draws and scales large images on its global pool, waiting for it
 // on the window's thread; decodes queued there would make the window wait for them.
 QThreadPool& PicturePool() {
@@ -43,7 +49,7 @@ QThreadPool& PicturePool() {
     if (!pool) {
         pool = new QThreadPool(QCoreApplication::instance());
         pool->setObjectName(QStringLiteral("pictures"));
-        pool->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+        pool->setMaxThreadCount(Processors());
     }
     return *pool;
 }
@@ -62,7 +68,7 @@ LoadedPicture RunWork(const CPictureLoader::Work& work) {
 CPictureLoader::CPictureLoader(QObject* parent, int maxWorkers)
     : QObject(parent), shared_(std::make_shared<Shared>()) {
     shared_->owner = this;
-    shared_->maxWorkers = maxWorkers > 0 ? maxWorkers : std::max(1, QThread::idealThreadCount());
+    shared_->maxWorkers = maxWorkers > 0 ? maxWorkers : Processors();
 }
 
 CPictureLoader::~CPictureLoader() {

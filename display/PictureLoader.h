@@ -35,7 +35,8 @@ public:
     // Runs on a worker thread. An exception it lets out counts as an unusable picture.
     using Work = std::function<LoadedPicture()>;
 
-    // At most `maxWorkers` pieces of work run at once; 0 for as many as the machine has cores.
+    // At most `maxWorkers` pieces of work run at once; 0 for as many as the processors the
+    // process may use (characters::UsableProcessors).
     explicit CPictureLoader(QObject* parent = nullptr, int maxWorkers = 0);
     ~CPictureLoader() override;
 

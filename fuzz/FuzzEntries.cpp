@@ -18,7 +18,10 @@
 #include "display/PictureForDisplay.h"
 
 #include <FreeImage.h>
+#include <algorithm>
 #include <boost/filesystem/operations.hpp>
+#include <csetjmp>
+#include <cstdio>
 #include <exception>
 #include <fstream>
 #include <optional>
@@ -27,6 +30,9 @@
 #include <stdlib.h>
 #include <string>
 #include <vector>
+// After <cstdio>, which it needs.
+#include <jerror.h>
+#include <jpeglib.h>
 
 namespace fs = boost::filesystem;
 
@@ -38,6 +44,9 @@ namespace {
 // sanitizers; the picture work leaves them out to keep the fuzzer's pace. Those beyond the gate
 // still go through, to be refused.
 constexpr std::uint64_t fuzzedPixels = std::uint64_t{1} << 20;
+
+// The JPEGs whose scans are compared with the decoder's are decoded scan by scan up to this size.
+constexpr std::uint64_t fuzzedScanPixels = std::uint64_t{1} << 16;
 
 // A private folder for one input, removed with everything in it when the input is done.
 class CScratch {
@@ -154,6 +163,59 @@ void ExportInto(const CScratch& scratch, const std::string& archive, std::wstrin
     });
 }
 
+// What the decoder did with a JPEG: its size, and the scans it began, each a pass over the whole
+// picture.
+struct DecodedScans {
+    bool readHeader = false;
+    std::uint64_t width = 0;
+    std::uint64_t height = 0;
+    std::uint64_t scans = 0;
+};
+
+struct ScanDecoderErrors {
+    jpeg_error_mgr manager;
+    std::jmp_buf failed;
+};
+
+void FailDecoding(j_common_ptr decoder) {
+    // The codec's decoder is told to pass over a reserved marker and read on after it.
+    if (decoder->err->msg_code == JERR_UNKNOWN_MARKER)
+        return;
+    std::longjmp(reinterpret_cast<ScanDecoderErrors*>(decoder->err)->failed, 1);
+}
+
+void KeepQuiet(j_common_ptr, int) {}
+
+// Reads the JPEG with the decoder in buffered-image mode, which takes in every scan, until its
+// end, its failure, or a scan beyond `enough`. No C++ object lives across the jump.
+void DecodeScans(std::string_view jpeg, std::uint64_t enough, DecodedScans& decoded) {
+    jpeg_decompress_struct decoder{};
+    ScanDecoderErrors errors{};
+    decoder.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = FailDecoding;
+    errors.manager.emit_message = KeepQuiet;
+    jpeg_create_decompress(&decoder);
+    if (setjmp(errors.failed) == 0) {
+        jpeg_mem_src(&decoder, reinterpret_cast<const unsigned char*>(jpeg.data()),
+                     static_cast<unsigned long>(jpeg.size()));
+        if (jpeg_read_header(&decoder, TRUE) == JPEG_HEADER_OK) {
+            decoded.readHeader = true;
+            decoded.width = decoder.image_width;
+            decoded.height = decoder.image_height;
+            decoder.buffered_image = TRUE;
+            jpeg_start_decompress(&decoder);
+            for (;;) {
+                const int step = jpeg_consume_input(&decoder);
+                decoded.scans = std::max<std::uint64_t>(
+                    decoded.scans, static_cast<std::uint64_t>(decoder.input_scan_number));
+                if (step == JPEG_REACHED_EOI || step == JPEG_SUSPENDED || decoded.scans > enough)
+                    break;
+            }
+        }
+    }
+    jpeg_destroy_decompress(&decoder);
+}
+
 } // namespace
 
 void ReadDescriptionInput(std::string_view input) {
@@ -259,6 +321,35 @@ void ExportPictureInput(std::string_view input) {
                                           .maxWidth = 8,
                                           .maxHeight = 8,
                                           .jpegQuality = 40});
+}
+
+} // namespace velmora_fuzz
+
+namespace velmora_fuzz {
+
+void CountScansInput(std::string_view input) {
+    characters::InitializeFilesystem();
+    CScratch scratch;
+    const std::wstring picture = scratch.Write("p.jpg", input);
+    std::optional<characters::PictureHeader> header;
+    if (!Quietly([&] { header = characters::CheckPicture(picture); }) ||
+        header->format != characters::PictureFormat::jpeg)
+        return;
+    // How the scans are counted does not depend on the size; many passes over a large picture
+    // would only slow the fuzzer down.
+    if (header->Pixels() > fuzzedScanPixels)
+        return;
+    DecodedScans decoded;
+    DecodeScans(input, header->scans, decoded);
+    if (!decoded.readHeader)
+        return;
+    Promise(decoded.width == header->width && decoded.height == header->height,
+            "the gate read another size than the decoder: " + std::to_string(header->width) +
+                " x " + std::to_string(header->height) + " against " +
+                std::to_string(decoded.width) + " x " + std::to_string(decoded.height));
+    Promise(decoded.scans <= header->scans, "the decoder ran " + std::to_string(decoded.scans) +
+                                                " scans, the gate counted " +
+                                                std::to_string(header->scans));
 }
 
 } // namespace velmora_fuzz

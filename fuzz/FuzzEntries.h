@@ -32,4 +32,10 @@ void OpenPackageInput(std::string_view input);
 // alone and once with the same bytes as its mask.
 void ExportPictureInput(std::string_view input);
 
+// The input as a JPEG: what the picture gate makes of it is held against a decoder reading it
+// scan by scan, passing over reserved markers as the codec's decoder does. The gate may count
+// more scans than the decoder runs, never fewer, and lets through no picture whose scans the
+// decoder runs past the budget, nor one of another size than the decoder's.
+void CountScansInput(std::string_view input);
+
 } // namespace velmora_fuzz

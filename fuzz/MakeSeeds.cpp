@@ -124,8 +124,11 @@ void WritePackages(const std::vector<std::pair<std::string, std::string>>& pictu
 
 void Run() {
     const auto pictures = Pictures();
-    for (const auto& [name, bytes] : pictures)
+    for (const auto& [name, bytes] : pictures) {
         WriteFile(seeds / "picture" / name, bytes);
+        if (name.ends_with(".jpg"))
+            WriteFile(seeds / "scans" / name, bytes);
+    }
 
     const fs::path descriptions = seeds / "description";
     WriteFile(

@@ -332,5 +332,33 @@ Möchten Sie sie ersetzen?</translation>
         <source>%1: %2</source>
         <translation>%1: %2</translation>
     </message>
+    <message>
+        <source>a %1 picture, which the program does not read</source>
+        <translation>ein %1-Bild, das das Programm nicht liest</translation>
+    </message>
+    <message>
+        <source>damaged picture (it ends early)</source>
+        <translation>beschädigtes Bild (es endet vorzeitig)</translation>
+    </message>
+    <message>
+        <source>picture too large (%1 x %2 pixels, at most %3)</source>
+        <translation>Bild zu groß (%1 x %2 Pixel, höchstens %3)</translation>
+    </message>
+    <message>
+        <source>picture too costly to decode (%1 scans, at most %2 at its size)</source>
+        <translation>Bild zu aufwendig zu dekodieren (%1 Scans, höchstens %2 bei seiner Größe)</translation>
+    </message>
+    <message>
+        <source>description too large (%1 bytes, at most %2)</source>
+        <translation>Beschreibung zu groß (%1 Byte, höchstens %2)</translation>
+    </message>
+    <message>
+        <source>a package holds at most %1 files, which could not be opened again</source>
+        <translation>ein Paket enthält höchstens %1 Dateien, es ließe sich sonst nicht wieder öffnen</translation>
+    </message>
+    <message>
+        <source>a package holds at most %1 bytes, which could not be opened again</source>
+        <translation>ein Paket enthält höchstens %1 Byte, es ließe sich sonst nicht wieder öffnen</translation>
+    </message>
 </context>
 </TS>

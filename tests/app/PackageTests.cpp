@@ -273,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
                                         art.WriteFile(L"a.png", whole.substr(0, whole.size() / 2));
                                     },
                                 .targetExists = true,
-                                .cause = L"\"a.png\": damaged picture"},
+                                .cause = L"\"a.png\": damaged picture (it ends early)"},
                       SaveFault{.label = "NotFlushedToTheDisk",
                                 .inject = [](CCharacterDocument&, const ScratchFolder&) {},
                                 .targetExists = true,

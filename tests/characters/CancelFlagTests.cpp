@@ -12,10 +12,14 @@
 #include "support/ScratchFolder.h"
 
 #include <boost/filesystem/operations.hpp>
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 using characters::CCancelFlag;
 using characters::CFreeImageBitmap;
@@ -82,6 +86,19 @@ INSTANTIATE_TEST_SUITE_P(
                           characters::RescaleBox(picture_making::MakeNoise(300, 200, 32), 100, 70,
                                                  cancel);
                       }},
+        CancelledStep{"RescaleGrey",
+                      [](const ScratchFolder&, const CCancelFlag* cancel) {
+                          characters::RescaleBox(picture_making::MakeNoise(300, 200, 8), 100, 70,
+                                                 cancel);
+                      }},
+        CancelledStep{"RescalePalette",
+                      [](const ScratchFolder&, const CCancelFlag* cancel) {
+                          characters::RescaleBox(
+                              picture_making::MakePalettized(
+                                  300, 200, [](unsigned x, unsigned) { return std::uint8_t(x); },
+                                  -1),
+                              100, 70, cancel);
+                      }},
         CancelledStep{"EncodeJpeg",
                       [](const ScratchFolder&, const CCancelFlag* cancel) {
                           std::stringstream jpeg;
@@ -118,5 +135,47 @@ INSTANTIATE_TEST_SUITE_P(
                           characters::ExtractAll(reader, f / L"out", {.cancel = cancel});
                       }}),
     [](const auto& testInfo) { return std::string(testInfo.param.label); });
+
+// A run-length BMP of one column at the pixel limit: a thousand bytes that expand to hundreds of
+// megabytes, all of it index 0.
+std::string ColumnBmp() {
+    const auto le32 = [](std::uint32_t v) {
+        return std::string{static_cast<char>(v), static_cast<char>(v >> 8),
+                           static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+    };
+    std::string palette;
+    for (unsigned i = 0; i < 256; ++i)
+        palette += std::string(3, static_cast<char>(i)) + '\0';
+    const std::string data("\0\1", 2); // the end of the picture, at once
+    const std::uint32_t offset = 14 + 40 + static_cast<std::uint32_t>(palette.size());
+    return "BM" + le32(offset + 2) + le32(0) + le32(offset) + le32(40) + le32(1) + le32(1u << 26) +
+           std::string("\1\0\x08\0", 4) + le32(1) + le32(2) + le32(2835) + le32(2835) + le32(256) +
+           le32(0) + palette + data;
+}
+
+// A cancel from another thread stops the save's workers in the middle of the largest picture:
+// its expansion, its decoding and its shrinking all look at the flag. How long it takes is
+// measured by hand, not here.
+TEST(CancelledSteps, StopTheWorkersInTheLargestPicture) {
+    const ScratchFolder folder;
+    std::vector<std::wstring> paths;
+    for (const wchar_t* name : {L"a.bmp", L"b.bmp", L"c.bmp"})
+        paths.push_back(folder.WriteFile(name, ColumnBmp()));
+    std::vector<characters::PictureToExport> pictures;
+    for (std::wstring& path : paths)
+        pictures.push_back({.path = &path, .settings = &shrinking});
+    characters::CZipWriter writer;
+    writer.Open(folder / L"out.zip");
+    characters::CUsedEntryNames usedNames{};
+    CCancelFlag flag;
+    std::thread canceller([&flag] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        flag.Cancel();
+    });
+    EXPECT_THROW(characters::ExportPictures(usedNames, pictures, writer,
+                                            {.cancel = &flag, .progress = nullptr, .workers = 3}),
+                 characters::CCancelled);
+    canceller.join();
+}
 
 } // namespace

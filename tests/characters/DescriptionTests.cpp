@@ -1,4 +1,5 @@
 #include "characters/Description.h"
+#include "characters/DescriptionTooLarge.h"
 #include "characters/Exception.h"
 #include "characters/Filesystem.h"
 #include "support/ScratchFolder.h"
@@ -190,6 +191,21 @@ INSTANTIATE_TEST_SUITE_P(
                        .text = "[Character]\nName=A\n[Character]\nName=B\n",
                        .message = "duplicate section name"}),
     [](const auto& testInfo) { return testInfo.param.label; });
+
+// A file one byte over the limit is refused unread; one at the limit is parsed as any other.
+TEST_F(DescriptionFolder, AFileOverTheSizeLimitIsRefusedBeforeParsing) {
+    const std::string head = "[Character]\nName=Ann\n;";
+    const std::string atLimit =
+        head + std::string(characters::maxDescriptionBytes - head.size() - 1, 'x') + "\n";
+    EXPECT_EQ(Read(atLimit).name, L"Ann");
+    try {
+        Read(atLimit + "\n");
+        ADD_FAILURE() << "read";
+    } catch (const characters::CDescriptionTooLarge& error) {
+        EXPECT_EQ(error.Size(), characters::maxDescriptionBytes + 1);
+        EXPECT_STREQ(error.what(), "description too large: 16777217 bytes, more than 16777216");
+    }
+}
 
 TEST(ReadDescription, AMissingFileFailsAsEmpty) {
     const ScratchFolder folder;

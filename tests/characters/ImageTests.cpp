@@ -1,5 +1,7 @@
 #include "characters/FreeImageBitmap.h"
 #include "characters/ImageConversions.h"
+#include "characters/PictureFormats.h"
+#include "characters/PictureRefusal.h"
 #include "characters/Utf8.h"
 #include "support/FailingStreamBuf.h"
 #include "support/PictureMaking.h"
@@ -124,6 +126,43 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenFile{
             .name = "truncated", .bytes = TruncatedPng(), .missing = false, .failure = "load"}),
     [](const testing::TestParamInfo<BrokenFile>& test) { return std::string(test.param.name); });
+
+// Whole files whose data a decoder finds broken on the way: it would still make a picture, with
+// grey or missing parts, and says so only in a warning.
+class ImageLoadDamage : public testing::TestWithParam<std::pair<const char*, std::string>> {};
+
+TEST_P(ImageLoadDamage, IsRefusedAsDamaged) {
+    ScratchFolder folder;
+    const std::wstring path = folder.WriteFile(L"picture", GetParam().second);
+    ASSERT_TRUE(characters::IsUsablePicture(path)) << "the gate already refuses it";
+    try {
+        CFreeImageBitmap picture(path);
+        ADD_FAILURE() << "decoded";
+    } catch (const characters::CPictureRefusal& refusal) {
+        EXPECT_EQ(refusal.GetKind(), characters::CPictureRefusal::Kind::damaged);
+        EXPECT_STREQ(refusal.what(), "load");
+    }
+}
+
+// The entropy-coded data of the scan cut in half, the end marker right after it.
+std::string JpegWithScanCut() {
+    const std::string jpeg = Encode(MakeNoise(64, 64, 24), FIF_JPEG, 0);
+    const std::size_t scan = jpeg.find("\xFF\xDA");
+    return jpeg.substr(0, scan + (jpeg.size() - scan) / 2) + "\xFF\xD9";
+}
+
+// The checksum of the pixel data's chunk broken.
+std::string PngWithBadChecksum() {
+    std::string png = Encode(MakeNoise(16, 16, 24), FIF_PNG, 0);
+    const std::size_t endChunk = png.size() - 12;
+    png[endChunk - 1] = static_cast<char>(png[endChunk - 1] ^ 0x55);
+    return png;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ImageLoadDamage,
+                         testing::Values(std::pair{"jpeg_scan_cut", JpegWithScanCut()},
+                                         std::pair{"png_bad_checksum", PngWithBadChecksum()}),
+                         [](const auto& test) { return std::string(test.param.first); });
 
 TEST(ImageLoad, FolderInsteadOfFileFailsToGetItsType) {
     ScratchFolder folder;
@@ -292,10 +331,16 @@ TEST(ImageRescale, BoxKeepsWhatTheCodecKeeps) {
         ExpectSamePicture(characters::RescaleBox(picture, 13, 7),
                           picture.Rescale(13, 7, FILTER_BOX));
     }
-    const CFreeImageBitmap palettized = MakePalettized(
-        30, 20, [](unsigned x, unsigned) { return std::uint8_t(x); }, 4);
-    ExpectSamePicture(characters::RescaleBox(palettized, 9, 6),
-                      palettized.Rescale(9, 6, FILTER_BOX));
+    for (const int transparent : {4, -1}) {
+        const CFreeImageBitmap palettized = MakePalettized(
+            30, 20, [](unsigned x, unsigned y) { return std::uint8_t(x * y); }, transparent);
+        ExpectSamePicture(characters::RescaleBox(palettized, 9, 6),
+                          palettized.Rescale(9, 6, FILTER_BOX));
+    }
+    const CFreeImageBitmap grey = MakeNoise(31, 57, 8);
+    ASSERT_EQ(grey.GetColorType(), FIC_MINISBLACK);
+    ExpectSamePicture(characters::RescaleBox(grey, 7, 20), grey.Rescale(7, 20, FILTER_BOX));
+    ExpectSamePicture(characters::RescaleBox(grey, 1, 3), grey.Rescale(1, 3, FILTER_BOX));
     ExpectSamePicture(characters::RescaleBox(MakeGrey16(), 2, 1),
                       MakeGrey16().Rescale(2, 1, FILTER_BOX));
 

@@ -1,6 +1,7 @@
 #include "characters/Filesystem.h"
 #include "characters/ImageConversions.h"
 #include "characters/Masks.h"
+#include "characters/PackageLimits.h"
 #include "characters/PictureExport.h"
 #include "characters/ZipOperations.h"
 #include "characters/ZipReader.h"
@@ -500,6 +501,36 @@ INSTANTIATE_TEST_SUITE_P(Limits, PictureExportLimit,
                          [](const testing::TestParamInfo<LimitCase>& test) {
                              return std::string(test.param.name);
                          });
+
+// What is known before a save starts is held against the package's limits, small ones here.
+TEST_F(PictureExport, KnownEntriesAndBytesAreCheckedBeforeTheSave) {
+    std::wstring plain = pictures.WriteFile(L"art/a.png", std::string(10, 'x'));
+    std::wstring masked = pictures.WriteFile(L"art/b.png", std::string(10, 'x'));
+    pictures.WriteFile(L"art/b.mask", std::string(5, 'x'));
+    const ExportSettings kept{.keepOriginal = true};
+    const ExportSettings optimised = Optimise();
+    const std::vector<characters::PictureToExport> keptPictures{
+        {.path = &plain, .settings = &kept}, {.path = &masked, .settings = &kept}};
+    const auto refusal = [&](const std::vector<characters::PictureToExport>& toSave,
+                             characters::ArchiveLimits limits) -> std::string {
+        try {
+            characters::CheckPackageRoom(toSave, 1, limits);
+        } catch (const characters::CPackageTooLarge& error) {
+            return error.what();
+        }
+        return "(no failure)";
+    };
+    // Four entries (a, b, b's mask, the description) and 25 bytes.
+    EXPECT_EQ(refusal(keptPictures, {.totalBytes = 25, .entries = 4}), "(no failure)");
+    EXPECT_EQ(refusal(keptPictures, {.totalBytes = 25, .entries = 3}),
+              "zip too many files: more than 3");
+    EXPECT_EQ(refusal(keptPictures, {.totalBytes = 24, .entries = 4}),
+              "zip too large: more than 24 bytes");
+    // A picture to re-encode has no known size yet.
+    const std::vector<characters::PictureToExport> optimisedPictures{
+        {.path = &plain, .settings = &optimised}, {.path = &masked, .settings = &optimised}};
+    EXPECT_EQ(refusal(optimisedPictures, {.totalBytes = 0, .entries = 4}), "(no failure)");
+}
 
 TEST_F(PictureExport, JpegTakenRotatedIsStoredUpright) {
     const Rgba left{.r = 220, .g = 30, .b = 30, .a = 255};

@@ -1,6 +1,7 @@
 #include "characters/Filesystem.h"
 #include "characters/FreeImageBitmap.h"
 #include "characters/PictureFormats.h"
+#include "characters/PictureRefusal.h"
 #include "characters/Utf8.h"
 #include "support/BuildPaths.h"
 #include "support/PictureMaking.h"
@@ -81,6 +82,32 @@ std::string JpegWithScans(unsigned width, unsigned height, unsigned scans) {
         bytes += std::string("\xFF\xDA", 2) + Be16(8) + std::string("\x01\x01\x00\x01\x3F\x00", 6) +
                  std::string("\x12\xFF\x00\x34\xFF\xD3\x56", 7);
     return bytes + std::string("\xFF\xD9", 2);
+}
+
+// The chunk that ends every PNG.
+std::string PngEnd() {
+    return Be32(0) + "IEND" + Be32(0xAE426082);
+}
+
+// A JPEG of `scans` scans with `between` after the frame header, before the scans.
+std::string JpegWithSegment(unsigned width, unsigned height, const std::string& between,
+                            unsigned scans) {
+    const std::string plain = JpegWithScans(width, height, scans);
+    const std::size_t frameEnd = JpegHeader(width, height, 1).size();
+    return plain.substr(0, frameEnd) + between + plain.substr(frameEnd);
+}
+
+// `scans` scans of a grey picture, as the bytes of one segment, without the picture's end.
+std::string Scans(unsigned scans) {
+    std::string bytes;
+    for (unsigned scan = 0; scan < scans; ++scan)
+        bytes += std::string("\xFF\xDA", 2) + Be16(8) + std::string("\x01\x01\x00\x01\x3F\x00", 6) +
+                 std::string("\x12\x34", 2);
+    return bytes;
+}
+
+std::string Cut(const std::string& bytes, std::size_t dropped) {
+    return bytes.substr(0, bytes.size() - dropped);
 }
 
 struct HeaderCase {
@@ -268,7 +295,8 @@ TEST_P(PictureGate, RefusesWhatNoDecoderMayTouch) {
 INSTANTIATE_TEST_SUITE_P(
     Files, PictureGate,
     testing::Values(
-        LimitCase{.name = "AtTheLimit", .bytes = PngHeader(8192, 8192), .failure = noFailure},
+        LimitCase{
+            .name = "AtTheLimit", .bytes = PngHeader(8192, 8192) + PngEnd(), .failure = noFailure},
         LimitCase{.name = "OneRowOver",
                   .bytes = PngHeader(8192, 8193),
                   .failure = "picture too large: 8192 x 8193 pixels, more than 67108864"},
@@ -341,6 +369,119 @@ INSTANTIATE_TEST_SUITE_P(
                 c = '_';
         return name;
     });
+
+using Kind = characters::CPictureRefusal::Kind;
+
+struct RefusalCase {
+    const char* name;
+    std::string bytes;
+    std::optional<Kind> kind; // empty when the picture is let through
+    const char* format = "";  // for Kind::unreadFormat
+};
+
+std::ostream& operator<<(std::ostream& out, const RefusalCase& c) {
+    return out << c.name;
+}
+
+class PictureRefusalKind : public testing::TestWithParam<RefusalCase> {};
+
+// The user is told which refusal it is; the decoders never see a refused file.
+TEST_P(PictureRefusalKind, TellsWhyThePictureIsRefused) {
+    ScratchFolder folder;
+    const std::wstring path = folder.WriteFile(L"picture", GetParam().bytes);
+    try {
+        characters::CheckPicture(path);
+        EXPECT_FALSE(GetParam().kind.has_value()) << "let through";
+    } catch (const characters::CPictureRefusal& refusal) {
+        ASSERT_TRUE(GetParam().kind.has_value()) << "refused: " << refusal.what();
+        EXPECT_EQ(refusal.GetKind(), *GetParam().kind);
+        EXPECT_EQ(refusal.FormatName(), GetParam().format);
+    }
+}
+
+std::string Made(FREE_IMAGE_FORMAT format) {
+    return Encode(picture_making::MakePalettized(
+                      9, 7, [](unsigned x, unsigned y) { return std::uint8_t(x + y); }, -1),
+                  format, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PictureRefusalKind,
+    testing::Values(
+        RefusalCase{.name = "whole_png", .bytes = Made(FIF_PNG), .kind = std::nullopt},
+        RefusalCase{.name = "whole_jpeg", .bytes = Made(FIF_JPEG), .kind = std::nullopt},
+        RefusalCase{.name = "whole_gif", .bytes = Made(FIF_GIF), .kind = std::nullopt},
+        RefusalCase{.name = "whole_bmp", .bytes = Made(FIF_BMP), .kind = std::nullopt},
+        RefusalCase{.name = "png_without_its_end_chunk",
+                    .bytes = Cut(Made(FIF_PNG), 12),
+                    .kind = Kind::endsEarly},
+        RefusalCase{.name = "png_cut_in_its_data",
+                    .bytes = Made(FIF_PNG).substr(0, 50),
+                    .kind = Kind::endsEarly},
+        RefusalCase{.name = "jpeg_without_its_end_marker",
+                    .bytes = Cut(Made(FIF_JPEG), 2),
+                    .kind = Kind::endsEarly},
+        RefusalCase{.name = "jpeg_cut_in_its_scan",
+                    .bytes = Cut(Made(FIF_JPEG), 20),
+                    .kind = Kind::endsEarly},
+        RefusalCase{.name = "gif_without_its_trailer",
+                    .bytes = Cut(Made(FIF_GIF), 1),
+                    .kind = Kind::endsEarly},
+        RefusalCase{.name = "bmp_short_of_its_last_row",
+                    .bytes = Cut(Made(FIF_BMP), 1),
+                    .kind = Kind::endsEarly},
+        RefusalCase{
+            .name = "bmp_header_alone", .bytes = BmpHeader(40, 3, 3), .kind = Kind::endsEarly},
+        // A length field of zero, which a decoder reads on after: for a reserved marker every
+        // decoder does, so the scans after it count; an application segment's is refused.
+        RefusalCase{.name = "jpeg_reserved_marker_of_length_zero",
+                    .bytes = JpegWithSegment(8192, 8192, std::string("\xFF\xF6\0\0", 4), 33),
+                    .kind = Kind::tooCostly},
+        RefusalCase{.name = "jpeg_application_marker_of_length_zero",
+                    .bytes = JpegWithSegment(64, 64, std::string("\xFF\xEF\0\0", 4), 3),
+                    .kind = Kind::damaged},
+        RefusalCase{.name = "jpeg_frame_length_unlike_its_components",
+                    .bytes = std::string("\xFF\xD8\xFF\xC0", 4) + Be16(12) + "\x08" + Be16(8) +
+                             Be16(8) + std::string("\x01\x01\x11\0\0\0", 6) +
+                             std::string("\xFF\xD9", 2),
+                    .kind = Kind::damaged},
+        // A reserved marker has no length for the decoders: what its "length" would cover is
+        // read, scans and all.
+        RefusalCase{.name = "jpeg_scans_behind_a_reserved_marker",
+                    .bytes = JpegWithSegment(
+                        8192, 8192, std::string("\xFF\xF6", 2) + Be16(2 + 14 * 40) + Scans(40), 1),
+                    .kind = Kind::tooCostly},
+        RefusalCase{.name = "too_large", .bytes = PngHeader(8193, 8192), .kind = Kind::tooLarge},
+        RefusalCase{.name = "text", .bytes = "Just words.", .kind = Kind::notAPicture},
+        RefusalCase{.name = "tiff",
+                    .bytes = Encode(MakeFlat(4, 4, 24), FIF_TIFF, 0),
+                    .kind = Kind::unreadFormat,
+                    .format = "TIFF"},
+        RefusalCase{.name = "ppm",
+                    .bytes = Encode(MakeFlat(4, 4, 24), FIF_PPMRAW, 0),
+                    .kind = Kind::unreadFormat,
+                    .format = "PPM"},
+        RefusalCase{.name = "webp",
+                    .bytes = "RIFF" + Le32(30) + "WEBPVP8 " + std::string(18, '\0'),
+                    .kind = Kind::unreadFormat,
+                    .format = "WebP"},
+        RefusalCase{.name = "psd",
+                    .bytes = "8BPS" + std::string(30, '\1'),
+                    .kind = Kind::unreadFormat,
+                    .format = "PSD"},
+        RefusalCase{.name = "ico",
+                    .bytes = Encode(MakeFlat(16, 16, 24), FIF_ICO, 0),
+                    .kind = Kind::unreadFormat,
+                    .format = "ICO"},
+        RefusalCase{.name = "heic",
+                    .bytes = Be32(24) + "ftypheic" + std::string(12, '\0'),
+                    .kind = Kind::unreadFormat,
+                    .format = "HEIC"},
+        RefusalCase{.name = "avif",
+                    .bytes = Be32(24) + "ftypavif" + std::string(12, '\0'),
+                    .kind = Kind::unreadFormat,
+                    .format = "AVIF"}),
+    [](const testing::TestParamInfo<RefusalCase>& test) { return std::string(test.param.name); });
 
 TEST(PictureGate, OnlyRegularFilesAreRead) {
     ScratchFolder folder;

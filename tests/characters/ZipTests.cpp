@@ -1,3 +1,4 @@
+#include "characters/PackageLimits.h"
 #include "characters/Utf8.h"
 #include "characters/ZipHandle.h"
 #include "characters/ZipOperations.h"
@@ -870,3 +871,45 @@ TEST(ZipHandle, FailedClosesStillLetGo) {
     // Destruction closes nothing a second time.
     EXPECT_EQ(closes, (std::vector<std::string>{"entry broken", "archive broken"}));
 }
+
+namespace {
+
+// The writer makes no package that opening would refuse: here with limits small enough to see.
+TEST(ZipWriterLimits, StopAtTheEntryOrByteThatGoesPast) {
+    ScratchFolder folder;
+    const auto tooLarge = [](auto&& action) -> std::string {
+        try {
+            action();
+        } catch (const characters::CPackageTooLarge& error) {
+            return error.what();
+        }
+        return "(no failure)";
+    };
+    {
+        CZipWriter writer({.totalBytes = 1000, .entries = 2});
+        writer.Open(folder / L"entries.zip");
+        std::istringstream a("a");
+        AddEntryFromStream(writer, a, L"a.txt");
+        std::istringstream b(IncompressibleBytes(10));
+        writer.AddDeflatedEntry(L"b.bin", characters::Deflate(b));
+        std::istringstream c("c");
+        EXPECT_EQ(tooLarge([&] { AddEntryFromStream(writer, c, L"c.txt"); }),
+                  "zip too many files: more than 2");
+    }
+    {
+        // Streamed bytes count as written, prepared ones by the size they declare.
+        CZipWriter writer({.totalBytes = 100, .entries = 10});
+        writer.Open(folder / L"bytes.zip");
+        std::istringstream fits(std::string(60, 'x'));
+        AddEntryFromStream(writer, fits, L"fits.txt");
+        std::istringstream over(std::string(41, 'x'));
+        EXPECT_EQ(tooLarge([&] { AddEntryFromStream(writer, over, L"over.txt"); }),
+                  "zip too large: more than 100 bytes");
+        std::istringstream prepared(IncompressibleBytes(41));
+        const characters::DeflatedBytes deflated = characters::Deflate(prepared);
+        EXPECT_EQ(tooLarge([&] { writer.AddDeflatedEntry(L"over.bin", deflated); }),
+                  "zip too large: more than 100 bytes");
+    }
+}
+
+} // namespace

@@ -25,6 +25,7 @@ const std::map<std::string, Entry> entries{
     {"zip", velmora_fuzz::ExtractZipInput},
     {"package", velmora_fuzz::OpenPackageInput},
     {"picture", velmora_fuzz::ExportPictureInput},
+    {"scans", velmora_fuzz::CountScansInput},
 };
 
 struct Finding {

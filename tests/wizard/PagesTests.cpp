@@ -487,7 +487,7 @@ void PagesTests::saveFailureSaysWhichFileAndWhy_data() {
     QTest::newRow("pose no picture") << "text"
                                      << "\"walk.png\": not a picture";
     QTest::newRow("pose damaged") << "damaged"
-                                  << "\"walk.png\": damaged picture";
+                                  << "\"walk.png\": damaged picture (it ends early)";
 }
 
 // Pictures can change on the disk after they were chosen; the save then says which one failed.
