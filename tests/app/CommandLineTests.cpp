@@ -2,6 +2,7 @@
 #include "characters/Utf8.h"
 #include "support/BuildPaths.h"
 #include "support/Command.h"
+#include "support/OpenFiles.h"
 #include "support/Pictures.h"
 #include "support/PythonZip.h"
 #include "support/ScratchFolder.h"
@@ -338,11 +339,11 @@ TEST_F(CommandLine, AnInterruptedBuildLeavesNothingAndEndsByTheSignal) {
                     "ann.vmcharacter", static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        // Once the temporary package exists the save is under way.
+        // Once the temporary package is open the save is under way; it may have no name yet.
         int status = 0;
         pid_t ended = 0;
         while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 &&
-               NamesIn(folder.Path()).size() == before.size())
+               !testing_support::HasFileOpenIn(child, folder.Path()))
             std::this_thread::yield();
         if (ended == 0) {
             ASSERT_EQ(::kill(child, signal), 0);
