@@ -109,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
                 .message = unableToSave + "\"out.vmcharacter\": No such file or directory\n"},
         Refusal{.label = "NotAPackage",
                 .arguments = "art/ann.txt",
-                .message = "There is not an Velmora Character package.\n"}),
+                .message = "This is not a Velmora Character package.\n\"ann.txt\": not a zip "
+                           "archive\n"}),
     [](const auto& testInfo) { return std::string(testInfo.param.label); });
 
 // No shell can start a process without even its own path; a parent that does so gets the
@@ -250,7 +251,8 @@ TEST_F(CommandLine, DoubleDashEndsTheOptions) {
     folder.WriteFile(L"--help", "not a package");
     const CommandResult result = RunProgram(folder, "-- --help");
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.output, "There is not an Velmora Character package.\n");
+    EXPECT_EQ(result.output,
+              "This is not a Velmora Character package.\n\"--help\": not a zip archive\n");
 }
 
 // A usage error says what is wrong and where to look, exits with 2 and does nothing at all.

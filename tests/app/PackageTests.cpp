@@ -46,7 +46,7 @@ using Strings = std::vector<std::string>;
 namespace {
 
 const std::wstring unableToSave = L"Unable to save file.";
-const std::wstring notAPackage = L"There is not an Velmora Character package.";
+const std::wstring notAPackage = L"This is not a Velmora Character package.";
 
 // Everything below a folder, so a test can tell that a failure left nothing behind.
 std::map<std::string, std::string> Contents(const fs::path& root) {
@@ -675,10 +675,76 @@ TEST_F(PackageOpen, RefusesWhatIsNotAPackageWithoutTouchingTheDocument) {
     EXPECT_FALSE(OpenPackage(badDescription, document, nullptr));
 
     ExpectUnchanged();
-    EXPECT_EQ(dialogs.Texts(), std::vector<std::wstring>(4, notAPackage));
+    EXPECT_EQ(dialogs.Texts(),
+              (std::vector<std::wstring>{
+                  notAPackage + L"\n\"Bob.vmcharacter\": not a zip archive",
+                  notAPackage + L"\n\"missing.vmcharacter\": No such file or directory",
+                  notAPackage + L"\n\"NoDescription.vmcharacter\": no description.txt in it",
+                  notAPackage + L"\n\"description.txt\": not a character description"}));
     EXPECT_TRUE(Contents(characters::ToPath(document.workingFolder)).empty())
         << "a failed open leaves nothing of its package behind";
 }
+
+namespace {
+
+// A file that is no package, and the line that says why under the message.
+struct NotAPackage {
+    const char* label;
+    std::wstring (*make)(const ScratchFolder& scratch);
+    std::wstring cause;
+};
+
+class PackageOpenRefuses : public PackageOpen, public ::testing::WithParamInterface<NotAPackage> {};
+
+} // namespace
+
+TEST_P(PackageOpenRefuses, SayingWhyAndTouchingNothing) {
+    EXPECT_FALSE(OpenPackage(GetParam().make(scratch), document, nullptr));
+    ExpectUnchanged();
+    EXPECT_EQ(dialogs.Texts(), std::vector<std::wstring>{notAPackage + L"\n" + GetParam().cause});
+    EXPECT_TRUE(Contents(characters::ToPath(GetWorkingFolder(document))).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PackageOpenRefuses,
+    ::testing::Values(
+        NotAPackage{.label = "AFolder",
+                    .make =
+                        [](const ScratchFolder& scratch) {
+                            fs::create_directory(scratch.Path() / "Folder.vmcharacter");
+                            return scratch / L"Folder.vmcharacter";
+                        },
+                    .cause = L"\"Folder.vmcharacter\": Is a directory"},
+        NotAPackage{.label = "DescriptionIsAFolder",
+                    .make =
+                        [](const ScratchFolder& scratch) {
+                            return WriteArchive(scratch / L"Odd.vmcharacter",
+                                                {{L"description.txt/a.png", "a"}});
+                        },
+                    .cause = L"\"Odd.vmcharacter\": no description.txt in it"},
+        NotAPackage{.label = "EntryLeadingOut",
+                    .make =
+                        [](const ScratchFolder& scratch) {
+                            return WriteArchive(scratch / L"Evil.vmcharacter",
+                                                {{L"description.txt", "[Character]\r\nName=E\r\n"},
+                                                 {L"../evil.png", "evil"}});
+                        },
+                    .cause = L"\"Evil.vmcharacter\": an entry's name leads out of the package"},
+        NotAPackage{.label = "TooManyEntries",
+                    .make =
+                        [](const ScratchFolder& scratch) {
+                            characters::CZipWriter writer;
+                            writer.Open(scratch / L"Many.vmcharacter");
+                            for (std::uint64_t i = 0; i <= characters::maxExtractedEntries; ++i) {
+                                writer.OpenNewFile(std::to_wstring(i));
+                                writer.CloseFile();
+                            }
+                            writer.Close();
+                            return scratch / L"Many.vmcharacter";
+                        },
+                    .cause = L"\"Many.vmcharacter\": more than 65,536 entries, the most a "
+                             L"package may hold"}),
+    [](const auto& testInfo) { return std::string(testInfo.param.label); });
 
 TEST_F(PackageOpen, LeavesOutPicturesTheArchiveDoesNotHold) {
     const std::wstring path =
@@ -780,7 +846,17 @@ TEST_F(PackageOpen, ABombIsRefusedAndLeavesNothingBehind) {
             << characters::ToUtf8(name);
     }
     ExpectUnchanged();
-    EXPECT_EQ(dialogs.Texts(), std::vector<std::wstring>(2, notAPackage));
+    // Unless the temporary folder has less room than any package may take, the limit is 4 GiB.
+    const bool roomy = characters::DefaultExtractionLimits(document.workingFolder).totalBytes ==
+                       characters::maxExtractedBytes;
+    ASSERT_EQ(dialogs.Texts().size(), 2u);
+    EXPECT_EQ(dialogs.Texts()[0], notAPackage + L"\n\"past.vmcharacter\": damaged zip archive");
+    EXPECT_EQ(dialogs.Texts()[1].rfind(notAPackage + L"\n\"huge.vmcharacter\": more than ", 0), 0u);
+    if (roomy) {
+        EXPECT_EQ(dialogs.Texts()[1],
+                  notAPackage + L"\n\"huge.vmcharacter\": more than 4 GiB unpacked, the most a "
+                                L"package may hold");
+    }
     EXPECT_EQ(Contents(characters::ToPath(document.workingFolder)), before);
 }
 
