@@ -4,6 +4,12 @@
 
 #include <stdexcept>
 
+namespace {
+
+const std::wstring workingFolderName = L"CharacterWizard";
+
+} // namespace
+
 CCharacterDocument::CCharacterDocument()
     : unchangedCharacter(record.character), unchangedSettings(exportSettings) {}
 
@@ -33,9 +39,19 @@ std::wstring GetWorkingFolder(CCharacterDocument& document) {
         return document.workingFolder;
     const std::wstring productFolder = characters::GetProductTempFolder();
     if (!productFolder.empty())
-        document.workingFolder =
-            characters::CreateUniqueFolder(L"CharacterWizard", L"", productFolder);
+        document.workingFolder = characters::CreateHeldFolder(workingFolderName, productFolder,
+                                                              document.workingFolderLock);
     if (document.workingFolder.empty())
         throw std::runtime_error("create temp folder");
     return document.workingFolder;
+}
+
+void RemoveAbandonedWorkingFolders() noexcept {
+    try {
+        const std::wstring productFolder = characters::GetProductTempFolder();
+        if (!productFolder.empty())
+            characters::RemoveAbandonedFolders(productFolder, workingFolderName);
+    } catch (...) {
+        // Leftovers are only wasted space; the next start tries again.
+    }
 }

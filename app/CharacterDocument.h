@@ -2,6 +2,7 @@
 
 #include "app/CharacterRecord.h"
 #include "characters/ExportSettings.h"
+#include "characters/FolderLock.h"
 
 #include <string>
 
@@ -17,6 +18,8 @@ public:
     CCharacterDocument& operator=(const CCharacterDocument&) = delete;
 
     std::wstring workingFolder; // where opened packages are unpacked; empty until first needed
+    // Marks the working folder as in use by this process, for as long as the document lives.
+    characters::CFolderLock workingFolderLock;
     CCharacterRecord record;
     characters::ExportSettings exportSettings;
 
@@ -37,5 +40,10 @@ void MarkUnchanged(CCharacterDocument& document);
 bool HasChanges(const CCharacterDocument& document);
 
 // The document's private working folder, created on first use and kept for the document's
-// life. Throws std::runtime_error("create temp folder") when none can be created.
+// life, held in use all along. Throws std::runtime_error("create temp folder") when none can be
+// created.
 std::wstring GetWorkingFolder(CCharacterDocument& document);
+
+// Removes the working folders that processes now gone left behind: a process killed outright
+// cannot remove its own. Folders of running processes are held and stay. Never throws.
+void RemoveAbandonedWorkingFolders() noexcept;

@@ -1,6 +1,7 @@
 #include "app/MessageText.h"
 
 #include "characters/DescriptionTooLarge.h"
+#include "app/PackageRefusal.h"
 #include "characters/Exception.h"
 #include "characters/FileFailure.h"
 #include "characters/PackageLimits.h"
@@ -9,10 +10,12 @@
 #include "characters/Utf8.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QString>
 #include <boost/property_tree/ptree.hpp>
 #include <boost/system/system_error.hpp>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ios>
@@ -48,7 +51,7 @@ std::wstring InvalidDescriptionMessage() {
 }
 
 std::wstring NotAPackageMessage() {
-    return QCoreApplication::translate("MessageText", "There is not an Velmora Character package.")
+    return QCoreApplication::translate("MessageText", "This is not a Velmora Character package.")
         .toStdWString();
 }
 
@@ -117,6 +120,46 @@ QString PictureRefusalReason(const std::wstring& path, const characters::CPictur
                : Translated(QT_TRANSLATE_NOOP("MessageText", "not a picture"));
 }
 
+// A number of bytes as the user reads it: "4 GiB", "1.5 GiB", whole units without decimals.
+QString DataSize(std::uint64_t bytes) {
+    std::uint64_t unit = 1;
+    while (unit <= bytes / 1024)
+        unit *= 1024;
+    return QLocale().formattedDataSize(static_cast<qint64>(bytes), bytes % unit == 0 ? 0 : 1);
+}
+
+// Why a file that could be read is no character package.
+QString PackageRefusalReason(const CPackageRefusal& refusal) {
+    using Why = CPackageRefusal::Why;
+    switch (refusal.Reason()) {
+    case Why::NotAZipArchive:
+        return Translated(QT_TRANSLATE_NOOP("MessageText", "not a zip archive"));
+    case Why::DamagedArchive:
+        return Translated(QT_TRANSLATE_NOOP("MessageText", "damaged zip archive"));
+    case Why::EntryOutside:
+        return Translated(
+            QT_TRANSLATE_NOOP("MessageText", "an entry's name leads out of the package"));
+    case Why::NoDescription:
+        return Translated(QT_TRANSLATE_NOOP("MessageText", "no description.txt in it"));
+    case Why::NotADescription:
+        return Translated(QT_TRANSLATE_NOOP("MessageText", "not a character description"));
+    case Why::TooManyEntries:
+        return Translated(QT_TRANSLATE_NOOP("MessageText",
+                                            "more than %1 entries, the most a package may hold"))
+            .arg(QLocale().toString(static_cast<qulonglong>(refusal.Limit())));
+    case Why::TooLarge:
+        return Translated(QT_TRANSLATE_NOOP("MessageText",
+                                            "more than %1 unpacked, the most a package may hold"))
+            .arg(DataSize(refusal.Limit()));
+    case Why::NoRoom:
+        return Translated(QT_TRANSLATE_NOOP(
+                              "MessageText",
+                              "more than %1 unpacked, all the room the temporary folder has left"))
+            .arg(DataSize(refusal.Limit()));
+    }
+    return {};
+}
+
 // Why a step on the file failed, as the user may understand it.
 QString Reason(const std::wstring& path, const std::exception_ptr& cause) {
     try {
@@ -149,6 +192,8 @@ QString Reason(const std::wstring& path, const std::exception_ptr& cause) {
         return PictureRefusalReason(path, refusal);
     } catch (const characters::CException& error) {
         return QString::fromUtf8(error.what());
+    } catch (const CPackageRefusal& refusal) {
+        return PackageRefusalReason(refusal);
     } catch (const boost::property_tree::ptree_error&) {
         const QString unreadable = Unreadable(path);
         return unreadable.isEmpty()

@@ -17,7 +17,8 @@ std::wstring InvalidPictureMessage(const std::wstring& path);
 // A description file that cannot be read.
 std::wstring InvalidDescriptionMessage();
 
-// A file chosen as a package that does not open as one.
+// A file chosen as a package that does not open as one. The reason goes on a second line
+// (WithCause): no such file, not a zip archive, no description.txt in it, a limit passed.
 std::wstring NotAPackageMessage();
 
 // The question before a package replaces the file at `path`, and its caption.

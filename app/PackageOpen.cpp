@@ -3,18 +3,27 @@
 #include "app/CharacterDocument.h"
 #include "app/Dialogs.h"
 #include "app/MessageText.h"
+#include "app/PackageRefusal.h"
 #include "app/WaitCursor.h"
 #include "characters/CancelFlag.h"
+#include "characters/Cancelled.h"
 #include "characters/Description.h"
+#include "characters/FileFailure.h"
 #include "characters/Filesystem.h"
 #include "characters/PathText.h"
 #include "characters/WorkingFolders.h"
 #include "characters/ZipOperations.h"
 #include "characters/ZipReader.h"
 
+#include <boost/filesystem/exception.hpp>
 #include <boost/filesystem/operations.hpp>
+#include <boost/property_tree/exceptions.hpp>
+#include <exception>
+#include <ios>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <system_error>
 #include <vector>
 
 namespace fs = boost::filesystem;
@@ -68,24 +77,85 @@ void RemoveEarlierPackages(const std::wstring& workingFolder, const std::wstring
         characters::RemoveFolder(entry, true);
 }
 
+// What a failed step on the package's archive tells, as the reason the file is no package.
+CPackageRefusal RefusalOf(const std::string& step, const characters::ExtractionLimits& limits) {
+    using Why = CPackageRefusal::Why;
+    if (step == "unzip open")
+        return CPackageRefusal(Why::NotAZipArchive);
+    if (step == "unzip too many files")
+        return CPackageRefusal(Why::TooManyEntries, limits.entries);
+    if (step == "unzip too large")
+        return CPackageRefusal(limits.totalBytes < characters::maxExtractedBytes ? Why::NoRoom
+                                                                                 : Why::TooLarge,
+                               limits.totalBytes);
+    if (step == "unzip unsafe file path")
+        return CPackageRefusal(Why::EntryOutside);
+    return CPackageRefusal(Why::DamagedArchive);
+}
+
+// Raises the failure being handled, of a step on the package's archive, naming the package: the
+// system's reason when reading it failed, otherwise why it is no package. What failed on the
+// working folder instead (a full temporary disk, a folder that cannot be made) is no fault of
+// the package and passes as it is, as does a cancel.
+[[noreturn]] void RaiseNamingThePackage(const std::wstring& packagePath,
+                                        const characters::ExtractionLimits& limits) {
+    try {
+        throw;
+    } catch (const characters::CCancelled&) {
+        throw;
+    } catch (const std::ios_base::failure&) {
+        throw; // writing an unpacked file
+    } catch (const fs::filesystem_error&) {
+        throw; // making an unpacked folder
+    } catch (const std::system_error&) {
+        throw characters::CFileFailure(packagePath, std::current_exception());
+    } catch (const std::runtime_error& error) {
+        throw characters::CFileFailure(packagePath,
+                                       std::make_exception_ptr(RefusalOf(error.what(), limits)));
+    }
+}
+
 } // namespace
 
 void LoadPackageContents(const std::wstring& packagePath, CCharacterDocument& document,
                          const characters::WorkControl& control) {
     characters::ThrowIfCancelled(control.cancel);
     characters::CZipReader reader;
-    reader.Open(packagePath);
+    try {
+        reader.Open(packagePath);
+    } catch (...) {
+        RaiseNamingThePackage(packagePath, {});
+    }
 
     const std::wstring workingFolder = GetWorkingFolder(document);
     const std::wstring unpacked = characters::CreateUniqueFolder(L"package", L"", workingFolder);
     if (unpacked.empty())
         throw std::runtime_error("create temp folder");
     try {
-        characters::ExtractAll(reader, unpacked, control);
-        reader.Close();
+        const characters::ExtractionLimits limits = characters::DefaultExtractionLimits(unpacked);
+        try {
+            characters::ExtractAll(reader, unpacked, limits, control);
+            reader.Close();
+        } catch (...) {
+            RaiseNamingThePackage(packagePath, limits);
+        }
 
+        // Without its description a zip archive is just an archive; a description that fails
+        // names itself. Its file is gone by the time the user reads why, so the reason is told
+        // here, where the file was read.
+        const std::wstring description =
+            characters::JoinPath(unpacked, L"description.txt", characters::Separators::Local);
+        if (!fs::is_regular_file(fs::symlink_status(characters::ToPath(description))))
+            throw characters::CFileFailure(packagePath, std::make_exception_ptr(CPackageRefusal(
+                                                            CPackageRefusal::Why::NoDescription)));
         CCharacterRecord loaded;
-        loaded.character = characters::ReadDescription(unpacked, L"description.txt");
+        loaded.character = characters::NamingFile(description, [&] {
+            try {
+                return characters::ReadDescription(unpacked, L"description.txt");
+            } catch (const boost::property_tree::ptree_error&) {
+                throw CPackageRefusal(CPackageRefusal::Why::NotADescription);
+            }
+        });
         KeepOnlyPicturesInside(loaded.character, unpacked);
         loaded.packagePath = packagePath;
         const std::wstring fileName =
@@ -109,7 +179,7 @@ bool OpenPackage(const std::wstring& packagePath, CCharacterDocument& document, 
         return true;
     } catch (...) {
         waitCursor.Restore();
-        GetDialogs().ShowError(owner, NotAPackageMessage());
+        GetDialogs().ShowError(owner, WithCause(NotAPackageMessage(), std::current_exception()));
         return false;
     }
 }

@@ -9,13 +9,17 @@ class QWidget;
 
 // Unpacks the package into a fresh folder inside the document's working folder and makes its
 // character the document's. Throws on failure, and then the document's record and the files
-// it uses are exactly as they were. After a successful open the files of earlier packages are
-// removed, so nothing of one package is ever taken for part of another.
+// it uses are exactly as they were. A failure of the package itself is a characters::CFileFailure
+// naming it, around the system's error when it cannot be read, or else a CPackageRefusal saying
+// why it is no package; a description.txt that cannot be read names itself. After a successful open
+// the files of earlier packages are removed, so nothing of one package is ever taken for part of
+// another.
 //
 // May run on a worker thread while nothing else touches the document. `control` may cancel the
 // open (CCancelled is thrown and the document is as it was) and reports one step per entry.
 void LoadPackageContents(const std::wstring& packagePath, CCharacterDocument& document,
                          const characters::WorkControl& control = {});
 
-// The same for the user: any failure is reported as one fixed message and gives false.
+// The same for the user: any failure is reported as one fixed message, with the file at fault
+// and why on a second line, and gives false.
 bool OpenPackage(const std::wstring& packagePath, CCharacterDocument& document, QWidget* owner);

@@ -19,14 +19,20 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <random>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace fs = boost::filesystem;
@@ -94,40 +100,141 @@ fs::path FileToReplace(const fs::path& target) {
     }
 }
 
-// ".NAME.XXXXXX" for mkstemp. A name near the length limit is shortened so that the temporary
-// one still fits, and cut between characters so that it stays valid UTF-8.
+// The temporary name of a package being saved: ".NAME.XXXXXX.saving", the X standing for
+// letters and digits that make it unique. A name near the length limit is shortened so that the
+// temporary one still fits, and cut between characters so that it stays valid UTF-8.
+constexpr std::string_view temporaryPrefix = ".";
+constexpr std::string_view temporaryUnique = "XXXXXX";
+constexpr std::string_view temporarySuffix = ".saving";
+
 std::string TemporaryName(const std::string& name) {
-    constexpr std::string_view prefix = ".";
-    constexpr std::string_view suffix = ".XXXXXX";
-    const std::size_t room = NAME_MAX - prefix.size() - suffix.size();
+    const std::size_t room =
+        NAME_MAX - temporaryPrefix.size() - 1 - temporaryUnique.size() - temporarySuffix.size();
     std::size_t length = std::min(name.size(), room);
     while (length > 0 && length < name.size() && (name[length] & 0xC0) == 0x80)
         --length; // a continuation byte: the cut would split a character
-    return std::string(prefix) + name.substr(0, length) + std::string(suffix);
+    return std::string(temporaryPrefix) + name.substr(0, length) + "." +
+           std::string(temporaryUnique) + std::string(temporarySuffix);
 }
 
-// A temporary file beside the file it is to replace; removed again unless it is moved over it.
+// Whether a file name is one TemporaryName gives, whatever the package.
+bool IsTemporaryName(std::string_view name) {
+    const std::size_t least =
+        temporaryPrefix.size() + 1 + temporaryUnique.size() + temporarySuffix.size();
+    if (name.size() < least || !name.starts_with(temporaryPrefix) ||
+        !name.ends_with(temporarySuffix))
+        return false;
+    name.remove_suffix(temporarySuffix.size());
+    const std::string_view unique = name.substr(name.size() - temporaryUnique.size());
+    name.remove_suffix(unique.size());
+    return name.ends_with('.') && std::all_of(unique.begin(), unique.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+           });
+}
+
+// `name` with its X replaced by letters and digits picked at random.
+std::string WithUniquePart(std::string name) {
+    static constexpr std::string_view letters =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static std::mutex mutex;
+    static std::mt19937 random{std::random_device{}()};
+    const std::lock_guard lock(mutex);
+    std::uniform_int_distribution<std::size_t> pick(0, letters.size() - 1);
+    const std::size_t at = name.size() - temporarySuffix.size() - temporaryUnique.size();
+    for (std::size_t i = 0; i < temporaryUnique.size(); ++i)
+        name[at + i] = letters[pick(random)];
+    return name;
+}
+
+// A save that was killed (power gone, kill -9) where the file system has no unnamed files left
+// its temporary file behind. The next save in the folder removes such files, but only those no
+// running save holds its lock on: each save locks its own for as long as it writes it.
+void RemoveLeftoverTemporaries(const fs::path& folder) noexcept {
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.c_str()), &::closedir);
+    if (!listing)
+        return; // a folder the user may write in but not read: nothing can be found there
+    const int folderFd = ::dirfd(listing.get());
+    try {
+        std::vector<std::string> names;
+        while (const dirent* entry = ::readdir(listing.get())) {
+            if (IsTemporaryName(entry->d_name))
+                names.emplace_back(entry->d_name);
+        }
+        for (const std::string& name : names) {
+            const int fd =
+                ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            struct stat held {};
+            struct stat named {};
+            // Only our own plain files, and only once their lock is ours: then nobody writes them.
+            if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
+                ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                ::fstatat(folderFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+                (void)::unlinkat(folderFd, name.c_str(), 0); // best effort: it stays otherwise
+            (void)::close(fd); // only read from; closing also lets go of the lock
+        }
+    } catch (...) {
+        // Best effort: whatever was not removed now goes with a later save.
+    }
+}
+
+int OpenUnnamed(const char* folder, int flags, mode_t mode) {
+    return ::open(folder, flags, mode);
+}
+
+UnnamedOpenFunction openUnnamed = &OpenUnnamed;
+
+// How many temporary names a save tries before it gives up.
+constexpr int maxTemporaryNames = 100;
+
+// The file a package is written into before it replaces the file it is to replace; removed
+// again unless it is moved over it. Where the file system allows, it has no name at all until
+// the package is complete, so a save that is killed leaves nothing; elsewhere it is a named file
+// beside the package, locked for as long as the save lives.
 class CTemporaryPackage {
 public:
     explicit CTemporaryPackage(const fs::path& replaced) : replaced_(replaced) {
-        std::string pattern =
-            (FolderOf(replaced) / TemporaryName(replaced.filename().string())).string();
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        fd_ = ::mkstemp(buffer.data());
-        if (fd_ < 0)
-            throw SystemError("create temporary package");
-        path_ = buffer.data();
+        const fs::path folder = FolderOf(replaced);
+        fd_ = openUnnamed(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        if (fd_ >= 0) {
+            // It gets its name through /proc, the one way an unprivileged process has.
+            unnamed_ = "/proc/self/fd/" + std::to_string(fd_);
+            if (::access(unnamed_.c_str(), F_OK) == 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0)
+                return;
+            (void)::close(std::exchange(fd_, -1)); // nothing was written to it
+            unnamed_.clear();
+        }
+        // No unnamed files here: a named one, locked before anything goes into it.
+        const std::string pattern = (folder / TemporaryName(replaced.filename().string())).string();
+        for (int attempt = 0; attempt < maxTemporaryNames; ++attempt) {
+            std::vector<char> buffer(pattern.begin(), pattern.end());
+            buffer.push_back('\0');
+            const int fd = ::mkstemps(buffer.data(), static_cast<int>(temporarySuffix.size()));
+            if (fd < 0)
+                throw SystemError("create temporary package");
+            fd_ = fd;
+            path_ = buffer.data();
+            if (HoldsItsName())
+                return;
+            // Another save took it for a leftover in the moment before the lock: it is gone.
+            (void)::close(std::exchange(fd_, -1));
+            path_.clear();
+        }
+        throw std::runtime_error("create temporary package");
     }
     ~CTemporaryPackage() {
-        ::close(fd_);
+        // Removed while it is still locked, so that no other save finds it unlocked.
         if (!path_.empty())
-            ::unlink(path_.c_str());
+            (void)::unlink(path_.c_str()); // best effort: a later save removes what stays
+        (void)::close(fd_);                // the package is not to be kept, whatever closing says
     }
     CTemporaryPackage(const CTemporaryPackage&) = delete;
     CTemporaryPackage& operator=(const CTemporaryPackage&) = delete;
 
-    const std::string& Path() const { return path_; }
+    // Where the archive is written: the file's own name, or the way to it through /proc.
+    const std::string& Path() const { return unnamed_.empty() ? path_ : unnamed_; }
 
     // A replaced package keeps who may read it: its permissions, and its group where the user
     // may give it. A new one is readable like any file the user creates there. Done once the
@@ -155,16 +262,45 @@ public:
             throw SystemError("flush the package");
     }
 
-    // Moves the package over the file it replaces.
+    // Moves the package over the file it replaces. An unnamed file first gets a temporary name
+    // beside it: a link cannot replace a file, a rename can.
     void Replace() {
+        if (!unnamed_.empty())
+            GiveName();
         if (std::rename(path_.c_str(), replaced_.c_str()) != 0)
             throw SystemError("replace package");
         path_.clear();
     }
 
 private:
+    // Whether the lock is taken and the name still leads to the file locked.
+    bool HoldsItsName() const {
+        struct stat held {};
+        struct stat named {};
+        return ::flock(fd_, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd_, &held) == 0 &&
+               ::lstat(path_.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+               named.st_ino == held.st_ino;
+    }
+
+    void GiveName() {
+        const std::string pattern =
+            (FolderOf(replaced_) / TemporaryName(replaced_.filename().string())).string();
+        for (int attempt = 0; attempt < maxTemporaryNames; ++attempt) {
+            std::string name = WithUniquePart(pattern);
+            if (::linkat(AT_FDCWD, unnamed_.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) ==
+                0) {
+                path_ = std::move(name);
+                return;
+            }
+            if (errno != EEXIST)
+                throw SystemError("name the package");
+        }
+        throw std::runtime_error("name the package");
+    }
+
     fs::path replaced_;
-    std::string path_;
+    std::string unnamed_; // "/proc/self/fd/N" while the file has no name
+    std::string path_;    // the file's name, once it has one
     int fd_ = -1;
 };
 
@@ -202,6 +338,7 @@ void WritePackage(const std::wstring& packagePath, const CCharacterDocument& doc
     // A picture that fails names itself; anything else failed on the package.
     characters::NamingFile(packagePath, [&] {
         const fs::path replaced = FileToReplace(characters::ToPath(packagePath));
+        RemoveLeftoverTemporaries(FolderOf(replaced));
         const CPackageFolder folder(replaced);
         CTemporaryPackage temporary(replaced);
         WriteArchive(characters::FromUtf8(temporary.Path()), document, control);
@@ -212,6 +349,12 @@ void WritePackage(const std::wstring& packagePath, const CCharacterDocument& doc
         temporary.Replace();
         folder.Sync();
     });
+}
+
+UnnamedOpenFunction SetUnnamedOpenForTesting(UnnamedOpenFunction replacement) {
+    const UnnamedOpenFunction previous = openUnnamed;
+    openUnnamed = replacement ? replacement : &OpenUnnamed;
+    return previous;
 }
 
 SyncFunction SetSyncForTesting(SyncFunction replacement) {

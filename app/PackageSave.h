@@ -3,6 +3,7 @@
 #include "characters/WorkControl.h"
 
 #include <string>
+#include <sys/types.h>
 
 class CCharacterDocument;
 class QWidget;
@@ -10,7 +11,10 @@ class QWidget;
 // Writes the document's character as a package at `packagePath`. The archive is built in a
 // temporary file beside the target and moved over it only once it is complete and flushed to
 // the disk, so a failure leaves no new file behind and any earlier package at the path
-// untouched. Throws on failure, a characters::CFileFailure naming the picture or else the
+// untouched. Where the file system allows, the temporary file has no name until the package is
+// complete, so even a save that is killed leaves nothing; elsewhere it is named
+// ".NAME.XXXXXX.saving", and such files that no running save holds are removed by the next save
+// in that folder. Throws on failure, a characters::CFileFailure naming the picture or else the
 // package that failed; never changes the document.
 //
 // A package that is replaced keeps its permissions and group. When the path is a symbolic link,
@@ -40,3 +44,9 @@ bool SavePackage(QWidget* owner, const std::wstring& packagePath,
 // recording stand-in in its place. Returns the one replaced; nullptr puts ::fsync back.
 using SyncFunction = int (*)(int fd);
 SyncFunction SetSyncForTesting(SyncFunction replacement);
+
+// How saving opens the unnamed file it writes a package into (`open` with O_TMPFILE): ::open,
+// unless a test puts a failing stand-in in its place. Returns the one replaced; nullptr puts
+// ::open back.
+using UnnamedOpenFunction = int (*)(const char* folder, int flags, mode_t mode);
+UnnamedOpenFunction SetUnnamedOpenForTesting(UnnamedOpenFunction replacement);

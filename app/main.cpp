@@ -14,10 +14,13 @@
 #include "wizard/QtDialogs.h"
 #include "wizard/Translations.h"
 #include "wizard/Wizard.h"
+#include "wizard/WorkRunner.h"
 
 #include <FreeImage.h>
 #include <QApplication>
+#include <QSocketNotifier>
 #include <boost/filesystem/operations.hpp>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -166,6 +169,46 @@ private:
     IDialogs* previous_;
 };
 
+// The wizard's window, until it is closed or `endSignals` tell of a session going away.
+int ShowWizard(char* program, const std::wstring* package, const std::wstring& packagePath,
+               const CInterruptCancel& endSignals) {
+    // Qt sees only the program's name: a package path such as "-reverse" is not its option.
+    int argc = 1;
+    char* argv[] = {program, nullptr};
+    CWindowSystemStart start;
+    QApplication application(argc, argv);
+    start.Finish();
+    // Where the settings live: the window's size, the folders the file dialogs last used.
+    QApplication::setOrganizationName(QStringLiteral("Velmora"));
+    QApplication::setApplicationName(QStringLiteral("velmora-character-wizard"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Velmora Character Wizard"));
+    QApplication::setWindowIcon(ApplicationIcon());
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(desktopFileId));
+    InstallTranslations(application);
+    CQtDialogs qtDialogs;
+    CDialogsInstalled dialogs(qtDialogs);
+    // Only once a window can be shown: a start that fails at once leaves the sweep to the next.
+    RemoveAbandonedWorkingFolders();
+
+    CCharacterDocument document;
+    CWizard wizard(document);
+    // Nobody is left to answer a question: the work is cancelled without a word, and every
+    // event loop (the wizard's, a message box's) ends, so the document goes with its folder.
+    QSocketNotifier ending(endSignals.NoticeFd(), QSocketNotifier::Read);
+    QObject::connect(&ending, &QSocketNotifier::activated, &wizard, [&] {
+        ending.setEnabled(false);
+        wizard.Runner().Abandon();
+        QCoreApplication::exit(1);
+    });
+    if (package) {
+        if (!OpenPackage(packagePath, document, nullptr))
+            return 1;
+        wizard.StartOnDetailsPage();
+    }
+    wizard.exec();
+    return 0;
+}
+
 int RunWizard(char* program, const std::wstring* package) {
     std::wstring packagePath;
     if (package) {
@@ -183,31 +226,12 @@ int RunWizard(char* program, const std::wstring* package) {
         throw std::runtime_error("no display to show the wizard on");
     }
 
-    // Qt sees only the program's name: a package path such as "-reverse" is not its option.
-    int argc = 1;
-    char* argv[] = {program, nullptr};
-    CWindowSystemStart start;
-    QApplication application(argc, argv);
-    start.Finish();
-    // Where the settings live: the window's size, the folders the file dialogs last used.
-    QApplication::setOrganizationName(QStringLiteral("Velmora"));
-    QApplication::setApplicationName(QStringLiteral("velmora-character-wizard"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Velmora Character Wizard"));
-    QApplication::setWindowIcon(ApplicationIcon());
-    QGuiApplication::setDesktopFileName(QString::fromLatin1(desktopFileId));
-    InstallTranslations(application);
-    CQtDialogs qtDialogs;
-    CDialogsInstalled dialogs(qtDialogs);
-
-    CCharacterDocument document;
-    CWizard wizard(document);
-    if (package) {
-        if (!OpenPackage(packagePath, document, nullptr))
-            return 1;
-        wizard.StartOnDetailsPage();
-    }
-    wizard.exec();
-    return 0;
+    // A session that goes away (a logout, a polite kill, Ctrl+C where the wizard was started)
+    // ends the wizard as a close would, less the question, and then the process by that signal.
+    CInterruptCancel endSignals({SIGINT, SIGTERM, SIGHUP});
+    const int result = ShowWizard(program, package, packagePath, endSignals);
+    endSignals.EndIfInterrupted();
+    return result;
 }
 
 // A full disk or a closed pipe must not pass for a successful --help or --version.

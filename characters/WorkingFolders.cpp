@@ -1,5 +1,6 @@
 #include "characters/WorkingFolders.h"
 
+#include "characters/FolderLock.h"
 #include "characters/PathText.h"
 #include "characters/Utf8.h"
 
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -195,6 +197,35 @@ std::wstring TempFolderFromEnvironment() {
     return {};
 }
 
+// Creates a new private folder as CreateUniqueFolder describes; a candidate made here counts
+// only once `claim` accepts it (given its native path), otherwise the next one is tried.
+template <typename Claim>
+std::wstring CreateClaimedFolder(const std::wstring& name, const std::wstring& suffix,
+                                 const std::wstring& baseFolder, Claim&& claim) {
+    const std::wstring base =
+        baseFolder.empty() ? GetSystemTempPath() : AddTrailingBackslash(baseFolder);
+    if (base.empty())
+        return {};
+    // A parent that cannot be made shows as a failure to make the folder itself.
+    (void)CreateFolderPath(GetParentFolder(base));
+
+    std::uint32_t tick = TickCount();
+    for (int attempt = 0; attempt < maxUniqueCandidates; ++attempt) {
+        std::wstring candidate = base + name;
+        if (attempt > 0) {
+            candidate += std::to_wstring(tick & 0x7FFFFFFFu);
+            ++tick;
+        }
+        candidate += suffix;
+        // Only a folder made right here is ours for sure; whatever already carries the name
+        // (a folder, a file, a link planted by someone else) is passed over.
+        const std::string native = ToUtf8(candidate);
+        if (::mkdir(native.c_str(), privateMode) == 0 && SecureOwnFolder(native) && claim(native))
+            return candidate;
+    }
+    return {};
+}
+
 } // namespace
 
 std::wstring GetSystemTempPath() {
@@ -307,28 +338,55 @@ std::wstring GetProductTempFolder() {
 
 std::wstring CreateUniqueFolder(const std::wstring& name, const std::wstring& suffix,
                                 const std::wstring& baseFolder) {
-    const std::wstring base =
-        baseFolder.empty() ? GetSystemTempPath() : AddTrailingBackslash(baseFolder);
-    if (base.empty())
-        return {};
-    // A parent that cannot be made shows as a failure to make the folder itself.
-    (void)CreateFolderPath(GetParentFolder(base));
+    return CreateClaimedFolder(name, suffix, baseFolder, [](const std::string&) { return true; });
+}
 
-    std::uint32_t tick = TickCount();
-    for (int attempt = 0; attempt < maxUniqueCandidates; ++attempt) {
-        std::wstring candidate = base + name;
-        if (attempt > 0) {
-            candidate += std::to_wstring(tick & 0x7FFFFFFFu);
-            ++tick;
+std::wstring CreateHeldFolder(const std::wstring& name, const std::wstring& baseFolder,
+                              CFolderLock& lock) {
+    return CreateClaimedFolder(name, L"", baseFolder, [&lock](const std::string& native) {
+        // A sweep of another process may have found the folder unheld in the moment after it
+        // was made, and taken it away: the next name is tried then.
+        return lock.TryLock(AT_FDCWD, native);
+    });
+}
+
+void RemoveAbandonedFolders(const std::wstring& baseFolder, const std::wstring& name) noexcept {
+    try {
+        if (baseFolder.empty())
+            return;
+        const std::string native = ToUtf8(WithoutTrailingSeparators(baseFolder));
+        const CUniqueFd base(OpenFolderNoFollow(AT_FDCWD, native.c_str()));
+        // The listing takes a descriptor of its own; `base` stays for the steps after it.
+        CUniqueFd listed(base.Get() < 0 ? -1 : ::fcntl(base.Get(), F_DUPFD_CLOEXEC, 0));
+        if (listed.Get() < 0)
+            return;
+        std::unique_ptr<DIR, DirCloser> listing(::fdopendir(listed.Get()));
+        if (!listing)
+            return;
+        listed.Release();
+        const std::string prefix = ToUtf8(name);
+        std::vector<std::string> candidates;
+        while (const dirent* entry = ::readdir(listing.get())) {
+            const std::string_view entryName(entry->d_name);
+            if (entryName.starts_with(prefix) &&
+                entryName.find_first_not_of("0123456789", prefix.size()) == std::string::npos)
+                candidates.emplace_back(entryName);
         }
-        candidate += suffix;
-        // Only a folder made right here is ours for sure; whatever already carries the name
-        // (a folder, a file, a link planted by someone else) is passed over.
-        const std::string native = ToUtf8(candidate);
-        if (::mkdir(native.c_str(), privateMode) == 0 && SecureOwnFolder(native))
-            return candidate;
+        listing.reset();
+
+        for (const std::string& candidate : candidates) {
+            struct stat st {};
+            if (::fstatat(base.Get(), candidate.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+                !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+                continue;
+            // Held for as long as the removal takes, so that no process starts using it anew.
+            CFolderLock lock;
+            if (lock.TryLock(base.Get(), candidate))
+                RemoveFolderAt(base.Get(), candidate, st, true);
+        }
+    } catch (...) {
+        // A sweep is best effort: whatever it could not look at stays for the next one.
     }
-    return {};
 }
 
 } // namespace characters

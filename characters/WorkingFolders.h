@@ -1,5 +1,7 @@
 #pragma once
 
+#include "characters/FolderLock.h"
+
 #include <string>
 
 // Where opened packages are unpacked: one private product folder under the system temporary
@@ -53,5 +55,17 @@ std::wstring GetProductTempFolder();
 // folders, files and symbolic links are passed over. Empty when no candidate could be created.
 std::wstring CreateUniqueFolder(const std::wstring& name, const std::wstring& suffix,
                                 const std::wstring& baseFolder);
+
+// CreateUniqueFolder without a suffix, for a folder in use until `lock` lets go: the folder is
+// locked before it is returned, so a sweep of another process (RemoveAbandonedFolders) never
+// takes it. Empty when no candidate could be created and locked.
+std::wstring CreateHeldFolder(const std::wstring& name, const std::wstring& baseFolder,
+                              CFolderLock& lock);
+
+// Removes, with everything in them, the folders in `baseFolder` named `name` or `name` followed
+// by digits (the names CreateHeldFolder gives) that are real folders of the current user and that
+// nobody holds: those that processes now gone left behind, however they ended. A folder held by
+// a running process, this one included, stays. Silent: what cannot be removed stays.
+void RemoveAbandonedFolders(const std::wstring& baseFolder, const std::wstring& name) noexcept;
 
 } // namespace characters

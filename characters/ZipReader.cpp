@@ -77,7 +77,7 @@ void CZipReader::OpenCurrentFile() {
 int CZipReader::ReadCurrentFile(void* buffer, unsigned int size) {
     const int result = unzReadCurrentFile(archive_.Get(), buffer, size);
     if (result < 0)
-        throw std::runtime_error("unzip read file");
+        callbacks_.RaiseFailure("unzip read file");
     return result;
 }
 

@@ -10,7 +10,10 @@ namespace characters {
 
 // Reads an existing zip archive entry by entry. One object serves one archive: construct, Open,
 // walk the entries, Close. Every failed library step raises std::runtime_error naming the step;
-// after a failure the object is only fit for destruction, which never raises.
+// after a failure the object is only fit for destruction, which never raises. Where the file
+// itself failed, the error is a std::system_error with the system's reason: a file that cannot
+// be opened (missing, a folder, not readable) or read. A file that opens but holds no zip
+// archive fails Open with "unzip open".
 class CZipReader {
 public:
     CZipReader();

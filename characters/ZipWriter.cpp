@@ -55,7 +55,7 @@ void CZipWriter::OpenEntry(const std::wstring& entryName, bool raw) {
                              nullptr, Z_DEFLATED, entry_deflate::level, raw ? 1 : 0,
                              entry_deflate::windowBits, entry_deflate::memoryLevel,
                              Z_DEFAULT_STRATEGY, nullptr, 0, 0, name.flags) != ZIP_OK)
-        throw std::runtime_error("zip open new file");
+        callbacks_.RaiseFailure("zip open new file");
     archive_.SetEntryOpen();
     ++entries_;
     raw_ = raw;
@@ -82,14 +82,14 @@ void CZipWriter::AddDeflatedEntry(const std::wstring& entryName, const DeflatedB
     // The library lets go of the entry whatever it reports.
     archive_.SetEntryClosed();
     if (zipCloseFileInZipRaw64(archive_.Get(), entry.size, entry.crc) != ZIP_OK)
-        throw std::runtime_error("zip close file");
+        callbacks_.RaiseFailure("zip close file");
 }
 
 void CZipWriter::Write(const void* data, unsigned int size) {
     if (!raw_)
         CountBytes(size);
     if (zipWriteInFileInZip(archive_.Get(), data, size) < 0)
-        throw std::runtime_error("zip write file");
+        callbacks_.RaiseFailure("zip write file");
 }
 
 // Only an entry deflated by the library itself gets the text mark, so text goes in once more
@@ -115,11 +115,19 @@ void CZipWriter::AddInflated(const std::wstring& entryName, const DeflatedBytes&
 }
 
 void CZipWriter::CloseFile() {
-    archive_.CloseEntry("zip close file");
+    try {
+        archive_.CloseEntry("zip close file");
+    } catch (const std::runtime_error&) {
+        callbacks_.RaiseFailure("zip close file");
+    }
 }
 
 void CZipWriter::Close() {
-    archive_.Close("zip close");
+    try {
+        archive_.Close("zip close");
+    } catch (const std::runtime_error&) {
+        callbacks_.RaiseFailure("zip close");
+    }
 }
 
 } // namespace characters

@@ -12,8 +12,9 @@ namespace characters {
 
 // Creates a zip archive and adds deflated entries to it. One object serves one archive:
 // construct, Open, add entries, Close. Every failed library step raises std::runtime_error
-// naming the step. An archive destroyed without a successful Close stays incomplete on disk;
-// removing it is up to the caller.
+// naming the step, a std::system_error with the system's reason when a file operation failed
+// under it (a full disk, say). An archive destroyed without a successful Close stays incomplete on
+// disk; removing it is up to the caller.
 //
 // The archive never holds more than `limits` (a package's, unless a test injects smaller ones):
 // the entry past the count, or the bytes past the total of unpacked sizes, raise

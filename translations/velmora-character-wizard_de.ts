@@ -235,6 +235,26 @@
         <translation>In den Zielordner kann nicht geschrieben werden:
 %1</translation>
     </message>
+    <message>
+        <source>A package name cannot contain &quot;/&quot;:
+%1</source>
+        <translation>Ein Paketname darf kein „/“ enthalten:
+%1</translation>
+    </message>
+    <message>
+        <source>A package name cannot contain a NUL character.</source>
+        <translation>Ein Paketname darf kein NUL-Zeichen enthalten.</translation>
+    </message>
+    <message>
+        <source>A package name cannot be &quot;.&quot; or &quot;..&quot;.</source>
+        <translation>Ein Paketname darf nicht „.“ oder „..“ sein.</translation>
+    </message>
+    <message>
+        <source>The package name is too long for a file in the destination folder:
+%1</source>
+        <translation>Der Paketname ist zu lang für eine Datei im Zielordner:
+%1</translation>
+    </message>
 </context>
 <context>
     <name>CWelcomePage</name>
@@ -289,10 +309,6 @@ Klicken Sie auf „Weiter“, um fortzufahren.</translation>
     <message>
         <source>An error occurred with this Character description file.</source>
         <translation>Bei dieser Beschreibungsdatei eines Charakters ist ein Fehler aufgetreten.</translation>
-    </message>
-    <message>
-        <source>There is not an Velmora Character package.</source>
-        <translation>Dies ist kein Velmora-Charakterpaket.</translation>
     </message>
     <message>
         <source>File %1 already exists.
@@ -359,6 +375,38 @@ Möchten Sie sie ersetzen?</translation>
     <message>
         <source>a package holds at most %1 bytes, which could not be opened again</source>
         <translation>ein Paket enthält höchstens %1 Byte, es ließe sich sonst nicht wieder öffnen</translation>
+    </message>
+    <message>
+        <source>This is not a Velmora Character package.</source>
+        <translation>Dies ist kein Velmora-Charakterpaket.</translation>
+    </message>
+    <message>
+        <source>not a zip archive</source>
+        <translation>kein ZIP-Archiv</translation>
+    </message>
+    <message>
+        <source>damaged zip archive</source>
+        <translation>beschädigtes ZIP-Archiv</translation>
+    </message>
+    <message>
+        <source>an entry&apos;s name leads out of the package</source>
+        <translation>der Name eines Eintrags führt aus dem Paket hinaus</translation>
+    </message>
+    <message>
+        <source>no description.txt in it</source>
+        <translation>keine description.txt darin</translation>
+    </message>
+    <message>
+        <source>more than %1 entries, the most a package may hold</source>
+        <translation>mehr als %1 Einträge, ein Paket darf höchstens so viele enthalten</translation>
+    </message>
+    <message>
+        <source>more than %1 unpacked, the most a package may hold</source>
+        <translation>entpackt mehr als %1, ein Paket darf höchstens so viel enthalten</translation>
+    </message>
+    <message>
+        <source>more than %1 unpacked, all the room the temporary folder has left</source>
+        <translation>entpackt mehr als %1, so viel ist im temporären Ordner noch frei</translation>
     </message>
 </context>
 </TS>

@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QWizard>
+#include <climits>
+#include <string>
 #include <unistd.h>
 #include <utility>
 
@@ -24,6 +26,15 @@ namespace {
 // permission bits.
 bool CanWriteInto(const QString& folder) {
     return ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
+}
+
+// Whether the name with the package extension is short enough for a file name in the folder,
+// in the bytes the system counts: an accented letter takes two of them.
+bool FitsAsFileName(const QString& name, const QString& folder) {
+    const long longest = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    const std::wstring path = CSavePage::BuildPackagePath(L"", name.toStdWString());
+    const QByteArray bytes = QFile::encodeName(QString::fromStdWString(path));
+    return bytes.size() <= (longest > 0 ? longest : NAME_MAX);
 }
 
 } // namespace
@@ -88,7 +99,7 @@ bool CSavePage::validatePage() {
     if (std::exchange(written_, false))
         return true;
     const QString folder = CheckedFolder(folder_->text());
-    if (folder.isEmpty())
+    if (folder.isEmpty() || !CheckName(name_->text(), folder))
         return false;
     folder_->setText(folder);
     info_.SetDestinationFolder(folder.toStdWString());
@@ -131,6 +142,26 @@ QString CSavePage::CheckedFolder(const QString& typed) {
         return QDir::cleanPath(folder.absoluteFilePath());
     GetDialogs().ShowError(this, problem.arg(shown).toStdWString());
     return {};
+}
+
+bool CSavePage::CheckName(const QString& name, const QString& folder) {
+    // A name becomes one file name: it is never taken apart into folders, whatever it holds.
+    QString problem;
+    if (name.contains(QLatin1Char('/')))
+        problem = tr("A package name cannot contain \"/\":\n%1").arg(name);
+    else if (name.contains(QChar(u'\0')))
+        problem = tr("A package name cannot contain a NUL character.");
+    else if (name == QStringLiteral(".") || name == QStringLiteral(".."))
+        problem = tr("A package name cannot be \".\" or \"..\".");
+    else if (!FitsAsFileName(name, folder))
+        problem =
+            tr("The package name is too long for a file in the destination folder:\n%1").arg(name);
+    if (problem.isEmpty())
+        return true;
+    GetDialogs().ShowError(this, problem.toStdWString());
+    name_->setFocus(Qt::OtherFocusReason);
+    name_->selectAll();
+    return false;
 }
 
 void CSavePage::Browse() {

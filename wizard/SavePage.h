@@ -44,6 +44,9 @@ private:
     // The typed folder made absolute, once it is known to be a folder the package can be
     // written into; otherwise the user is told why not, and the result is empty.
     QString CheckedFolder(const QString& typed);
+    // Whether the typed name, with the package extension, can name a file in `folder` (a
+    // checked one); otherwise the user is told why not and the name field takes the focus.
+    bool CheckName(const QString& name, const QString& folder);
 
     QLineEdit* name_;
     QLineEdit* folder_;

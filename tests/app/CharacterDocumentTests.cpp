@@ -100,6 +100,22 @@ TEST(CharacterDocument, WorkingFolderIsPrivateUnderTmpdirAndGoesWithTheDocument)
     EXPECT_TRUE(fs::is_empty(characters::ToPath(PrivateTempFolder::Path() + L"/Velmora")));
 }
 
+// The folders of processes that were killed are swept at the next start; the folder of a
+// document that lives is held and stays.
+TEST(CharacterDocument, AbandonedWorkingFoldersAreSweptAndLiveOnesStay) {
+    CCharacterDocument living;
+    const fs::path own = characters::ToPath(GetWorkingFolder(living));
+    const fs::path product = own.parent_path();
+    const fs::path abandoned = product / "CharacterWizard42";
+    fs::create_directories(abandoned / "package");
+    { fs::ofstream(abandoned / "package" / "a.png") << "left by a killed process"; }
+
+    RemoveAbandonedWorkingFolders();
+
+    EXPECT_FALSE(fs::exists(abandoned));
+    EXPECT_TRUE(fs::is_directory(own));
+}
+
 // Names outside ASCII must survive the whole way under the C locale: into an archive, out into
 // the working folder, and away again with the document.
 TEST(CharacterDocument, UnpacksAndRemovesNonAsciiNames) {

@@ -1,17 +1,25 @@
 #include "characters/Filesystem.h"
 #include "characters/Utf8.h"
+#include "characters/ZipWriter.h"
 #include "support/BuildPaths.h"
 #include "support/Command.h"
+#include "support/OpenFiles.h"
 #include "support/Pictures.h"
 #include "support/PythonZip.h"
 #include "support/ScratchFolder.h"
 
 #include <boost/filesystem/operations.hpp>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <optional>
 #include <set>
+#include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -101,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
                 .message = unableToSave + "\"out.vmcharacter\": No such file or directory\n"},
         Refusal{.label = "NotAPackage",
                 .arguments = "art/ann.txt",
-                .message = "There is not an Velmora Character package.\n"}),
+                .message = "This is not a Velmora Character package.\n\"ann.txt\": not a zip "
+                           "archive\n"}),
     [](const auto& testInfo) { return std::string(testInfo.param.label); });
 
 // No shell can start a process without even its own path; a parent that does so gets the
@@ -242,7 +251,8 @@ TEST_F(CommandLine, DoubleDashEndsTheOptions) {
     folder.WriteFile(L"--help", "not a package");
     const CommandResult result = RunProgram(folder, "-- --help");
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.output, "There is not an Velmora Character package.\n");
+    EXPECT_EQ(result.output,
+              "This is not a Velmora Character package.\n\"--help\": not a zip archive\n");
 }
 
 // A usage error says what is wrong and where to look, exits with 2 and does nothing at all.
@@ -338,11 +348,11 @@ TEST_F(CommandLine, AnInterruptedBuildLeavesNothingAndEndsByTheSignal) {
                     "ann.vmcharacter", static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        // Once the temporary package exists the save is under way.
+        // Once the temporary package is open the save is under way; it may have no name yet.
         int status = 0;
         pid_t ended = 0;
         while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 &&
-               NamesIn(folder.Path()).size() == before.size())
+               !testing_support::HasFileOpenIn(child, folder.Path()))
             std::this_thread::yield();
         if (ended == 0) {
             ASSERT_EQ(::kill(child, signal), 0);
@@ -354,4 +364,168 @@ TEST_F(CommandLine, AnInterruptedBuildLeavesNothingAndEndsByTheSignal) {
         EXPECT_EQ(NamesIn(folder.Path()), before) << "no package and no temporary file";
         EXPECT_EQ(testing_support::ReadFileBytes(log), "");
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The wizard when its session goes away
+
+namespace {
+
+// How long a test waits for the wizard before it takes it for hung: a guard against a test that
+// never ends, not a measure of speed.
+constexpr auto hungAfter = std::chrono::minutes(2);
+
+// The wizard on the offscreen platform, with its temporary and settings folders in scratch
+// folders of its own.
+class WizardProcess {
+public:
+    WizardProcess(const ScratchFolder& home, const std::string& package) {
+        const std::string log = (home.Path() / "stderr").string();
+        pid_ = ::fork();
+        if (pid_ != 0)
+            return;
+        if (!std::freopen("/dev/null", "r", stdin) || !std::freopen(log.c_str(), "w", stderr))
+            ::_exit(125);
+        ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::setenv("TMPDIR", (home.Path() / "tmp").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (home.Path() / "config").c_str(), 1);
+        if (package.empty())
+            ::execl(build_paths::Program(), build_paths::Program(), static_cast<char*>(nullptr));
+        else
+            ::execl(build_paths::Program(), build_paths::Program(), package.c_str(),
+                    static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ~WizardProcess() {
+        if (pid_ > 0 && !status_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    WizardProcess(const WizardProcess&) = delete;
+    WizardProcess& operator=(const WizardProcess&) = delete;
+
+    pid_t Pid() const { return pid_; }
+
+    // Waits until `done` holds while the wizard waits for the user (asleep in its event loop).
+    // False when the wizard ended or seemed hung first.
+    bool WaitUntilIdleAnd(const std::function<bool()>& done) {
+        const auto start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - start < hungAfter) {
+            if (Ended())
+                return false;
+            if (done() && IsAsleep())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    // The wait status once the wizard has ended after `signal`; nothing when it seemed hung.
+    std::optional<int> EndBy(int signal) {
+        if (::kill(pid_, signal) != 0)
+            return std::nullopt;
+        const auto start = std::chrono::steady_clock::now();
+        while (!Ended() && std::chrono::steady_clock::now() - start < hungAfter)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return status_;
+    }
+
+private:
+    bool Ended() {
+        int status = 0;
+        if (!status_ && ::waitpid(pid_, &status, WNOHANG) == pid_)
+            status_ = status;
+        return status_.has_value();
+    }
+
+    // The state letter of /proc/PID/stat, after the name in parentheses.
+    bool IsAsleep() const {
+        std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+        const std::string line((std::istreambuf_iterator<char>(stat)),
+                               std::istreambuf_iterator<char>());
+        const std::size_t nameEnd = line.rfind(')');
+        return nameEnd != std::string::npos && line.compare(nameEnd, 3, ") S") == 0;
+    }
+
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+// The working folders in the wizard's temporary folder.
+std::vector<fs::path> WorkingFolders(const ScratchFolder& home) {
+    std::vector<fs::path> folders;
+    boost::system::error_code error;
+    for (fs::directory_iterator it(home.Path() / "tmp" / "Velmora", error), end;
+         !error && it != end; it.increment(error)) {
+        if (it->path().filename().string().starts_with("CharacterWizard"))
+            folders.push_back(it->path());
+    }
+    return folders;
+}
+
+struct Ending {
+    const char* label;
+    int signal;
+    bool damaged; // the package does not open: its message waits for an answer
+};
+
+class WizardEnding : public CommandLine, public ::testing::WithParamInterface<Ending> {};
+
+} // namespace
+
+// A logout (SIGHUP), a polite kill (SIGTERM) or Ctrl+C where it was started ends the wizard as
+// a close would, less the question nobody is left to answer, even while a message waits: its
+// working folder goes, and the process ends by that very signal.
+TEST_P(WizardEnding, RemovesItsWorkingFolderAndEndsByTheSignal) {
+    const ScratchFolder home;
+    std::string package = (folder.Path() / "ann.vmcharacter").string();
+    if (GetParam().damaged) {
+        characters::CZipWriter writer;
+        writer.Open(folder / L"ann.vmcharacter");
+        writer.OpenNewFile(L"a.png");
+        writer.CloseFile();
+        writer.Close();
+    } else {
+        ASSERT_EQ(RunProgram(folder, "art/ann.txt ann.vmcharacter").exitCode, 0);
+    }
+    WizardProcess wizard(home, package);
+    ASSERT_TRUE(wizard.WaitUntilIdleAnd([&] { return !WorkingFolders(home).empty(); }))
+        << testing_support::ReadFileBytes(home.Path() / "stderr");
+
+    const std::optional<int> status = wizard.EndBy(GetParam().signal);
+
+    ASSERT_TRUE(status) << "still running";
+    ASSERT_TRUE(WIFSIGNALED(*status)) << "ended with status " << *status;
+    EXPECT_EQ(WTERMSIG(*status), GetParam().signal);
+    EXPECT_TRUE(WorkingFolders(home).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, WizardEnding,
+    ::testing::Values(
+        Ending{.label = "Terminate", .signal = SIGTERM, .damaged = false},
+        Ending{.label = "HangUp", .signal = SIGHUP, .damaged = false},
+        Ending{.label = "Interrupt", .signal = SIGINT, .damaged = false},
+        Ending{.label = "TerminateWhileAMessageWaits", .signal = SIGTERM, .damaged = true}),
+    [](const auto& testInfo) { return std::string(testInfo.param.label); });
+
+// Nothing can catch kill -9: the folder stays until the next wizard starts and sweeps it.
+TEST_F(CommandLine, TheWorkingFolderOfAKilledWizardGoesWithTheNextStart) {
+    const ScratchFolder home;
+    ASSERT_EQ(RunProgram(folder, "art/ann.txt ann.vmcharacter").exitCode, 0);
+    {
+        WizardProcess killed(home, (folder.Path() / "ann.vmcharacter").string());
+        ASSERT_TRUE(killed.WaitUntilIdleAnd([&] { return !WorkingFolders(home).empty(); }));
+        const std::optional<int> status = killed.EndBy(SIGKILL);
+        ASSERT_TRUE(status && WIFSIGNALED(*status));
+    }
+    ASSERT_EQ(WorkingFolders(home).size(), 1u);
+
+    WizardProcess next(home, "");
+    EXPECT_TRUE(next.WaitUntilIdleAnd([&] { return WorkingFolders(home).empty(); }))
+        << testing_support::ReadFileBytes(home.Path() / "stderr");
+    EXPECT_TRUE(next.EndBy(SIGTERM));
 }

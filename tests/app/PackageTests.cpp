@@ -5,9 +5,11 @@
 #include "characters/Cancelled.h"
 #include "characters/Filesystem.h"
 #include "characters/Masks.h"
+#include "characters/Progress.h"
 #include "characters/Utf8.h"
 #include "characters/ZipOperations.h"
 #include "characters/ZipWriter.h"
+#include "support/OpenFiles.h"
 #include "support/PictureMaking.h"
 #include "support/Pictures.h"
 #include "support/ProgressRecorder.h"
@@ -19,10 +21,16 @@
 #include <boost/filesystem/fstream.hpp>
 #include <boost/filesystem/operations.hpp>
 #include <cerrno>
+#include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <set>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -38,7 +46,7 @@ using Strings = std::vector<std::string>;
 namespace {
 
 const std::wstring unableToSave = L"Unable to save file.";
-const std::wstring notAPackage = L"There is not an Velmora Character package.";
+const std::wstring notAPackage = L"This is not a Velmora Character package.";
 
 // Everything below a folder, so a test can tell that a failure left nothing behind.
 std::map<std::string, std::string> Contents(const fs::path& root) {
@@ -129,6 +137,22 @@ private:
     static inline std::vector<Call> calls_;
 };
 
+// While it lives, saving finds no unnamed files, as on a file system without them: the package
+// is written into a named temporary file beside its path.
+class WithoutUnnamedFiles {
+public:
+    WithoutUnnamedFiles() { SetUnnamedOpenForTesting(&Unsupported); }
+    ~WithoutUnnamedFiles() { SetUnnamedOpenForTesting(nullptr); }
+    WithoutUnnamedFiles(const WithoutUnnamedFiles&) = delete;
+    WithoutUnnamedFiles& operator=(const WithoutUnnamedFiles&) = delete;
+
+private:
+    static int Unsupported(const char*, int, mode_t) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+};
+
 } // namespace
 
 TEST_F(Package, HoldsThePicturesInOrderAndTheDescriptionLast) {
@@ -211,7 +235,33 @@ struct SaveFault {
     void (*inject)(CCharacterDocument&, const ScratchFolder& art);
     bool targetExists;
     int fileSyncError = 0;
-    std::wstring cause; // the line under the message: which file, and why
+    std::wstring cause;       // the line under the message: which file, and why
+    rlim_t fileSizeLimit = 0; // the most bytes the process may write into a file; 0: no limit
+};
+
+// While it lives, the system refuses to write more than `bytes` into any file of the process,
+// as a full disk does, with a failure (EFBIG) instead of a signal.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigemptyset(&ignore.sa_mask);
+        EXPECT_EQ(::sigaction(SIGXFSZ, &ignore, &previousAction_), 0);
+        EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &previousLimit_), 0);
+        const struct rlimit limit { .rlim_cur = bytes, .rlim_max = previousLimit_.rlim_max };
+        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &previousLimit_);
+        ::sigaction(SIGXFSZ, &previousAction_, nullptr);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    struct sigaction previousAction_ {};
+    struct rlimit previousLimit_ {};
 };
 
 class PackageSaveFails : public Package, public ::testing::WithParamInterface<SaveFault> {};
@@ -226,7 +276,12 @@ TEST_P(PackageSaveFails, LeavesTheFolderAsItWas) {
     const auto before = Contents(output.Path());
     dialogs.answers = {true};
 
-    EXPECT_FALSE(SavePackage(nullptr, path, document));
+    {
+        std::optional<FileSizeLimit> limit;
+        if (GetParam().fileSizeLimit != 0)
+            limit.emplace(GetParam().fileSizeLimit);
+        EXPECT_FALSE(SavePackage(nullptr, path, document));
+    }
 
     EXPECT_EQ(dialogs.Texts().back(), unableToSave + L"\n" + GetParam().cause);
     EXPECT_EQ(Contents(output.Path()), before);
@@ -278,7 +333,13 @@ INSTANTIATE_TEST_SUITE_P(
                                 .inject = [](CCharacterDocument&, const ScratchFolder&) {},
                                 .targetExists = true,
                                 .fileSyncError = EIO,
-                                .cause = L"\"Ann.vmcharacter\": Input/output error"}),
+                                .cause = L"\"Ann.vmcharacter\": Input/output error"},
+                      // The zip library only says a write failed; the system says why.
+                      SaveFault{.label = "WriteRefused",
+                                .inject = [](CCharacterDocument&, const ScratchFolder&) {},
+                                .targetExists = true,
+                                .cause = L"\"Ann.vmcharacter\": File too large",
+                                .fileSizeLimit = 4096}),
     [](const auto& testInfo) { return std::string(testInfo.param.label); });
 
 // The names below a folder, links included and not followed.
@@ -383,7 +444,8 @@ TEST_F(Package, ALinkLoopFailsAndChangesNothing) {
 }
 
 // A file name may have 255 bytes; the temporary file beside it must fit as well, and be cut
-// between characters however many bytes they take.
+// between characters however many bytes they take. An unnamed file gets such a name too, just
+// before it replaces the package.
 struct LongName {
     const char* label;
     std::wstring name; // 255 bytes in UTF-8
@@ -394,6 +456,11 @@ class PackageLongName : public Package, public ::testing::WithParamInterface<Lon
 TEST_P(PackageLongName, IsSavedThroughATemporaryNameThatFits) {
     const std::string name = characters::ToUtf8(GetParam().name);
     ASSERT_EQ(name.size(), 255u);
+    ASSERT_TRUE(SavePackage(nullptr, Output(GetParam().name), document));
+    EXPECT_EQ(Names(output.Path()), std::set<std::string>{name});
+    fs::remove(output.Path() / name);
+
+    const WithoutUnnamedFiles named;
     const SyncRecorder sync(output.Path() / name);
     ASSERT_TRUE(SavePackage(nullptr, Output(GetParam().name), document));
     EXPECT_EQ(Names(output.Path()), std::set<std::string>{name});
@@ -404,7 +471,10 @@ TEST_P(PackageLongName, IsSavedThroughATemporaryNameThatFits) {
     EXPECT_EQ(characters::ToUtf8(characters::FromUtf8(temporary)), temporary)
         << "cut inside a character";
     EXPECT_GT(temporary.size(), 240u) << "no shorter than it needs to be";
-    EXPECT_EQ(name.rfind(temporary.substr(1, temporary.size() - 8), 0), 0u) << temporary;
+    const std::string suffix = ".XXXXXX.saving";
+    ASSERT_EQ(temporary.substr(temporary.size() - 7), ".saving") << temporary;
+    EXPECT_EQ(name.rfind(temporary.substr(1, temporary.size() - 1 - suffix.size()), 0), 0u)
+        << temporary;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -414,6 +484,105 @@ INSTANTIATE_TEST_SUITE_P(
                       LongName{"ThreeBytes", std::wstring(85, L'\u20AC')},
                       LongName{"FourBytes", std::wstring(63, L'\U0001F600') + L"abc"}),
     [](const auto& testInfo) { return std::string(testInfo.param.label); });
+
+namespace {
+
+// Ends the process outright, as kill -9 does, once the save reaches a step.
+class KillingProgress : public characters::IProgress {
+public:
+    explicit KillingProgress(std::size_t step) : step_(step) {}
+    void Advance(std::size_t done, std::size_t, const std::wstring&) override {
+        if (done == step_)
+            ::raise(SIGKILL);
+    }
+
+private:
+    std::size_t step_;
+};
+
+struct KilledSave {
+    const char* label;
+    bool unnamedFiles; // whether the file system has them
+};
+
+class PackageSaveKilled : public Package, public ::testing::WithParamInterface<KilledSave> {};
+
+} // namespace
+
+// Nothing can catch kill -9. An unnamed temporary file goes with the process; a named one stays,
+// recognisably a save's, until the next save in the folder.
+TEST_P(PackageSaveKilled, LeavesNothingThatOutlivesTheNextSave) {
+    const std::wstring path = output.WriteFile(L"Ann.vmcharacter", "old package");
+    std::optional<WithoutUnnamedFiles> named;
+    if (!GetParam().unnamedFiles)
+        named.emplace();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        KillingProgress progress(2);
+        try {
+            WritePackage(path, document, {.progress = &progress});
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+
+    std::set<std::string> left = Names(output.Path());
+    EXPECT_EQ(left.erase("Ann.vmcharacter"), 1u);
+    if (GetParam().unnamedFiles) {
+        EXPECT_TRUE(left.empty()) << *left.begin();
+    } else {
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_EQ(left.begin()->rfind(".Ann.vmcharacter.", 0), 0u) << *left.begin();
+        EXPECT_TRUE(left.begin()->ends_with(".saving")) << *left.begin();
+    }
+    EXPECT_EQ(ReadFileBytes(characters::ToPath(path)), "old package");
+
+    WritePackage(Output(L"Bob.vmcharacter"), document);
+    EXPECT_EQ(Names(output.Path()), (std::set<std::string>{"Ann.vmcharacter", "Bob.vmcharacter"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, PackageSaveKilled,
+                         ::testing::Values(KilledSave{"WithUnnamedFiles", true},
+                                           KilledSave{"WithoutUnnamedFiles", false}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.label); });
+
+// A save removes the files killed saves left in its folder, and nothing else: not the file of a
+// save still running (it holds a lock on it), not a file that only looks like one.
+TEST_F(Package, ASaveRemovesOnlyLeftoversNobodyWrites) {
+    for (const wchar_t* left :
+         {L".Ann.vmcharacter.a1B2c3.saving", L".Zoe.vmcharacter.Zz9Yy8.saving"})
+        output.WriteFile(left, "left by a killed save");
+    std::set<std::string> kept = {".Bob.vmcharacter.abcdef.saving", // still being written
+                                  "Ann.vmcharacter.abcdef.saving",
+                                  ".Ann.vmcharacter.abcde.saving",
+                                  ".Ann.vmcharacter.ab-def.saving",
+                                  ".Ann.vmcharacter.abcdef",
+                                  "notes.saving",
+                                  "target.txt"};
+    for (const std::string& name : kept)
+        output.WriteFile(characters::FromUtf8(name), "the user's");
+    for (const char* name : {".Dir.vmcharacter.abcdef.saving", ".Link.vmcharacter.abcdef.saving"})
+        kept.insert(name);
+    fs::create_directory(output.Path() / ".Dir.vmcharacter.abcdef.saving");
+    fs::create_symlink("target.txt", output.Path() / ".Link.vmcharacter.abcdef.saving");
+    const int running =
+        ::open((output.Path() / ".Bob.vmcharacter.abcdef.saving").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(running, 0);
+    ASSERT_EQ(::flock(running, LOCK_EX), 0);
+
+    WritePackage(Output(L"Ann.vmcharacter"), document);
+    kept.insert("Ann.vmcharacter");
+    EXPECT_EQ(Names(output.Path()), kept);
+
+    ::close(running); // that save has ended without removing its file
+    WritePackage(Output(L"Ann.vmcharacter"), document);
+    kept.erase(".Bob.vmcharacter.abcdef.saving");
+    EXPECT_EQ(Names(output.Path()), kept);
+}
 
 // A crash right after a save must find the old package or the whole new one: the new file
 // reaches the disk before the rename, and the rename itself after it.
@@ -506,10 +675,76 @@ TEST_F(PackageOpen, RefusesWhatIsNotAPackageWithoutTouchingTheDocument) {
     EXPECT_FALSE(OpenPackage(badDescription, document, nullptr));
 
     ExpectUnchanged();
-    EXPECT_EQ(dialogs.Texts(), std::vector<std::wstring>(4, notAPackage));
+    EXPECT_EQ(dialogs.Texts(),
+              (std::vector<std::wstring>{
+                  notAPackage + L"\n\"Bob.vmcharacter\": not a zip archive",
+                  notAPackage + L"\n\"missing.vmcharacter\": No such file or directory",
+                  notAPackage + L"\n\"NoDescription.vmcharacter\": no description.txt in it",
+                  notAPackage + L"\n\"description.txt\": not a character description"}));
     EXPECT_TRUE(Contents(characters::ToPath(document.workingFolder)).empty())
         << "a failed open leaves nothing of its package behind";
 }
+
+namespace {
+
+// A file that is no package, and the line that says why under the message.
+struct NotAPackage {
+    const char* label;
+    std::wstring (*make)(const ScratchFolder& scratch);
+    std::wstring cause;
+};
+
+class PackageOpenRefuses : public PackageOpen, public ::testing::WithParamInterface<NotAPackage> {};
+
+} // namespace
+
+TEST_P(PackageOpenRefuses, SayingWhyAndTouchingNothing) {
+    EXPECT_FALSE(OpenPackage(GetParam().make(scratch), document, nullptr));
+    ExpectUnchanged();
+    EXPECT_EQ(dialogs.Texts(), std::vector<std::wstring>{notAPackage + L"\n" + GetParam().cause});
+    EXPECT_TRUE(Contents(characters::ToPath(GetWorkingFolder(document))).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PackageOpenRefuses,
+    ::testing::Values(
+        NotAPackage{.label = "AFolder",
+                    .make =
+                        [](const ScratchFolder& scratch) {
+                            fs::create_directory(scratch.Path() / "Folder.vmcharacter");
+                            return scratch / L"Folder.vmcharacter";
+                        },
+                    .cause = L"\"Folder.vmcharacter\": Is a directory"},
+        NotAPackage{.label = "DescriptionIsAFolder",
+                    .make =
+                        [](const ScratchFolder& scratch) {
+                            return WriteArchive(scratch / L"Odd.vmcharacter",
+                                                {{L"description.txt/a.png", "a"}});
+                        },
+                    .cause = L"\"Odd.vmcharacter\": no description.txt in it"},
+        NotAPackage{.label = "EntryLeadingOut",
+                    .make =
+                        [](const ScratchFolder& scratch) {
+                            return WriteArchive(scratch / L"Evil.vmcharacter",
+                                                {{L"description.txt", "[Character]\r\nName=E\r\n"},
+                                                 {L"../evil.png", "evil"}});
+                        },
+                    .cause = L"\"Evil.vmcharacter\": an entry's name leads out of the package"},
+        NotAPackage{.label = "TooManyEntries",
+                    .make =
+                        [](const ScratchFolder& scratch) {
+                            characters::CZipWriter writer;
+                            writer.Open(scratch / L"Many.vmcharacter");
+                            for (std::uint64_t i = 0; i <= characters::maxExtractedEntries; ++i) {
+                                writer.OpenNewFile(std::to_wstring(i));
+                                writer.CloseFile();
+                            }
+                            writer.Close();
+                            return scratch / L"Many.vmcharacter";
+                        },
+                    .cause = L"\"Many.vmcharacter\": more than 65,536 entries, the most a "
+                             L"package may hold"}),
+    [](const auto& testInfo) { return std::string(testInfo.param.label); });
 
 TEST_F(PackageOpen, LeavesOutPicturesTheArchiveDoesNotHold) {
     const std::wstring path =
@@ -611,7 +846,17 @@ TEST_F(PackageOpen, ABombIsRefusedAndLeavesNothingBehind) {
             << characters::ToUtf8(name);
     }
     ExpectUnchanged();
-    EXPECT_EQ(dialogs.Texts(), std::vector<std::wstring>(2, notAPackage));
+    // Unless the temporary folder has less room than any package may take, the limit is 4 GiB.
+    const bool roomy = characters::DefaultExtractionLimits(document.workingFolder).totalBytes ==
+                       characters::maxExtractedBytes;
+    ASSERT_EQ(dialogs.Texts().size(), 2u);
+    EXPECT_EQ(dialogs.Texts()[0], notAPackage + L"\n\"past.vmcharacter\": damaged zip archive");
+    EXPECT_EQ(dialogs.Texts()[1].rfind(notAPackage + L"\n\"huge.vmcharacter\": more than ", 0), 0u);
+    if (roomy) {
+        EXPECT_EQ(dialogs.Texts()[1],
+                  notAPackage + L"\n\"huge.vmcharacter\": more than 4 GiB unpacked, the most a "
+                                L"package may hold");
+    }
     EXPECT_EQ(Contents(characters::ToPath(document.workingFolder)), before);
 }
 
@@ -762,8 +1007,9 @@ TEST_F(Package, CancelFromAnotherThreadStopsTheSaveOfLargePictures) {
     std::atomic<bool> finished{false};
 
     std::thread user([&] {
-        // Once the temporary package exists the pictures are being prepared.
-        while (!finished && Names(output.Path()).size() == before.size())
+        // Once the temporary package is open the pictures are being prepared; it may have no
+        // name to show in the folder.
+        while (!finished && !testing_support::HasFileOpenIn(::getpid(), output.Path()))
             std::this_thread::yield();
         flag.Cancel();
     });

@@ -1,8 +1,10 @@
+#include "characters/FolderLock.h"
 #include "characters/Utf8.h"
 #include "characters/WorkingFolders.h"
 #include "support/ScratchFolder.h"
 
 #include <boost/filesystem/operations.hpp>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <iostream>
 #include <optional>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -704,6 +707,83 @@ TEST(WorkingFolderRemove, NothingToRemoveIsSilent) {
     EXPECT_NO_THROW(RemoveFolder(file, true));
     EXPECT_TRUE(Exists(file)) << "only folders are removed";
     EXPECT_NO_THROW(RemoveFolder(file + L"/below", true));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Folders in use, and the sweep of those nobody uses
+
+std::set<std::string> NamesIn(const std::wstring& folder) {
+    std::set<std::string> names;
+    for (fs::directory_iterator it(Native(folder)), end; it != end; ++it)
+        names.insert(it->path().filename().string());
+    return names;
+}
+
+// Only folders of the working folders' names that nobody holds go, with whatever they hold;
+// anything else that happens to be there stays, and so does what a link leads to.
+TEST(WorkingFolderSweep, RemovesOnlyTheFoldersNobodyHolds) {
+    ScratchFolder scratch;
+    const std::wstring product = SelectProductTempFolder(scratch.WidePath());
+    MakeFolder(product + L"CharacterWizard", 0700);
+    scratch.WriteFile(L"Velmora/CharacterWizard/package/a.png", "left behind");
+    MakeFolder(product + L"CharacterWizard123", 0700);
+    scratch.WriteFile(L"Velmora/CharacterWizard123/read-only.png", "left behind");
+    ASSERT_EQ(::chmod(ToUtf8(product + L"CharacterWizard123").c_str(), 0500), 0);
+    CFolderLock lock;
+    const std::wstring held = CreateHeldFolder(L"CharacterWizard", product, lock);
+    ASSERT_FALSE(held.empty());
+    scratch.WriteFile(L"Velmora/" + held.substr(product.size()) + L"/in-use.png", "in use");
+    MakeFolder(product + L"CharacterWizardX", 0700);
+    MakeFolder(product + L"Other", 0700);
+    scratch.WriteFile(L"Velmora/CharacterWizard7", "a file");
+    const std::wstring outside = scratch.WriteFile(L"outside/keep.png", "outside");
+    MakeSymlink(scratch / L"outside", product + L"CharacterWizard8");
+
+    RemoveAbandonedFolders(product, L"CharacterWizard");
+    EXPECT_EQ(NamesIn(product),
+              (std::set<std::string>{ToUtf8(held.substr(product.size())), "CharacterWizardX",
+                                     "Other", "CharacterWizard7", "CharacterWizard8"}));
+    EXPECT_TRUE(Exists(held + L"/in-use.png"));
+    EXPECT_TRUE(Exists(outside));
+
+    lock.Release();
+    RemoveAbandonedFolders(product, L"CharacterWizard");
+    EXPECT_FALSE(Exists(held)) << "nobody holds it any more";
+}
+
+// What the sweep is for: a process killed outright cannot remove its folder, and while it runs
+// no other process may.
+TEST(WorkingFolderSweep, AFolderOfAnotherProcessGoesOnlyOnceThatProcessIsGone) {
+    ScratchFolder scratch;
+    const std::wstring product = SelectProductTempFolder(scratch.WidePath());
+    int ready[2] = {-1, -1};
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        CFolderLock lock;
+        const char made = CreateHeldFolder(L"CharacterWizard", product, lock).empty() ? 0 : 1;
+        if (::write(ready[1], &made, 1) != 1)
+            ::_exit(1);
+        ::pause(); // until it is killed
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char made = 0;
+    ASSERT_EQ(::read(ready[0], &made, 1), 1);
+    ::close(ready[0]);
+    ASSERT_EQ(made, 1);
+    const std::wstring folder = product + L"CharacterWizard";
+
+    RemoveAbandonedFolders(product, L"CharacterWizard");
+    EXPECT_TRUE(IsRealFolder(folder)) << "its process still runs";
+
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(IsRealFolder(folder)) << "a killed process removes nothing";
+    RemoveAbandonedFolders(product, L"CharacterWizard");
+    EXPECT_FALSE(Exists(folder));
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <system_error>
 #include <utility>
 #include <vector>
 #include <zlib.h>
@@ -395,10 +396,16 @@ const std::vector<RawEntry> twoEntries = {{.name = "good.txt", .data = "good"},
 INSTANTIATE_TEST_SUITE_P(
     ZipFaults, ZipDamagedArchives,
     testing::Values(
+        // A file that cannot be opened at all says why in the system's words.
         DamagedArchiveCase{.label = "Missing",
                            .make = [](const std::wstring&) {},
-                           .failure = "unzip open",
+                           .failure = "unzip open: No such file or directory",
                            .extracted = {}},
+        DamagedArchiveCase{
+            .label = "AFolder",
+            .make = [](const std::wstring& path) { fs::create_directory(fs::path(ToUtf8(path))); },
+            .failure = "unzip open: Is a directory",
+            .extracted = {}},
         DamagedArchiveCase{
             .label = "NotAZipFile",
             .make = [](const std::wstring& path) { WriteBytes(path, "just text\n"); },
@@ -768,7 +775,7 @@ TEST(ZipWriter, PathUnderARegularFileCannotBeOpened) {
     ScratchFolder scratch;
     const std::wstring file = scratch.WriteFile(L"file", "not a folder");
     CZipWriter writer;
-    EXPECT_EQ(FailureText([&] { writer.Open(file + L"/a.zip"); }), "zip open");
+    EXPECT_EQ(FailureText([&] { writer.Open(file + L"/a.zip"); }), "zip open: Not a directory");
 }
 
 struct FullDiskCase {
@@ -782,13 +789,19 @@ struct FullDiskCase {
 class ZipFullDisk : public testing::TestWithParam<FullDiskCase> {};
 
 // /dev/full takes bytes into the stdio buffer and fails when they are flushed, so the step that
-// first flushes reports the failure. The writer is destroyed right after, with its entry still
-// open where the failure left it; a failed close must leave it closed, or the destructor would
-// release the archive a second time.
-TEST_P(ZipFullDisk, FailsAtTheStepThatFlushes) {
+// first flushes reports the failure, with the system's reason for it. The writer is destroyed
+// right after, with its entry still open where the failure left it; a failed close must leave it
+// closed, or the destructor would release the archive a second time.
+TEST_P(ZipFullDisk, FailsAtTheStepThatFlushesWithTheSystemsReason) {
     CZipWriter writer;
     writer.Open(L"/dev/full");
-    EXPECT_EQ(FailureText([&] { GetParam().steps(writer); }), GetParam().failure);
+    try {
+        GetParam().steps(writer);
+        ADD_FAILURE() << "no failure";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code(), std::errc::no_space_on_device);
+        EXPECT_STREQ(error.what(), GetParam().failure);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -801,7 +814,7 @@ INSTANTIATE_TEST_SUITE_P(
                                          writer.Write(bytes.data(),
                                                       static_cast<unsigned int>(bytes.size()));
                                      },
-                                 .failure = "zip write file"},
+                                 .failure = "zip write file: No space left on device"},
                     FullDiskCase{.label = "SmallEntry",
                                  .steps =
                                      [](CZipWriter& writer) {
@@ -809,10 +822,10 @@ INSTANTIATE_TEST_SUITE_P(
                                          writer.Write("hello", 5);
                                          writer.CloseFile();
                                      },
-                                 .failure = "zip close file"},
+                                 .failure = "zip close file: No space left on device"},
                     FullDiskCase{.label = "NoEntries",
                                  .steps = [](CZipWriter& writer) { writer.Close(); },
-                                 .failure = "zip close"}),
+                                 .failure = "zip close: No space left on device"}),
     ByLabel());
 
 // ---------------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "characters/CancelFlag.h"
 #include "characters/Cancelled.h"
 #include "characters/Progress.h"
+#include "support/OpenFiles.h"
 #include "support/RecordingDialogs.h"
 #include "support/ScratchFolder.h"
 #include "wizard/ControlIds.h"
@@ -29,6 +30,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -264,7 +266,7 @@ void BackgroundWorkTests::workThatDoesNotFinishLeavesEverythingAsItWas() {
     QFETCH(QString, operation);
     const std::map<QString, std::wstring> failureMessages{
         {"save", L"Unable to save file."},
-        {"open", L"There is not an Velmora Character package."},
+        {"open", L"This is not a Velmora Character package."},
         {"description", L"An error occurred with this Character description file."}};
 
     for (const bool cancel : {true, false}) {
@@ -396,9 +398,10 @@ void BackgroundWorkTests::cancelInTheMiddleOfRealWorkLeavesEverythingAsItWas() {
 
     StartWork(f, operation);
     QTRY_VERIFY(work.Held());
-    // Caught in the middle: the save has begun its file beside the old package.
+    // Caught in the middle: the save has its file open beside the old package (a file that
+    // may have no name yet).
     if (operation == "save")
-        QVERIFY(Files(f.folder.Path()) != before.files);
+        QVERIFY(testing_support::HasFileOpenIn(::getpid(), f.folder.Path()));
     QTRY_VERIFY(PanelCancel(f)->isVisible());
     QTest::mouseClick(PanelCancel(f), Qt::LeftButton);
     QVERIFY(f.WaitForWork());

@@ -86,6 +86,8 @@ private slots:
     void saveWritesAPackageThatOpensAgain();
     void saveChecksATypedFolderOnNext_data();
     void saveChecksATypedFolderOnNext();
+    void saveRefusesANameThatIsNoFileName_data();
+    void saveRefusesANameThatIsNoFileName();
     void finishSaysWhereThePackageWentAndShowsItsFolder();
     void saveFailureSaysWhichFileAndWhy_data();
     void saveFailureSaysWhichFileAndWhy();
@@ -673,6 +675,60 @@ void PagesTests::saveChecksATypedFolderOnNext() {
              std::vector<std::wstring>{
                  message.arg(QDir::cleanPath(QDir(path).absolutePath())).toStdWString()});
     QCOMPARE(f.dialogs.shown[0].kind, testing_support::RecordingDialogs::Shown::Kind::Error);
+}
+
+void PagesTests::saveRefusesANameThatIsNoFileName_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message"); // empty: the package is written
+    QTest::newRow("a slash") << "Robo/2"
+                             << "A package name cannot contain \"/\":\nRobo/2";
+    QTest::newRow("a NUL") << QString("Robo") + QChar(u'\0') + "2"
+                           << "A package name cannot contain a NUL character.";
+    QTest::newRow("a dot") << "."
+                           << "A package name cannot be \".\" or \"..\".";
+    QTest::newRow("two dots") << ".."
+                              << "A package name cannot be \".\" or \"..\".";
+    // With the extension, 256 bytes: one more than a file name may have.
+    const QString tooLong = QString(122, QChar(u'\u00FC'));
+    QTest::newRow("too long") << tooLong
+                              << "The package name is too long for a file in the destination "
+                                 "folder:\n" +
+                                     tooLong;
+    QTest::newRow("longest") << QString(243, 'x') << "";
+    QTest::newRow("dots among others") << "..Robo."
+                                       << "";
+}
+
+// A name that names no file, or another one than it says, is refused before anything is
+// written, and the page, the field and the document stay as they were.
+void PagesTests::saveRefusesANameThatIsNoFileName() {
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+    WizardFixture f;
+    GiveCharacter(f);
+    f.document.record.destinationFolder = f.folder / L"out";
+    boost::filesystem::create_directories(f.folder.Path() / "out");
+    StartAndGoTo(f, page_id::save);
+    auto* field = f.Control<QLineEdit>(control_id::save::name);
+    field->setText(name);
+    f.Control<QLineEdit>(control_id::save::folder)->setFocus();
+
+    const bool went = f.Next();
+
+    const QStringList written =
+        QDir(QString::fromStdWString(f.folder / L"out")).entryList(QDir::Files | QDir::Hidden);
+    if (message.isEmpty()) {
+        QVERIFY(went);
+        QCOMPARE(written, QStringList{name + ".vmcharacter"});
+        return;
+    }
+    QVERIFY(!went);
+    QCOMPARE(f.Current(), page_id::save);
+    QCOMPARE(f.dialogs.Texts(), std::vector<std::wstring>{message.toStdWString()});
+    QCOMPARE(field->text(), name);
+    QCOMPARE(f.wizard.focusWidget(), static_cast<QWidget*>(field));
+    QVERIFY(f.document.record.packageName.empty());
+    QVERIFY(written.isEmpty());
 }
 
 void PagesTests::finishSaysWhereThePackageWentAndShowsItsFolder() {

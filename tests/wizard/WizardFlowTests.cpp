@@ -21,7 +21,7 @@
 
 namespace {
 
-const std::wstring notAPackage = L"There is not an Velmora Character package.";
+const std::wstring notAPackage = L"This is not a Velmora Character package.";
 const std::wstring badDescription = L"An error occurred with this Character description file.";
 
 const QMap<int, QString> headerTitles{
@@ -404,7 +404,8 @@ void WizardFlowTests::openPagesAcceptOnlyWhatOpens_data() {
     QTest::addColumn<QString>("message");
     QTest::newRow("package") << "package"
                              << "Velmora Character (*.vmcharacter)"
-                             << QString::fromStdWString(notAPackage);
+                             << QString::fromStdWString(
+                                    notAPackage + L"\n\"broken.vmcharacter\": not a zip archive");
     QTest::newRow("description") << "description"
                                  << "Description File (*.txt)"
                                  << QString::fromStdWString(
@@ -574,8 +575,9 @@ void WizardFlowTests::droppedFilesOpenAsTheirWayInWould_data() {
         << openDescription << "package" << details << openPackage << "";
     QTest::newRow("zip by its content, whatever its name")
         << welcome << "zip named .dat" << details << openPackage << "";
-    QTest::newRow("package that does not open") << action << "broken package" << openPackage
-                                                << action << QString::fromStdWString(notAPackage);
+    QTest::newRow("package that does not open")
+        << action << "broken package" << openPackage << action
+        << QString::fromStdWString(notAPackage + L"\n\"bad.vmcharacter\": not a zip archive");
     QTest::newRow("description that does not load")
         << openPackage << "broken description" << openDescription << action
         << QString::fromStdWString(badDescription) + "\n\"bad.txt\": not a character description";

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+
+// Why a file that could be read is still no character package, for the line under the message
+// that says so. A limit carries its value. Raised around the step that found it, with the
+// package named (characters::CFileFailure); its text is a short fixed English one.
+class CPackageRefusal : public std::runtime_error {
+public:
+    enum class Why {
+        NotAZipArchive,
+        DamagedArchive,
+        EntryOutside,    // an entry's name leads out of the folder it is unpacked into
+        NoDescription,   // no description.txt in the archive
+        NotADescription, // a description.txt that does not read as one
+        TooManyEntries,
+        TooLarge, // unpacked, more than any package may hold
+        NoRoom,   // unpacked, more than the temporary folder has free
+    };
+
+    explicit CPackageRefusal(Why why, std::uint64_t limit = 0)
+        : std::runtime_error(TextOf(why)), why_(why), limit_(limit) {}
+
+    Why Reason() const noexcept { return why_; }
+    // The limit passed: entries, or bytes unpacked. 0 for a refusal that is no limit.
+    std::uint64_t Limit() const noexcept { return limit_; }
+
+private:
+    static const char* TextOf(Why why) {
+        switch (why) {
+        case Why::NotAZipArchive:
+            return "not a zip archive";
+        case Why::DamagedArchive:
+            return "damaged zip archive";
+        case Why::EntryOutside:
+            return "entry outside the package";
+        case Why::NoDescription:
+            return "no description.txt";
+        case Why::NotADescription:
+            return "not a character description";
+        case Why::TooManyEntries:
+            return "too many entries";
+        case Why::TooLarge:
+            return "too large unpacked";
+        case Why::NoRoom:
+            return "no room to unpack";
+        }
+        return "not a package";
+    }
+
+    Why why_;
+    std::uint64_t limit_;
+};
