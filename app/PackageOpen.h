@@ -8,14 +8,19 @@ class CCharacterDocument;
 class QWidget;
 
 // Unpacks the package into a fresh folder inside the document's working folder and makes its
-// character the document's. Throws on failure, and then the document's record and the files
-// it uses are exactly as they were. After a successful open the files of earlier packages are
-// removed, so nothing of one package is ever taken for part of another.
+// character the document's. Every picture the package holds stays in the character, those it
+// cannot show with their trouble, and so does every pose whose picture the package lacks; what
+// is left out (names leading outside the package, an avatar it lacks) and a description read as
+// Windows-1252 are noted in the record's load report. Throws on failure, and then the
+// document's record and the files it uses are exactly as they were. After a successful open the
+// files of earlier packages are removed, so nothing of one package is ever taken for part of
+// another.
 //
 // May run on a worker thread while nothing else touches the document. `control` may cancel the
 // open (CCancelled is thrown and the document is as it was) and reports one step per entry.
 void LoadPackageContents(const std::wstring& packagePath, CCharacterDocument& document,
                          const characters::WorkControl& control = {});
 
-// The same for the user: any failure is reported as one fixed message and gives false.
+// The same for the user: any failure is reported as one fixed message and gives false. What the
+// package could not give as it was is told in one notice (ReportLoad).
 bool OpenPackage(const std::wstring& packagePath, CCharacterDocument& document, QWidget* owner);
