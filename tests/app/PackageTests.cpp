@@ -879,11 +879,12 @@ TEST_P(PackageLeavesOut, OnlyAfterOneQuestion) {
     EXPECT_EQ(dialogs.shown[0].kind, RecordingDialogs::Shown::Kind::Question);
     EXPECT_EQ(dialogs.shown[0].caption, L"Leave Out Poses");
     std::wstring question = L"These poses cannot go into the package:\n";
-    for (const auto& [file, added] : GetParam().named) {
-        const auto pose = std::find_if(before.poses.begin(), before.poses.end(),
-                                       [&](const auto& p) { return FileName(p.picture) == file; });
+    for (const auto& named : GetParam().named) {
+        const auto pose =
+            std::find_if(before.poses.begin(), before.poses.end(),
+                         [&](const auto& p) { return FileName(p.picture) == named.first; });
         ASSERT_NE(pose, before.poses.end());
-        question += GateVerdict(pose->picture) + added + L"\n";
+        question += GateVerdict(pose->picture) + named.second + L"\n";
     }
     EXPECT_EQ(dialogs.shown[0].text, question + L"Save the package without them?");
     EXPECT_EQ(document.record.character, before) << "the document keeps its poses";
