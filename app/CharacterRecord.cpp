@@ -13,4 +13,5 @@ void CCharacterRecord::Swap(CCharacterRecord& other) noexcept {
     swap(destinationFolder, other.destinationFolder);
     swap(packageName, other.packageName);
     swap(packagePath, other.packagePath);
+    swap(loadReport, other.loadReport);
 }

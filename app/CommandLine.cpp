@@ -39,7 +39,7 @@ std::optional<std::int32_t> ReadNumber(std::wstring_view text, std::int32_t mini
     return static_cast<std::int32_t>(value);
 }
 
-enum class Option { None, Help, Version, Optimize, Fit, NoFit, Quality };
+enum class Option { None, Help, Version, Optimize, Fit, NoFit, Quality, Strict };
 
 Option OptionNamed(const std::wstring& name) {
     if (name == L"--help" || name == L"-h")
@@ -54,6 +54,8 @@ Option OptionNamed(const std::wstring& name) {
         return Option::NoFit;
     if (name == L"--quality")
         return Option::Quality;
+    if (name == L"--strict")
+        return Option::Strict;
     return Option::None;
 }
 
@@ -68,7 +70,7 @@ CCommandLine::CCommandLine(const std::vector<std::wstring>& arguments) {
     std::optional<std::wstring> quality;
     bool optimize = false;
     bool noFit = false;
-    std::wstring firstPictureOption; // for the message when there is nothing to build
+    std::wstring firstBuildOption; // for the message when there is nothing to build
 
     std::size_t next = 0;
     while (next < arguments.size()) {
@@ -127,11 +129,16 @@ CCommandLine::CCommandLine(const std::vector<std::wstring>& arguments) {
                 throw CUsageError("--quality is given twice");
             quality = value;
             break;
+        case Option::Strict:
+            if (strict_)
+                throw CUsageError("--strict is given twice");
+            strict_ = true;
+            break;
         case Option::None:
             break;
         }
-        if (firstPictureOption.empty())
-            firstPictureOption = name;
+        if (firstBuildOption.empty())
+            firstBuildOption = name;
         if (fit && noFit)
             throw CUsageError("--fit and --no-fit contradict each other");
     }
@@ -143,11 +150,12 @@ CCommandLine::CCommandLine(const std::vector<std::wstring>& arguments) {
               : paths_.size() == 1 ? Action::OpenPackage
                                    : Action::Build;
 
-    if (firstPictureOption.empty())
+    if (firstBuildOption.empty())
         return;
-    // The wizard has its own quality page; an option it would silently ignore is a mistake.
+    // The wizard has its own quality page and tells what it could not take in a message; an
+    // option it would silently ignore is a mistake.
     if (action_ != Action::Build)
-        throw CUsageError(characters::ToUtf8(firstPictureOption) +
+        throw CUsageError(characters::ToUtf8(firstBuildOption) +
                           " applies only to building a package: DESCRIPTION PACKAGE");
     // The quality page disables these unless "Optimize images" is chosen.
     for (const auto& [given, label] :
@@ -208,17 +216,24 @@ std::string HelpText() {
            "      --quality N         with --optimize: JPEG quality, 1 to 100 (default " +
            std::to_string(defaults.jpegQuality) +
            ")\n"
+           "      --strict            fail, writing nothing, where a warning would be given:\n"
+           "                          a picture left out, a description not in UTF-8\n"
            "  -h, --help              show this help and exit\n"
            "      --version           show the version and exit\n"
            "      --                  end of options: what follows is a path even when it\n"
            "                          starts with '-'\n"
            "\n"
-           "Messages go to standard error. Before replacing an existing package the program\n"
-           "asks on the terminal; without a terminal the answer is No.\n"
+           "Messages go to standard error. A picture the description names that cannot be\n"
+           "taken (missing, not a picture, a format the program does not read, too large)\n"
+           "is left out with the line 'warning: \"NAME\": REASON; left out'; a description\n"
+           "that is not UTF-8 is read as Windows-1252, with a warning saying so.\n"
+           "Before replacing an existing package the program asks on the terminal; without\n"
+           "a terminal the answer is No.\n"
            "\n"
            "Exit status:\n"
            "  0  the package was built, or the wizard was shown and has closed\n"
-           "  1  the package was not built or did not open, or another error occurred\n"
+           "  1  the package was not built or did not open (with --strict: a warning was\n"
+           "     given), or another error occurred\n"
            "  2  the command line was wrong; nothing was done\n";
 }
 

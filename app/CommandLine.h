@@ -8,7 +8,8 @@
 #include <vector>
 
 // What the process is asked to do. Options come first and only the picture options of the
-// quality page exist, so every command line without an option means what it always has.
+// quality page and --strict exist, so every command line without an option means what it always
+// has.
 class CCommandLine {
 public:
     enum class Action {
@@ -29,11 +30,14 @@ public:
     const std::vector<std::wstring>& GetPaths() const { return paths_; }
     // The defaults unless the options changed them; only build mode uses them.
     const characters::ExportSettings& GetExportSettings() const { return settings_; }
+    // --strict: in build mode, any warning fails the build before anything is written.
+    bool IsStrict() const { return strict_; }
 
 private:
     Action action_ = Action::Wizard;
     std::vector<std::wstring> paths_;
     characters::ExportSettings settings_;
+    bool strict_ = false;
 };
 
 // The text of --help: the three ways to start, the options, the exit codes and where messages go.

@@ -16,6 +16,14 @@ void CConsoleDialogs::ShowError(QWidget*, const std::wstring& text) {
     (void)std::fflush(out);
 }
 
+void CConsoleDialogs::ShowWarnings(QWidget*, const std::wstring&,
+                                   const std::vector<std::wstring>& items) {
+    std::FILE* out = output_ ? output_ : stderr;
+    for (const std::wstring& item : items)
+        (void)std::fprintf(out, "warning: %s\n", characters::ToUtf8(item).c_str());
+    (void)std::fflush(out);
+}
+
 bool CConsoleDialogs::AskYesNo(QWidget*, const std::wstring& text, const std::wstring&) {
     std::FILE* in = input_ ? input_ : stdin;
     std::FILE* out = output_ ? output_ : stderr;

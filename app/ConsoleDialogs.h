@@ -14,6 +14,8 @@ public:
     CConsoleDialogs(std::FILE* input, std::FILE* output, bool interactive);
 
     void ShowError(QWidget* owner, const std::wstring& text) override;
+    void ShowWarnings(QWidget* owner, const std::wstring& summary,
+                      const std::vector<std::wstring>& items) override;
     bool AskYesNo(QWidget* owner, const std::wstring& text, const std::wstring& caption) override;
     std::wstring BrowseForFile(QWidget* owner, const FileFilter& filter) override;
     std::vector<std::wstring> BrowseForPictures(QWidget* owner) override;

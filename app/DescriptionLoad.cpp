@@ -2,13 +2,14 @@
 
 #include "app/CharacterDocument.h"
 #include "app/Dialogs.h"
+#include "app/LoadNotice.h"
 #include "app/MessageText.h"
 #include "characters/CancelFlag.h"
 #include "characters/Description.h"
 #include "characters/FileFailure.h"
 #include "characters/Filesystem.h"
 #include "characters/PathText.h"
-#include "characters/PictureFormats.h"
+#include "characters/PictureTrouble.h"
 #include "characters/Progress.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -16,11 +17,12 @@
 namespace {
 
 // A description may name any file, in its folder or far from it. What is no picture of an offered
-// format goes the way of a missing picture, as in the wizard's Add: otherwise a private file
+// format is left out, as a missing picture is, and noted for the user: otherwise a private file
 // such as "../../etc/passwd" would be copied into the package.
 // Each check reads the picture's header, which on a slow disk takes its time: the load can be
 // cancelled between pictures and reports one step per picture.
-void KeepOnlyPictures(characters::CCharacter& character, const characters::WorkControl& control) {
+void KeepOnlyPictures(characters::CCharacter& character, LoadReport& report,
+                      const characters::WorkControl& control) {
     const bool hasAvatar = !character.avatar.empty();
     const std::size_t total = character.poses.size() + (hasAvatar ? 1 : 0);
     std::size_t done = 0;
@@ -30,7 +32,11 @@ void KeepOnlyPictures(characters::CCharacter& character, const characters::WorkC
             control.progress->Advance(
                 done, total, characters::LastElement(picture, characters::Separators::Local));
         ++done;
-        return characters::IsUsablePicture(picture);
+        characters::PictureTrouble trouble = characters::JudgePicture(picture);
+        if (!trouble)
+            return true;
+        report.leftOut.push_back(std::move(trouble));
+        return false;
     };
     if (hasAvatar && !usable(character.avatar))
         character.avatar.clear();
@@ -51,9 +57,12 @@ void LoadDescriptionFile(const std::wstring& descriptionPath, CCharacterDocument
     const std::wstring fileName = characters::FromPath(path.filename());
 
     CCharacterRecord loaded;
+    characters::TextEncoding encoding = characters::TextEncoding::utf8;
     loaded.character = characters::NamingFile(
-        descriptionPath, [&] { return characters::ReadDescription(folder, fileName); });
-    KeepOnlyPictures(loaded.character, control);
+        descriptionPath, [&] { return characters::ReadDescription(folder, fileName, &encoding); });
+    if (encoding == characters::TextEncoding::windows1252)
+        loaded.loadReport.readAsWindows1252 = descriptionPath;
+    KeepOnlyPictures(loaded.character, loaded.loadReport, control);
     loaded.descriptionPath = descriptionPath;
     loaded.destinationFolder = folder;
     // The last moment a cancel can leave the document as it was.
@@ -65,10 +74,11 @@ bool LoadDescription(const std::wstring& descriptionPath, CCharacterDocument& do
                      QWidget* owner) {
     try {
         LoadDescriptionFile(descriptionPath, document);
-        return true;
     } catch (...) {
         GetDialogs().ShowError(owner,
                                WithCause(InvalidDescriptionMessage(), std::current_exception()));
         return false;
     }
+    ReportLoad(owner, document.record);
+    return true;
 }

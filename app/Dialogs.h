@@ -32,6 +32,12 @@ public:
 
     // An error message with nothing to decide. `owner` may be null.
     virtual void ShowError(QWidget* owner, const std::wstring& text) = 0;
+    // Things the user should know of that stopped nothing, such as what an open or a load could
+    // not take as it was: `summary` says what happened, each of `items` is one thing, whole in
+    // itself. The wizard shows them together in one message; the terminal writes one "warning: "
+    // line per item, for scripts to read, and leaves the summary out.
+    virtual void ShowWarnings(QWidget* owner, const std::wstring& summary,
+                              const std::vector<std::wstring>& items) = 0;
     // A question answered Yes (true) or No (false), under its own caption.
     virtual bool AskYesNo(QWidget* owner, const std::wstring& text,
                           const std::wstring& caption) = 0;

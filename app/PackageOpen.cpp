@@ -2,6 +2,7 @@
 
 #include "app/CharacterDocument.h"
 #include "app/Dialogs.h"
+#include "app/LoadNotice.h"
 #include "app/MessageText.h"
 #include "app/PackageRefusal.h"
 #include "app/WaitCursor.h"
@@ -11,6 +12,7 @@
 #include "characters/FileFailure.h"
 #include "characters/Filesystem.h"
 #include "characters/PathText.h"
+#include "characters/PictureTrouble.h"
 #include "characters/WorkingFolders.h"
 #include "characters/ZipOperations.h"
 #include "characters/ZipReader.h"
@@ -18,6 +20,7 @@
 #include <boost/filesystem/exception.hpp>
 #include <boost/filesystem/operations.hpp>
 #include <boost/property_tree/exceptions.hpp>
+#include <cerrno>
 #include <exception>
 #include <ios>
 #include <optional>
@@ -45,17 +48,49 @@ bool IsInsideFolder(const std::wstring& path, const std::wstring& folder) {
     for (const std::wstring& part : *parts) {
         walked = characters::JoinPath(walked, part, characters::Separators::Local);
         boost::system::error_code error;
-        if (fs::is_symlink(fs::symlink_status(characters::ToPath(walked), error)) || error)
+        const fs::file_status status = fs::symlink_status(characters::ToPath(walked), error);
+        // Nothing there: no link on the way, and nothing below it either.
+        if (status.type() == fs::file_not_found)
+            break;
+        if (error || fs::is_symlink(status))
             return false;
     }
     return !parts->empty();
 }
 
-void KeepOnlyPicturesInside(characters::CCharacter& character, const std::wstring& folder) {
-    if (!character.avatar.empty() && !IsInsideFolder(character.avatar, folder))
-        character.avatar.clear();
-    std::erase_if(character.poses, [&](const characters::CPose& pose) {
-        return !IsInsideFolder(pose.picture, folder);
+// The trouble of a name that leads outside the package: for the package, there is no such file.
+characters::PictureTrouble Outside(const std::wstring& path) {
+    return {.kind = characters::PictureTrouble::Kind::missing,
+            .cause = std::make_exception_ptr(
+                characters::CFileFailure(path, std::make_exception_ptr(std::system_error(
+                                                   ENOENT, std::generic_category(), "open"))))};
+}
+
+// Every picture the package holds stays, with its trouble when it cannot be shown: a save that
+// keeps originals carries it over as it is, and a pose whose picture the package lacks stays
+// until the user lets it go. Names that lead outside the package are left out, as is an avatar
+// the package lacks: no avatar at all asks the user for one.
+void JudgePictures(characters::CCharacter& character, const std::wstring& folder,
+                   LoadReport& report, const characters::CCancelFlag* cancel) {
+    if (!character.avatar.empty()) {
+        characters::PictureTrouble trouble = IsInsideFolder(character.avatar, folder)
+                                                 ? characters::JudgePicture(character.avatar)
+                                                 : Outside(character.avatar);
+        if (trouble.kind == characters::PictureTrouble::Kind::missing) {
+            report.leftOut.push_back(std::move(trouble));
+            character.avatar.clear();
+        } else {
+            character.avatarTrouble = std::move(trouble);
+        }
+    }
+    std::erase_if(character.poses, [&](characters::CPose& pose) {
+        characters::ThrowIfCancelled(cancel);
+        if (!IsInsideFolder(pose.picture, folder)) {
+            report.leftOut.push_back(Outside(pose.picture));
+            return true;
+        }
+        pose.trouble = characters::JudgePicture(pose.picture);
+        return false;
     });
 }
 
@@ -149,14 +184,17 @@ void LoadPackageContents(const std::wstring& packagePath, CCharacterDocument& do
             throw characters::CFileFailure(packagePath, std::make_exception_ptr(CPackageRefusal(
                                                             CPackageRefusal::Why::NoDescription)));
         CCharacterRecord loaded;
+        characters::TextEncoding encoding = characters::TextEncoding::utf8;
         loaded.character = characters::NamingFile(description, [&] {
             try {
-                return characters::ReadDescription(unpacked, L"description.txt");
+                return characters::ReadDescription(unpacked, L"description.txt", &encoding);
             } catch (const boost::property_tree::ptree_error&) {
                 throw CPackageRefusal(CPackageRefusal::Why::NotADescription);
             }
         });
-        KeepOnlyPicturesInside(loaded.character, unpacked);
+        if (encoding == characters::TextEncoding::windows1252)
+            loaded.loadReport.readAsWindows1252 = description;
+        JudgePictures(loaded.character, unpacked, loaded.loadReport, control.cancel);
         loaded.packagePath = packagePath;
         const std::wstring fileName =
             characters::LastElement(packagePath, characters::Separators::Local);
@@ -176,6 +214,8 @@ bool OpenPackage(const std::wstring& packagePath, CCharacterDocument& document, 
     CWaitCursor waitCursor;
     try {
         LoadPackageContents(packagePath, document);
+        waitCursor.Restore();
+        ReportLoad(owner, document.record);
         return true;
     } catch (...) {
         waitCursor.Restore();

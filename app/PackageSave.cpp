@@ -13,6 +13,8 @@
 #include "characters/ZipOperations.h"
 #include "characters/ZipWriter.h"
 
+#include <QCoreApplication>
+#include <QStringList>
 #include <algorithm>
 #include <boost/algorithm/string/replace.hpp>
 #include <boost/filesystem/operations.hpp>
@@ -44,6 +46,14 @@ const characters::ExportSettings avatarSettings{.keepOriginal = false,
                                                 .maxWidth = 192,
                                                 .maxHeight = 192,
                                                 .jpegQuality = 75};
+// An avatar that no decoder reads cannot be shrunk; it goes in as it came.
+const characters::ExportSettings keptAvatarSettings{.keepOriginal = true,
+                                                    .fitIntoDimensions = false,
+                                                    .maxWidth = 192,
+                                                    .maxHeight = 192,
+                                                    .jpegQuality = 75};
+// A question this long still fits on a small screen.
+constexpr std::size_t posesNamed = 10;
 
 SyncFunction flushToDisk = ::fsync;
 
@@ -311,8 +321,12 @@ void WriteArchive(const std::wstring& archivePath, const CCharacterDocument& doc
 
     characters::CUsedEntryNames usedNames{characters::UsedNameKey(L"description.txt")};
     characters::CCharacter copy = document.record.character;
+    std::erase_if(copy.poses, [&](const characters::CPose& pose) {
+        return LeavesOut(pose, document.exportSettings);
+    });
     std::vector<characters::PictureToExport> pictures{
-        {.path = &copy.avatar, .settings = &avatarSettings}};
+        {.path = &copy.avatar,
+         .settings = copy.avatarTrouble ? &keptAvatarSettings : &avatarSettings}};
     for (characters::CPose& pose : copy.poses)
         pictures.push_back({.path = &pose.picture, .settings = &document.exportSettings});
     // The description is one entry more. A package the program could not open is never written.
@@ -330,7 +344,17 @@ void WriteArchive(const std::wstring& archivePath, const CCharacterDocument& doc
     writer.Close();
 }
 
+QString Translated(const char* text) {
+    return QCoreApplication::translate("PackageSave", text);
+}
+
 } // namespace
+
+bool LeavesOut(const characters::CPose& pose, const characters::ExportSettings& settings) {
+    using Kind = characters::PictureTrouble::Kind;
+    return pose.trouble.kind == Kind::missing ||
+           (pose.trouble.kind == Kind::unshowable && !settings.keepOriginal);
+}
 
 void WritePackage(const std::wstring& packagePath, const CCharacterDocument& document,
                   const characters::WorkControl& control) {
@@ -363,6 +387,34 @@ SyncFunction SetSyncForTesting(SyncFunction replacement) {
     return previous;
 }
 
+bool ConfirmLeftOut(QWidget* owner, const CCharacterDocument& document) {
+    QStringList named;
+    std::size_t count = 0;
+    for (const characters::CPose& pose : document.record.character.poses) {
+        if (!LeavesOut(pose, document.exportSettings))
+            continue;
+        if (++count > posesNamed)
+            continue;
+        const QString cause = QString::fromStdWString(FailureCause(pose.trouble.cause));
+        named << (pose.trouble.kind == characters::PictureTrouble::Kind::missing
+                      ? cause
+                      : Translated(QT_TRANSLATE_NOOP("PackageSave", "%1; cannot be re-encoded"))
+                            .arg(cause));
+    }
+    if (count == 0)
+        return true;
+    if (count > posesNamed)
+        named << Translated(QT_TRANSLATE_NOOP("PackageSave", "… and %1 more"))
+                     .arg(count - posesNamed);
+    const QString question =
+        Translated(QT_TRANSLATE_NOOP("PackageSave", "These poses cannot go into the package:")) +
+        QLatin1Char('\n') + named.join(QLatin1Char('\n')) + QLatin1Char('\n') +
+        Translated(QT_TRANSLATE_NOOP("PackageSave", "Save the package without them?"));
+    return GetDialogs().AskYesNo(
+        owner, question.toStdWString(),
+        Translated(QT_TRANSLATE_NOOP("PackageSave", "Leave Out Poses")).toStdWString());
+}
+
 bool ConfirmReplace(QWidget* owner, const std::wstring& packagePath) {
     return !fs::is_regular_file(fs::status(characters::ToPath(packagePath))) ||
            GetDialogs().AskYesNo(owner, ReplaceFileQuestion(packagePath), ReplaceFileCaption());
@@ -370,7 +422,7 @@ bool ConfirmReplace(QWidget* owner, const std::wstring& packagePath) {
 
 bool SavePackage(QWidget* owner, const std::wstring& packagePath,
                  const CCharacterDocument& document) {
-    if (!ConfirmReplace(owner, packagePath))
+    if (!ConfirmLeftOut(owner, document) || !ConfirmReplace(owner, packagePath))
         return false;
 
     CWaitCursor waitCursor;

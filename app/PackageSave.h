@@ -1,5 +1,7 @@
 #pragma once
 
+#include "characters/ExportSettings.h"
+#include "characters/Pose.h"
 #include "characters/WorkControl.h"
 
 #include <string>
@@ -8,6 +10,11 @@
 class CCharacterDocument;
 class QWidget;
 
+// Whether a save with `settings` leaves `pose` out: always when its picture is missing, and when
+// the pictures are re-encoded, also when its picture cannot be decoded. Stored as it is, such a
+// picture goes in unchanged.
+bool LeavesOut(const characters::CPose& pose, const characters::ExportSettings& settings);
+
 // Writes the document's character as a package at `packagePath`. The archive is built in a
 // temporary file beside the target and moved over it only once it is complete and flushed to
 // the disk, so a failure leaves no new file behind and any earlier package at the path
@@ -15,7 +22,8 @@ class QWidget;
 // complete, so even a save that is killed leaves nothing; elsewhere it is named
 // ".NAME.XXXXXX.saving", and such files that no running save holds are removed by the next save
 // in that folder. Throws on failure, a characters::CFileFailure naming the picture or else the
-// package that failed; never changes the document.
+// package that failed; never changes the document. The poses LeavesOut names are left out, and
+// an avatar that cannot be decoded goes in as it is, since it cannot be shrunk.
 //
 // A package that is replaced keeps its permissions and group. When the path is a symbolic link,
 // or a chain of them, the file it finally leads to is replaced and the link stays as it is; a
@@ -30,13 +38,18 @@ class QWidget;
 void WritePackage(const std::wstring& packagePath, const CCharacterDocument& document,
                   const characters::WorkControl& control = {});
 
+// Asks, in one question naming them, before a save leaves out the poses it cannot store
+// (LeavesOut): true when there are none, or when the user agrees.
+bool ConfirmLeftOut(QWidget* owner, const CCharacterDocument& document);
+
 // Asks before replacing a file that exists at `packagePath`: true when the save may go ahead.
 // A failure of the existence test itself (other than a missing file) is not caught.
 bool ConfirmReplace(QWidget* owner, const std::wstring& packagePath);
 
-// The same for the user: asks before replacing an existing file, shows the busy cursor, and
-// reports a failure as one fixed message, with its cause on a second line. True when the package
-// was written. A failure of the existence test itself (other than a missing file) is not caught.
+// The same for the user: asks before leaving poses out and before replacing an existing file,
+// shows the busy cursor, and reports a failure as one fixed message, with its cause on a second
+// line. True when the package was written. A failure of the existence test itself (other than a
+// missing file) is not caught.
 bool SavePackage(QWidget* owner, const std::wstring& packagePath,
                  const CCharacterDocument& document);
 

@@ -3,6 +3,7 @@
 #include "app/DescriptionLoad.h"
 #include "app/Dialogs.h"
 #include "app/InterruptCancel.h"
+#include "app/LoadNotice.h"
 #include "app/MessageText.h"
 #include "app/PackageOpen.h"
 #include "app/PackageSave.h"
@@ -46,7 +47,7 @@ std::wstring MakeAbsolute(const std::wstring& path) {
 }
 
 int BuildPackage(const std::wstring& description, const std::wstring& package,
-                 const characters::ExportSettings& settings) {
+                 const characters::ExportSettings& settings, bool strict) {
     if (description.empty())
         throw std::runtime_error("empty description path");
     const std::wstring descriptionPath = MakeAbsolute(description);
@@ -58,6 +59,12 @@ int BuildPackage(const std::wstring& description, const std::wstring& package,
     document.exportSettings = settings;
     if (!LoadDescription(descriptionPath, document, nullptr))
         return 1;
+    // The warnings are out already; what a script asked to be strict about fails before anything
+    // is written.
+    if (strict && !LoadWarnings(document.record).empty()) {
+        GetDialogs().ShowError(nullptr, L"not built: --strict turns the warnings into a failure");
+        return 1;
+    }
     // Until the question is answered nothing is written, so an interrupt may end the process
     // at once; from here on it cancels the save instead.
     if (!ConfirmReplace(nullptr, packagePath))
@@ -253,7 +260,8 @@ int Run(char* program, const std::vector<std::wstring>& arguments) {
         return Print(VersionText());
     case CCommandLine::Action::Build: {
         CFreeImageSession freeImage;
-        return BuildPackage(paths[0], paths[1], commandLine.GetExportSettings());
+        return BuildPackage(paths[0], paths[1], commandLine.GetExportSettings(),
+                            commandLine.IsStrict());
     }
     case CCommandLine::Action::Wizard:
     case CCommandLine::Action::OpenPackage:

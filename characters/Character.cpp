@@ -14,8 +14,14 @@ void CCharacter::Swap(CCharacter& other) noexcept {
     swap(name, other.name);
     swap(poses, other.poses);
     swap(avatar, other.avatar);
+    swap(avatarTrouble, other.avatarTrouble);
     swap(keywords, other.keywords);
     swap(id, other.id);
+}
+
+bool CCharacter::operator==(const CCharacter& other) const {
+    return name == other.name && poses == other.poses && avatar == other.avatar &&
+           keywords == other.keywords && id == other.id;
 }
 
 } // namespace characters

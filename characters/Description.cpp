@@ -6,12 +6,13 @@
 #include "characters/PathText.h"
 #include "characters/Utf8.h"
 
+#include <array>
 #include <boost/filesystem/fstream.hpp>
-#include <boost/filesystem/operations.hpp>
 #include <boost/property_tree/ini_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
-#include <istream>
+#include <ios>
 #include <ostream>
+#include <sstream>
 #include <string_view>
 
 namespace fs = boost::filesystem;
@@ -23,12 +24,26 @@ namespace {
 
 constexpr unsigned char byteOrderMark[] = {0xEF, 0xBB, 0xBF};
 
-void SkipByteOrderMark(std::istream& stream) {
-    for (const unsigned char expected : byteOrderMark) {
-        if (stream.peek() != expected)
-            return;
-        stream.get();
-    }
+// The whole file; an unopenable one reads as empty.
+std::string ReadBytes(const std::wstring& path) {
+    fs::ifstream file(ToPath(path), std::ios::binary);
+    std::string bytes;
+    std::array<char, 65536> block{};
+    while (file.read(block.data(), block.size()) || file.gcount() > 0)
+        bytes.append(block.data(), static_cast<std::size_t>(file.gcount()));
+    if (file.bad())
+        throw std::ios_base::failure("read description");
+    return bytes;
+}
+
+// The file's text as UTF-8, without its byte-order mark.
+std::string DecodedText(const std::string& bytes, TextEncoding& encoding) {
+    std::string_view text(bytes);
+    const std::string_view mark(reinterpret_cast<const char*>(byteOrderMark), sizeof byteOrderMark);
+    if (text.starts_with(mark))
+        text.remove_prefix(mark.size());
+    encoding = IsUtf8(text) ? TextEncoding::utf8 : TextEncoding::windows1252;
+    return encoding == TextEncoding::utf8 ? std::string(text) : Windows1252ToUtf8(text);
 }
 
 // A name made of nothing but byte-order marks (the parser has trimmed the blanks around it)
@@ -44,15 +59,6 @@ bool IsBlankName(const std::string& name) {
     return rest.empty();
 }
 
-// Only a missing file is an expected answer here; any other failure of the check (a folder we
-// may not search, a name too long) travels up as the file system's own error. A name holding a
-// NUL names no file: the system would read it only up to the NUL, which is another file.
-bool IsRegularFile(const std::wstring& path) {
-    if (path.find(L'\0') != std::wstring::npos)
-        return false;
-    return fs::is_regular_file(fs::status(ToPath(path)));
-}
-
 } // namespace
 
 std::wstring JoinDescriptionPath(const std::wstring& folder, const std::wstring& name) {
@@ -60,19 +66,20 @@ std::wstring JoinDescriptionPath(const std::wstring& folder, const std::wstring&
     return JoinPath(folder.empty() ? L"." : folder, WithSlashes(name), Separators::Local);
 }
 
-CCharacter ReadDescription(const std::wstring& folder, const std::wstring& fileName) {
-    const fs::path path = ToPath(JoinDescriptionPath(folder, fileName));
+CCharacter ReadDescription(const std::wstring& folder, const std::wstring& fileName,
+                           TextEncoding* encoding) {
+    const std::wstring path = JoinDescriptionPath(folder, fileName);
     // Checked before the parser sees a byte: it takes time and memory by the line.
     boost::system::error_code error;
-    const std::uintmax_t size = fs::file_size(path, error);
+    const std::uintmax_t size = fs::file_size(ToPath(path), error);
     if (!error && size > maxDescriptionBytes)
         throw CDescriptionTooLarge(size, maxDescriptionBytes);
     // An unopenable file reads as empty and so fails below for want of a Character section.
-    fs::ifstream file(path, std::ios::binary);
-    SkipByteOrderMark(file);
+    TextEncoding found = TextEncoding::utf8;
+    std::istringstream text(DecodedText(ReadBytes(path), found));
 
     pt::ptree tree;
-    pt::read_ini(file, tree);
+    pt::read_ini(text, tree);
 
     const pt::ptree& section = tree.get_child("Character");
     const auto name = section.get<std::string>("Name");
@@ -85,18 +92,15 @@ CCharacter ReadDescription(const std::wstring& folder, const std::wstring& fileN
         id = name;
 
     CCharacter character(FromUtf8(name), L"", FromUtf8(keywords), FromUtf8(id));
-
-    const std::wstring avatarPath = JoinDescriptionPath(folder, FromUtf8(avatar));
-    if (IsRegularFile(avatarPath))
-        character.avatar = avatarPath;
-
+    if (!avatar.empty())
+        character.avatar = JoinDescriptionPath(folder, FromUtf8(avatar));
     if (const auto poses = tree.get_child_optional("Poses")) {
-        for (const auto& [picture, line] : *poses) {
-            std::wstring picturePath = JoinDescriptionPath(folder, FromUtf8(picture));
-            if (IsRegularFile(picturePath))
-                character.poses.push_back({std::move(picturePath), FromUtf8(line.data())});
-        }
+        for (const auto& [picture, line] : *poses)
+            character.poses.push_back(
+                {JoinDescriptionPath(folder, FromUtf8(picture)), FromUtf8(line.data())});
     }
+    if (encoding)
+        *encoding = found;
     return character;
 }
 

@@ -14,12 +14,19 @@ namespace characters {
 // times over in memory, so a larger file could take gigabytes.
 inline constexpr std::uint64_t maxDescriptionBytes = std::uint64_t{16} << 20;
 
+// How the bytes of a description file were read as text.
+enum class TextEncoding { utf8, windows1252 };
+
 // Reads the description file folder/fileName. Picture names in it are relative to `folder`
-// (either separator); pictures that do not exist as regular files are left out. Throws
-// CException for content that cannot describe a character, CDescriptionTooLarge for a file
-// larger than maxDescriptionBytes (before reading any of it), and the parser's or file system's
-// own exceptions for everything else.
-CCharacter ReadDescription(const std::wstring& folder, const std::wstring& fileName);
+// (either separator) and come back joined onto it, every one of them, whether or not there is
+// such a file: which of them the character can take is for the caller to judge. The file is
+// UTF-8, with or without a byte-order mark; one that is not valid UTF-8 was written by an older
+// tool and is read as Windows-1252, which `encoding` (may be null) then says. Throws CException
+// for content that cannot describe a character, CDescriptionTooLarge for a file larger than
+// maxDescriptionBytes (before reading any of it), and the parser's or file system's own
+// exceptions for everything else.
+CCharacter ReadDescription(const std::wstring& folder, const std::wstring& fileName,
+                           TextEncoding* encoding = nullptr);
 
 // Writes the character as a description (byte-order mark, LF line ends). Picture paths are
 // written exactly as the character holds them.

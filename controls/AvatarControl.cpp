@@ -1,5 +1,6 @@
 #include "controls/AvatarControl.h"
 
+#include "controls/PictureMarks.h"
 #include "display/FitAndCentre.h"
 
 #include <QColor>
@@ -50,11 +51,24 @@ CAvatarControl::CAvatarControl(QWidget* parent) : QWidget(parent) {
 }
 
 void CAvatarControl::SetImage(const QImage* picture, const QImage& drawn) {
+    if (broken_) {
+        broken_ = false;
+        setToolTip(QString());
+        setAccessibleDescription(QString());
+    }
     picture_ = picture;
     if (picture && !drawn.isNull()) {
         scaled_ = drawn;
         scaledFrom_ = picture->cacheKey();
     }
+    update();
+}
+
+void CAvatarControl::SetBroken(const QString& reason) {
+    picture_ = nullptr;
+    broken_ = true;
+    setToolTip(reason);
+    setAccessibleDescription(reason);
     update();
 }
 
@@ -74,6 +88,8 @@ void CAvatarControl::paintEvent(QPaintEvent* /*event*/) {
     // An outline drawn with a 1-pixel pen covers one pixel more than the rectangle's size.
     painter.drawRect(area.adjusted(0, 0, -1, -1));
 
+    if (broken_)
+        DrawPictureMark(painter, PictureArea(area), PictureMark::broken);
     if (picture_ == nullptr)
         return;
     const QRect target = FitAndCentre(picture_->size(), PictureArea(area));

@@ -18,6 +18,10 @@ public:
     // not have to shrink a large photo.
     void SetImage(const QImage* picture, const QImage& drawn = QImage());
     const QImage* Image() const { return picture_; }
+    // Shows the broken-picture mark in place of a picture, for an avatar the page keeps but
+    // cannot show; `reason` says why when it is pointed at or read out. SetImage ends it.
+    void SetBroken(const QString& reason);
+    bool IsBroken() const { return broken_; }
 
     // `picture` as a control of `size` shows it at `ratio` device pixels per pixel. Safe on any
     // thread.
@@ -38,6 +42,7 @@ private:
     const QImage& Scaled(const QSize& deviceSize);
 
     const QImage* picture_ = nullptr;
+    bool broken_ = false;
     QImage scaled_;
     qint64 scaledFrom_ = 0;
 };

@@ -58,8 +58,11 @@ LoadedPicture RunWork(const CPictureLoader::Work& work) {
     try {
         return work();
     } catch (...) {
-        // Nothing may leave a worker thread; what the work could not finish is of no use.
-        return {.image = QImage(), .trouble = LoadedPicture::Trouble::unusable, .drawn = QImage()};
+        // Nothing may leave a worker thread: the failure travels with the result instead.
+        return {.image = QImage(),
+                .trouble = LoadedPicture::Trouble::unusable,
+                .drawn = QImage(),
+                .failure = std::current_exception()};
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QObject>
 #include <QtGlobal>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -20,6 +21,8 @@ struct LoadedPicture {
     Trouble trouble = Trouble::none;
     // The image made ready to draw where it goes, when the work did that too.
     QImage drawn;
+    // What an unusable picture failed with, when the work failed.
+    std::exception_ptr failure{};
 };
 
 // Decodes pictures on worker threads while the window's thread goes on answering the user. Each
@@ -32,7 +35,8 @@ class CPictureLoader : public QObject {
     Q_OBJECT
 
 public:
-    // Runs on a worker thread. An exception it lets out counts as an unusable picture.
+    // Runs on a worker thread. An exception it lets out counts as an unusable picture, and is
+    // handed over with it.
     using Work = std::function<LoadedPicture()>;
 
     // At most `maxWorkers` pieces of work run at once; 0 for as many as the processors the

@@ -301,6 +301,41 @@ Klicken Sie auf „Weiter“, um fortzufahren.</translation>
     </message>
 </context>
 <context>
+    <name>LoadNotice</name>
+    <message>
+        <source>%1; shown as missing</source>
+        <translation>%1; als fehlend angezeigt</translation>
+    </message>
+    <message>
+        <source>%1; kept as it is, not shown</source>
+        <translation>%1; unverändert behalten, nicht angezeigt</translation>
+    </message>
+    <message>
+        <source>%1: not UTF-8; read as Windows-1252</source>
+        <translation>%1: kein UTF-8; als Windows-1252 gelesen</translation>
+    </message>
+    <message>
+        <source>%1; left out</source>
+        <translation>%1; weggelassen</translation>
+    </message>
+    <message>
+        <source>The description was loaded, but not all of it could be taken:</source>
+        <translation>Die Beschreibung wurde geladen, aber nicht alles darin konnte übernommen werden:</translation>
+    </message>
+    <message>
+        <source>The package was opened, but not all of it can be shown:</source>
+        <translation>Das Paket wurde geöffnet, aber nicht alles darin kann angezeigt werden:</translation>
+    </message>
+    <message>
+        <source>Missing picture: %1</source>
+        <translation>Fehlendes Bild: %1</translation>
+    </message>
+    <message>
+        <source>Picture not shown: %1</source>
+        <translation>Bild nicht angezeigt: %1</translation>
+    </message>
+</context>
+<context>
     <name>MessageText</name>
     <message>
         <source>The %1 is not a valid image file, or its format not currently supported.</source>
@@ -407,6 +442,36 @@ Möchten Sie sie ersetzen?</translation>
     <message>
         <source>more than %1 unpacked, all the room the temporary folder has left</source>
         <translation>entpackt mehr als %1, so viel ist im temporären Ordner noch frei</translation>
+    </message>
+</context>
+<context>
+    <name>PackageSave</name>
+    <message>
+        <source>%1; cannot be re-encoded</source>
+        <translation>%1; kann nicht neu kodiert werden</translation>
+    </message>
+    <message>
+        <source>… and %1 more</source>
+        <translation>… und %1 weitere</translation>
+    </message>
+    <message>
+        <source>These poses cannot go into the package:</source>
+        <translation>Diese Posen können nicht in das Paket aufgenommen werden:</translation>
+    </message>
+    <message>
+        <source>Save the package without them?</source>
+        <translation>Das Paket ohne sie speichern?</translation>
+    </message>
+    <message>
+        <source>Leave Out Poses</source>
+        <translation>Posen weglassen</translation>
+    </message>
+</context>
+<context>
+    <name>QtDialogs</name>
+    <message>
+        <source>… and %1 more (see the details)</source>
+        <translation>… und %1 weitere (siehe Details)</translation>
     </message>
 </context>
 </TS>

@@ -1,6 +1,7 @@
 #include "wizard/EnterPage.h"
 
 #include "app/Dialogs.h"
+#include "app/LoadNotice.h"
 #include "app/MessageText.h"
 #include "controls/AvatarControl.h"
 #include "display/PictureForDisplay.h"
@@ -82,12 +83,16 @@ void CEnterPage::Activate() {
     keywords_->setText(QString::fromStdWString(info_.GetKeywords()));
 
     const std::wstring avatar = info_.GetAvatar();
-    ShowHeld(avatar);
     loader_->ForgetAll();
     decodingKey_ = 0;
-    // The file may have changed since it was last shown: it is decoded again all the same.
-    if (!avatar.empty())
-        StartDecoding(avatar, false);
+    if (const characters::PictureTrouble trouble = info_.GetAvatarTrouble()) {
+        ShowBroken(trouble);
+    } else {
+        ShowHeld(avatar);
+        // The file may have changed since it was last shown: it is decoded again all the same.
+        if (!avatar.empty())
+            StartDecoding(avatar, false);
+    }
     emit completeChanged();
 }
 
@@ -107,7 +112,7 @@ bool CEnterPage::validatePage() {
     if (choosing && info_.GetAvatar() != chosen)
         return false;
     if (!isComplete())
-        return false; // the stored avatar turned out to be no picture
+        return false;
     info_.SetName(name_->text().toStdWString());
     info_.SetKeywords(keywords_->text().toStdWString());
     return true;
@@ -137,8 +142,10 @@ void CEnterPage::Choose(const std::wstring& path) {
         return;
     }
     // A choice made while an earlier one was still decoding replaces it.
-    if (!(decodingKey_ != 0 && decodingChosen_))
+    if (!(decodingKey_ != 0 && decodingChosen_)) {
         previousAvatar_ = info_.GetAvatar();
+        previousTrouble_ = info_.GetAvatarTrouble();
+    }
     info_.SetAvatar(path);
     StartDecoding(path, true);
     emit completeChanged();
@@ -156,10 +163,13 @@ void CEnterPage::StartDecoding(const std::wstring& path, bool chosen) {
         // A picture with an unusable mask beside it raises, and is as unusable as one that does
         // not decode.
         QImage picture = LoadPictureForDisplay(path);
-        if (picture.isNull())
+        if (picture.isNull()) {
+            // The gate says why, unless it lets the file through: then it is damaged.
             return LoadedPicture{.image = QImage(),
                                  .trouble = LoadedPicture::Trouble::notAPicture,
-                                 .drawn = QImage()};
+                                 .drawn = QImage(),
+                                 .failure = characters::JudgePicture(path).cause};
+        }
         QImage drawn = CAvatarControl::Drawn(picture, size, ratio);
         return LoadedPicture{.image = std::move(picture),
                              .trouble = LoadedPicture::Trouble::none,
@@ -180,18 +190,29 @@ void CEnterPage::OnAvatarLoaded(quint64 key, const LoadedPicture& picture) {
     if (decodingChosen_) {
         // The avatar stays what it was before the choice.
         info_.SetAvatar(previousAvatar_);
-        ShowHeld(previousAvatar_);
-        // One stored before and never decoded yet is judged as a stored one.
-        if (!previousAvatar_.empty() && avatar_->Image() == &placeholder_)
-            StartDecoding(previousAvatar_, false);
+        info_.SetAvatarTrouble(previousTrouble_);
+        if (previousTrouble_) {
+            ShowBroken(previousTrouble_);
+        } else {
+            ShowHeld(previousAvatar_);
+            // One stored before and never decoded yet is judged as a stored one.
+            if (!previousAvatar_.empty() && avatar_->Image() == &placeholder_)
+                StartDecoding(previousAvatar_, false);
+        }
         emit completeChanged();
         GetDialogs().ShowError(this, InvalidPictureMessage(decodingPath_));
         return;
     }
-    // A stored avatar that cannot be shown is no avatar: the user must choose again.
-    info_.SetAvatar(std::wstring());
-    avatar_->SetImage(&placeholder_);
+    // A stored avatar that cannot be shown stays, marked: a save takes it as it is.
+    const characters::PictureTrouble trouble =
+        characters::UnshowablePicture(decodingPath_, picture.failure);
+    info_.SetAvatarTrouble(trouble);
+    ShowBroken(trouble);
     emit completeChanged();
+}
+
+void CEnterPage::ShowBroken(const characters::PictureTrouble& trouble) {
+    avatar_->SetBroken(QString::fromStdWString(TroubleText(trouble)));
 }
 
 void CEnterPage::ShowHeld(const std::wstring& path) {

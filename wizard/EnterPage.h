@@ -1,5 +1,6 @@
 #pragma once
 
+#include "characters/PictureTrouble.h"
 #include "wizard/InteriorPage.h"
 
 #include <QImage>
@@ -15,7 +16,8 @@ class QLineEdit;
 // through Browse or dropped on the avatar box.
 // The avatar is decoded on a worker thread: a chosen file is stored as soon as its header reads
 // as a picture, and goes again, with a message, if the picture itself then does not decode. Next
-// and Back wait for that verdict.
+// and Back wait for that verdict. A stored avatar that cannot be shown (one a package brought,
+// say) stays: the box shows a broken-picture mark that says why, and Next goes on.
 class CEnterPage : public CInteriorPage {
     Q_OBJECT
 
@@ -29,7 +31,10 @@ public:
         virtual std::wstring GetName() const = 0;
         virtual void SetName(const std::wstring& name) = 0;
         virtual std::wstring GetAvatar() const = 0;
+        // A new avatar, of no known trouble.
         virtual void SetAvatar(const std::wstring& avatar) = 0;
+        virtual characters::PictureTrouble GetAvatarTrouble() const = 0;
+        virtual void SetAvatarTrouble(const characters::PictureTrouble& trouble) = 0;
         virtual std::wstring GetKeywords() const = 0;
         virtual void SetKeywords(const std::wstring& keywords) = 0;
     };
@@ -53,6 +58,8 @@ private:
     void OnAvatarLoaded(quint64 key, const LoadedPicture& picture);
     // Shows the picture last decoded when it is the one at `path`, the placeholder otherwise.
     void ShowHeld(const std::wstring& path);
+    // Shows the broken-picture mark, saying why.
+    void ShowBroken(const characters::PictureTrouble& trouble);
     void FinishDecoding();
 
     IInfo& info_;
@@ -69,6 +76,7 @@ private:
     quint64 decodingKey_ = 0;
     std::wstring decodingPath_;
     bool decodingChosen_ = false;
-    // The avatar stored before the one being decoded was chosen.
+    // The avatar stored before the one being decoded was chosen, and its trouble.
     std::wstring previousAvatar_;
+    characters::PictureTrouble previousTrouble_;
 };

@@ -68,7 +68,8 @@ QRect CPoseRowPainter::EditorRect(int row) const {
 }
 
 void CPoseRowPainter::Draw(QPainter& painter, int row, const QRect& bounds, bool selected,
-                           bool hinted, const QImage* thumbnail, bool coming) const {
+                           bool hinted, const QImage* thumbnail, bool coming,
+                           std::optional<PictureMark> mark) const {
     painter.save();
     const QPalette& colours = list_.palette();
     painter.fillRect(bounds, colours.color(QPalette::Base));
@@ -89,6 +90,8 @@ void CPoseRowPainter::Draw(QPainter& painter, int row, const QRect& bounds, bool
     DrawCellText(painter, row, pose_column::number, numberTextInsets);
     if (coming)
         DrawPlaceholder(painter, row);
+    else if (mark)
+        DrawMark(painter, row, *mark);
     else if (thumbnail && !thumbnail->isNull())
         DrawThumbnail(painter, row, *thumbnail);
     DrawCellText(painter, row, pose_column::file, fileTextInsets);
@@ -123,6 +126,12 @@ void CPoseRowPainter::DrawPlaceholder(QPainter& painter, int row) const {
     const QRect target = FitAndCentre(upright, box);
     if (!target.isEmpty())
         painter.fillRect(target, placeholderColour);
+}
+
+void CPoseRowPainter::DrawMark(QPainter& painter, int row, PictureMark mark) const {
+    DrawPictureMark(
+        painter, list_.SubItemBounds(row, pose_column::image).marginsRemoved(poseThumbnailMargins),
+        mark);
 }
 
 void CPoseRowPainter::DrawCellText(QPainter& painter, int row, int column,

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "controls/PictureMarks.h"
+
 #include <QPixmap>
 #include <QRect>
+#include <optional>
 
 class CPosesList;
 class QImage;
@@ -20,12 +23,15 @@ public:
     QRect EditorRect(int row) const;
 
     // Draws the whole of `row` into `bounds`, with the hint frame when `hinted`. `thumbnail`
-    // may be null. While the thumbnail is `coming`, a plain placeholder holds its place.
+    // may be null. While the thumbnail is `coming`, a plain placeholder holds its place; a
+    // `mark` takes it for a picture that is missing or cannot be shown.
     void Draw(QPainter& painter, int row, const QRect& bounds, bool selected, bool hinted,
-              const QImage* thumbnail, bool coming = false) const;
+              const QImage* thumbnail, bool coming = false,
+              std::optional<PictureMark> mark = std::nullopt) const;
 
 private:
     void DrawPlaceholder(QPainter& painter, int row) const;
+    void DrawMark(QPainter& painter, int row, PictureMark mark) const;
     void DrawThumbnail(QPainter& painter, int row, const QImage& thumbnail) const;
     void DrawCellText(QPainter& painter, int row, int column, const QMargins& insets) const;
 

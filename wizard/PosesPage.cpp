@@ -1,6 +1,7 @@
 #include "wizard/PosesPage.h"
 
 #include "app/Dialogs.h"
+#include "app/LoadNotice.h"
 #include "app/MessageText.h"
 #include "app/WaitCursor.h"
 #include "characters/Filesystem.h"
@@ -293,17 +294,22 @@ void CPosesPage::Renumber(int from) {
 
 void CPosesPage::InsertRow(int row, bool check) {
     const quint64 key = nextKey_++;
+    const characters::PictureTrouble trouble = info_.GetPoseTrouble(row);
     rows_.insert(rows_.begin() + row,
                  Row{.key = key,
                      .thumbnail = std::make_unique<QImage>(),
-                     .waiting = true,
-                     .checking = check,
+                     .waiting = !trouble,
+                     .checking = check && !trouble,
                      .masked = characters::FindMaskBeside(info_.GetPosePicture(row)).has_value()});
     auto* item = new QTreeWidgetItem;
     item->setSizeHint(pose_column::number, QSize(0, itemHeight_));
     list_->insertTopLevelItem(row, item);
     SetRowTexts(row);
     Renumber(row);
+    if (trouble) {
+        ShowTrouble(row, trouble);
+        return; // there is nothing to decode
+    }
     // A check goes ahead of the thumbnails: its answer may take the row away again.
     loader_->Queue(key,
                    ThumbnailWork(makeThumbnail_, info_.GetPosePicture(row), itemHeight_,
@@ -336,13 +342,35 @@ void CPosesPage::OnThumbnailLoaded(quint64 key, const LoadedPicture& picture) {
         GetDialogs().ShowError(this, InvalidPictureMessage(path));
         break;
     }
-    case LoadedPicture::Trouble::unusable:
-        // A pose that cannot be shown cannot be described either: it leaves the character, and
-        // the next pose takes its place. A picture just added whose mask does not fit it goes as
-        // quietly as it came.
-        DropRow(row);
+    case LoadedPicture::Trouble::unusable: {
+        const std::wstring path = info_.GetPosePicture(row);
+        if (rows_[static_cast<std::size_t>(row)].checking) {
+            // A picture just added whose mask does not fit it is no picture to take.
+            DropRow(row);
+            GetDialogs().ShowError(this, InvalidPictureMessage(path));
+            break;
+        }
+        // A pose of the character stays, marked: a save that keeps originals takes its picture
+        // as it is.
+        const characters::PictureTrouble trouble =
+            characters::UnshowablePicture(path, picture.failure);
+        info_.SetPoseTrouble(row, trouble);
+        rows_[static_cast<std::size_t>(row)].waiting = false;
+        ShowTrouble(row, trouble);
         break;
     }
+    }
+}
+
+void CPosesPage::ShowTrouble(int row, const characters::PictureTrouble& trouble) {
+    rows_[static_cast<std::size_t>(row)].mark =
+        trouble.kind == characters::PictureTrouble::Kind::missing ? PictureMark::missing
+                                                                  : PictureMark::broken;
+    const QString text = QString::fromStdWString(TroubleText(trouble));
+    QTreeWidgetItem* item = list_->topLevelItem(row);
+    item->setToolTip(pose_column::image, text);
+    item->setData(pose_column::image, Qt::AccessibleTextRole, text);
+    list_->viewport()->update(list_->ItemBounds(row));
 }
 
 void CPosesPage::DropRow(int row) {
@@ -577,8 +605,8 @@ void CPosesPage::OnHotCellChanged() {
 }
 
 void CPosesPage::DrawItem(QPainter& painter, int row, const QRect& bounds, bool selected) const {
-    const bool waiting =
-        row < static_cast<int>(rows_.size()) && rows_[static_cast<std::size_t>(row)].waiting;
+    const bool known = row < static_cast<int>(rows_.size());
+    const Row* shown = known ? &rows_[static_cast<std::size_t>(row)] : nullptr;
     rowPainter_.Draw(painter, row, bounds, selected, row == hotDescriptionRow_, Thumbnail(row),
-                     waiting);
+                     shown && shown->waiting, shown ? shown->mark : std::nullopt);
 }

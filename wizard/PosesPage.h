@@ -1,6 +1,8 @@
 #pragma once
 
+#include "characters/PictureTrouble.h"
 #include "controls/ListEdit.h"
+#include "controls/PictureMarks.h"
 #include "controls/PosesList.h"
 #include "wizard/InteriorPage.h"
 #include "wizard/PoseRowPainter.h"
@@ -9,6 +11,7 @@
 #include <QImage>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,8 +27,9 @@ class QPushButton;
 //
 // The rows show at once; their thumbnails are made on worker threads, the rows in sight first,
 // and each fills in its row when it is ready. Pictures just added are checked there too: one that
-// is no picture leaves again with a message. A pose whose picture cannot be shown at all leaves
-// quietly, as it would have on the window's thread.
+// is no picture leaves again with a message. A pose the character holds stays whatever becomes
+// of its picture: one whose picture is missing or cannot be shown has a mark in place of its
+// thumbnail, which says why when it is pointed at or read out.
 class CPosesPage : public CInteriorPage,
                    public CListEdit::IInfo,
                    public CPosesList::IInfo,
@@ -48,6 +52,10 @@ public:
         virtual void InsertPose(int index, const std::wstring& picture) = 0;
         virtual void MovePose(int from, int to) = 0;
         virtual void SetPoseDescription(int index, const std::wstring& description) = 0;
+        // What keeps the picture of pose `index` from being shown; none when nothing does.
+        virtual characters::PictureTrouble GetPoseTrouble(int index) const = 0;
+        // Notes that the picture of pose `index` turned out not to decode after all.
+        virtual void SetPoseTrouble(int index, const characters::PictureTrouble& trouble) = 0;
     };
 
     explicit CPosesPage(IInfo& info);
@@ -65,7 +73,7 @@ public:
     int ItemHeight() const { return itemHeight_; }
     // Row `row`'s thumbnail; null when there is no such row. A row keeps the same image while
     // it moves, and the image is null until the thumbnail is ready (or for good when the file
-    // does not decode).
+    // does not decode, and for a row with a mark).
     const QImage* Thumbnail(int row) const;
     // Whether a thumbnail is still being made, or a picture just added still being checked.
     bool ThumbnailsPending() const;
@@ -106,6 +114,8 @@ private:
     // picture at all.
     void InsertRow(int row, bool check);
     void SetRowTexts(int row);
+    // The mark of a pose whose picture is missing or cannot be shown, and what it says.
+    void ShowTrouble(int row, const characters::PictureTrouble& trouble);
     int RowOf(quint64 key) const;
     void OnThumbnailLoaded(quint64 key, const LoadedPicture& picture);
     // Takes a pose that cannot stay out of the character and its row out of the list.
@@ -147,8 +157,10 @@ private:
         bool waiting;
         // Added just now and not yet known to be a picture.
         bool checking;
-        // With a mask beside it, which may not fit: then the pose cannot be saved either.
+        // With a mask beside it, which may not fit: then the pose cannot be shown either.
         bool masked;
+        // In place of a thumbnail, for a picture that is missing or cannot be shown.
+        std::optional<PictureMark> mark{};
     };
     std::vector<Row> rows_;
     quint64 nextKey_ = 1;

@@ -1,5 +1,6 @@
 #include "wizard/QtDialogs.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -25,6 +26,9 @@ QString CaselessPattern(const QString& pattern) {
     }
     return caseless;
 }
+
+// A message this long still fits on a small screen.
+constexpr std::size_t itemsShown = 10;
 
 QString SettingsKey(CQtDialogs::FolderKind kind) {
     switch (kind) {
@@ -84,6 +88,29 @@ QStringList CQtDialogs::NameFilters(const FileFilter& filter) {
 void CQtDialogs::ShowError(QWidget* owner, const std::wstring& text) {
     QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
                     QString::fromStdWString(text), QMessageBox::Ok, owner);
+    box.exec();
+}
+
+void CQtDialogs::ShowWarnings(QWidget* owner, const std::wstring& summary,
+                              const std::vector<std::wstring>& items) {
+    QStringList shown;
+    QStringList all;
+    for (const std::wstring& item : items) {
+        all << QString::fromStdWString(item);
+        if (static_cast<std::size_t>(shown.size()) < itemsShown)
+            shown << all.back();
+    }
+    if (all.size() > shown.size())
+        shown << QCoreApplication::translate("QtDialogs", "… and %1 more (see the details)")
+                     .arg(all.size() - shown.size());
+    QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), QString(),
+                    QMessageBox::Ok, owner);
+    // File names are no markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(QString::fromStdWString(summary) + QStringLiteral("\n\n") +
+                shown.join(QLatin1Char('\n')));
+    if (all.size() > static_cast<qsizetype>(itemsShown))
+        box.setDetailedText(all.join(QLatin1Char('\n')));
     box.exec();
 }
 

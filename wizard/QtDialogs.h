@@ -13,6 +13,10 @@ public:
     enum class FolderKind { Pictures, Packages, Descriptions, Destination };
 
     void ShowError(QWidget* owner, const std::wstring& text) override;
+    // The first few items show under the summary; when there are more, every item is in the
+    // message's details.
+    void ShowWarnings(QWidget* owner, const std::wstring& summary,
+                      const std::vector<std::wstring>& items) override;
     bool AskYesNo(QWidget* owner, const std::wstring& text, const std::wstring& caption) override;
     std::wstring BrowseForFile(QWidget* owner, const FileFilter& filter) override;
     std::vector<std::wstring> BrowseForPictures(QWidget* owner) override;

@@ -2,6 +2,7 @@
 
 #include "app/CharacterDocument.h"
 #include "app/Dialogs.h"
+#include "app/LoadNotice.h"
 #include "app/MessageText.h"
 #include "app/PackageSave.h"
 #include "characters/Filesystem.h"
@@ -287,6 +288,7 @@ CWorkRunner* CWizard::StartOpenPackage(const std::wstring& packagePath) {
             MarkUnchanged(document);
         },
         NotAPackageMessage());
+    ReportLoadWhenDone();
     return runner_;
 }
 
@@ -302,7 +304,19 @@ CWorkRunner* CWizard::StartLoadDescription(const std::wstring& descriptionPath) 
             MarkUnchanged(document);
         },
         InvalidDescriptionMessage());
+    ReportLoadWhenDone();
     return runner_;
+}
+
+void CWizard::ReportLoadWhenDone() {
+    // Before the page that opened the file goes on: the user hears first what it lacks.
+    connect(
+        runner_, &CWorkRunner::Finished, this,
+        [this](bool done) {
+            if (done)
+                ReportLoad(this, document_.record);
+        },
+        Qt::SingleShotConnection);
 }
 
 int CWizard::TakeBackPage() {
@@ -329,6 +343,15 @@ std::wstring CWizard::GetAvatar() const {
 
 void CWizard::SetAvatar(const std::wstring& avatar) {
     document_.record.character.avatar = avatar;
+    document_.record.character.avatarTrouble = {};
+}
+
+characters::PictureTrouble CWizard::GetAvatarTrouble() const {
+    return document_.record.character.avatarTrouble;
+}
+
+void CWizard::SetAvatarTrouble(const characters::PictureTrouble& trouble) {
+    document_.record.character.avatarTrouble = trouble;
 }
 
 std::wstring CWizard::GetKeywords() const {
@@ -372,6 +395,14 @@ void CWizard::SetPoseDescription(int index, const std::wstring& description) {
     document_.record.character.poses.at(static_cast<std::size_t>(index)).description = description;
 }
 
+characters::PictureTrouble CWizard::GetPoseTrouble(int index) const {
+    return document_.record.character.poses.at(static_cast<std::size_t>(index)).trouble;
+}
+
+void CWizard::SetPoseTrouble(int index, const characters::PictureTrouble& trouble) {
+    document_.record.character.poses.at(static_cast<std::size_t>(index)).trouble = trouble;
+}
+
 std::wstring CWizard::GetPackageName() const {
     const CCharacterRecord& record = document_.record;
     return record.packageName.empty() ? record.character.name : record.packageName;
@@ -390,6 +421,8 @@ void CWizard::SetDestinationFolder(const std::wstring& folder) {
 }
 
 CWorkRunner* CWizard::StartSave(const std::wstring& packagePath) {
+    if (!ConfirmLeftOut(this, document_))
+        return nullptr;
     try {
         if (!ConfirmReplace(this, packagePath))
             return nullptr;

@@ -90,6 +90,8 @@ public:
     void SetName(const std::wstring& name) override;
     std::wstring GetAvatar() const override;
     void SetAvatar(const std::wstring& avatar) override;
+    characters::PictureTrouble GetAvatarTrouble() const override;
+    void SetAvatarTrouble(const characters::PictureTrouble& trouble) override;
     std::wstring GetKeywords() const override;
     void SetKeywords(const std::wstring& keywords) override;
 
@@ -101,6 +103,8 @@ public:
     void InsertPose(int index, const std::wstring& picture) override;
     void MovePose(int from, int to) override;
     void SetPoseDescription(int index, const std::wstring& description) override;
+    characters::PictureTrouble GetPoseTrouble(int index) const override;
+    void SetPoseTrouble(int index, const characters::PictureTrouble& trouble) override;
 
     // CSavePage::IInfo
     std::wstring GetPackageName() const override;
@@ -123,6 +127,8 @@ private:
     void OnCurrentIdChanged(int id);
     void RestoreSize();
     void SetBusy(bool busy);
+    // Once the open or load under way has worked, tells the user what it could not take.
+    void ReportLoadWhenDone();
 
     // The pages belong to the wizard window, which deletes them with itself.
     CWelcomePage* welcomePage_;

@@ -210,6 +210,15 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"DestinationFolder",
                  [](CCharacterDocument& d) { d.record.destinationFolder = L"/out"; }, false},
         EditCase{"PackageName", [](CCharacterDocument& d) { d.record.packageName = L"ann2"; },
+                 false},
+        // Finding out that a picture cannot be shown tells about the file, not about the
+        // character: nothing would be lost on closing.
+        EditCase{"PictureFoundUnshowable",
+                 [](CCharacterDocument& d) {
+                     d.record.character.poses[0].trouble =
+                         characters::UnshowablePicture(L"/art/wave.png", nullptr);
+                     d.record.character.avatarTrouble = d.record.character.poses[0].trouble;
+                 },
                  false}),
     [](const ::testing::TestParamInfo<EditCase>& test) { return std::string(test.param.label); });
 

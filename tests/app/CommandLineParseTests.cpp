@@ -25,6 +25,7 @@ struct Accepted {
     Action action;
     std::vector<std::wstring> paths;
     ExportSettings settings;
+    bool strict = false;
 };
 
 class ArgumentsAccepted : public ::testing::TestWithParam<Accepted> {};
@@ -48,6 +49,7 @@ TEST_P(ArgumentsAccepted, WithItsActionPathsAndSettings) {
     EXPECT_EQ(commandLine.GetAction(), GetParam().action);
     EXPECT_EQ(commandLine.GetPaths(), GetParam().paths);
     EXPECT_EQ(commandLine.GetExportSettings(), GetParam().settings);
+    EXPECT_EQ(commandLine.IsStrict(), GetParam().strict);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -142,7 +144,20 @@ INSTANTIATE_TEST_SUITE_P(
             .arguments = {L"--optimize", L"--quality", L"001", L"--fit", L"007x08", L"d", L"p"},
             .action = Action::Build,
             .paths = {L"d", L"p"},
-            .settings = Optimised(true, 7, 8, 1)}),
+            .settings = Optimised(true, 7, 8, 1)},
+        // Warnings become failures, whether or not the pictures are re-encoded.
+        Accepted{.label = "Strict",
+                 .arguments = {L"--strict", L"d", L"p"},
+                 .action = Action::Build,
+                 .paths = {L"d", L"p"},
+                 .settings = {},
+                 .strict = true},
+        Accepted{.label = "StrictAmongPictureOptions",
+                 .arguments = {L"--optimize", L"--strict", L"--no-fit", L"d", L"p"},
+                 .action = Action::Build,
+                 .paths = {L"d", L"p"},
+                 .settings = Optimised(false),
+                 .strict = true}),
     [](const auto& testInfo) { return Label(testInfo); });
 
 TEST_P(ArgumentsRefused, WithAUsageError) {
@@ -232,6 +247,15 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{.label = "OptionsForAnOpenedPackage",
                 .arguments = {L"--no-fit", L"--optimize", L"a.vmcharacter"},
                 .message = "--no-fit applies only to building a package: DESCRIPTION PACKAGE"},
+        Refused{.label = "StrictForAnOpenedPackage",
+                .arguments = {L"--strict", L"a.vmcharacter"},
+                .message = "--strict applies only to building a package: DESCRIPTION PACKAGE"},
+        Refused{.label = "RepeatedStrict",
+                .arguments = {L"--strict", L"--strict", L"d", L"p"},
+                .message = "--strict is given twice"},
+        Refused{.label = "StrictWithValue",
+                .arguments = {L"--strict=yes", L"d", L"p"},
+                .message = "--strict takes no value"},
         Refused{.label = "HelpWithPaths",
                 .arguments = {L"--help", L"d", L"p"},
                 .message = "--help stands alone, with no other argument"},

@@ -3,6 +3,8 @@
 #include "characters/ZipWriter.h"
 #include "support/BuildPaths.h"
 #include "support/Command.h"
+#include "support/GateVerdict.h"
+#include "support/PictureMaking.h"
 #include "support/OpenFiles.h"
 #include "support/Pictures.h"
 #include "support/PythonZip.h"
@@ -125,11 +127,65 @@ TEST_F(CommandLine, AnEmptyArgumentListIsRefused) {
     EXPECT_EQ(result.output, "invalid argument count\n");
 }
 
+// What a description names that the program cannot take is left out with a warning line each on
+// standard error, and the rest is built; --strict makes any warning a failure before anything
+// is written.
+TEST_F(CommandLine, PicturesLeftOutAreWarnedOfAndStrictFails) {
+    folder.WriteFile(L"art/walk.tif",
+                     picture_making::Encode(picture_making::MakeFlat(4, 3, 24), FIF_TIFF, 0));
+    folder.WriteFile(L"art/jump.webp",
+                     picture_making::Encode(picture_making::MakeFlat(4, 3, 24), FIF_WEBP, 0));
+    folder.WriteFile(L"art/notes.png", "just words");
+    folder.WriteFile(L"art/mixed.txt", "[Character]\nName=Ann\nAvatar=avatar.png\n[Poses]\n"
+                                       "walk.tif=\nposes/happy.png=Happy\njump.webp=\n"
+                                       "notes.png=\ngone.png=\n");
+    std::string warnings;
+    for (const wchar_t* name : {L"walk.tif", L"jump.webp", L"notes.png", L"gone.png"})
+        warnings += "warning: " +
+                    characters::ToUtf8(
+                        testing_support::GateVerdict(folder / (std::wstring(L"art/") + name))) +
+                    "; left out\n";
+
+    CommandResult result = RunProgram(folder, "art/mixed.txt ann.vmcharacter");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.output, warnings);
+    EXPECT_EQ(testing_support::ListEntries(folder / L"ann.vmcharacter"),
+              (std::vector<std::string>{"avatar.jpg", "happy.png", "description.txt"}));
+
+    result = RunProgram(folder, "--strict art/mixed.txt strict.vmcharacter");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.output, warnings + "not built: --strict turns the warnings into a failure\n");
+    EXPECT_FALSE(Exists("strict.vmcharacter"));
+    EXPECT_EQ(RunProgram(folder, "--strict art/ann.txt strict.vmcharacter").exitCode, 0)
+        << "nothing to warn of";
+}
+
+// A description written in Windows-1252 by an older tool keeps its letters; the warning says
+// how it was read, and --strict refuses it.
+TEST_F(CommandLine, ADescriptionThatIsNoUtf8IsReadAsWindows1252) {
+    folder.WriteFile(L"art/old.txt", "[Character]\r\nName=D\xE9j\xE0 vu\r\nAvatar=avatar.png\r\n"
+                                     "[Poses]\r\nposes\\happy.png=Caf\xE9\r\n");
+    const std::string warning = "warning: \"old.txt\": not UTF-8; read as Windows-1252\n";
+
+    CommandResult result = RunProgram(folder, "art/old.txt old.vmcharacter");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.output, warning);
+    EXPECT_NE(testing_support::ReadEntry(folder / L"old.vmcharacter", "description.txt")
+                  .find("Name=D\xC3\xA9j\xC3\xA0 vu\r\n"),
+              std::string::npos);
+
+    result = RunProgram(folder, "--strict art/old.txt strict.vmcharacter");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.output, warning + "not built: --strict turns the warnings into a failure\n");
+    EXPECT_FALSE(Exists("strict.vmcharacter"));
+}
+
 TEST_F(CommandLine, AMissingAvatarFailsTheSave) {
     folder.WriteFile(L"art/noavatar.txt", "[Character]\nName=Ann\nAvatar=gone.png\n");
     const CommandResult result = RunProgram(folder, "art/noavatar.txt out.vmcharacter");
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.output, unableToSave + "no picture given\n");
+    EXPECT_EQ(result.output, "warning: \"gone.png\": No such file or directory; left out\n" +
+                                 unableToSave + "no picture given\n");
     EXPECT_FALSE(Exists("out.vmcharacter"));
 }
 

@@ -1,7 +1,9 @@
 #include "app/CharacterDocument.h"
 #include "app/DescriptionLoad.h"
+#include "app/MessageText.h"
 #include "characters/Cancelled.h"
 #include "characters/Utf8.h"
+#include "support/GateVerdict.h"
 #include "support/PictureMaking.h"
 #include "support/Pictures.h"
 #include "support/ProgressRecorder.h"
@@ -11,6 +13,7 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+using testing_support::GateVerdict;
 using testing_support::RecordingDialogs;
 using testing_support::ScratchFolder;
 using testing_support::WritePicture;
@@ -125,13 +128,19 @@ INSTANTIATE_TEST_SUITE_P(
                          L"\"bad.txt\": not a character description"}),
     [](const auto& testInfo) { return std::string(testInfo.param.label); });
 
+std::string Encoded(FREE_IMAGE_FORMAT format) {
+    return picture_making::Encode(picture_making::MakeFlat(4, 3, 24), format, 0);
+}
+
 // A description may name any file; only pictures the wizard's Add would take become the avatar
-// or a pose, wherever they lie.
+// or a pose, wherever they lie. What is left out is said, once, a line for each, with the gate's
+// reason.
 struct NamedFile {
     const char* label;
     std::string name; // as the description in pictures/ names it
     void (*make)(const ScratchFolder& folder);
     bool taken;
+    std::wstring reason{}; // why it is left out, when the gate does not say
 };
 
 std::ostream& operator<<(std::ostream& out, const NamedFile& file) {
@@ -155,6 +164,20 @@ TEST_P(DescriptionPictures, TakeOnlyPicturesOfTheOfferedFormats) {
     EXPECT_EQ(loaded.avatar, GetParam().taken ? named : L"");
     ASSERT_EQ(loaded.poses.size(), GetParam().taken ? 2u : 1u);
     EXPECT_EQ(loaded.poses.back().description, GetParam().taken ? L"named" : L"first");
+
+    if (GetParam().taken) {
+        EXPECT_TRUE(dialogs.shown.empty());
+        return;
+    }
+    const std::wstring reason = GetParam().reason.empty()
+                                    ? GateVerdict(named)
+                                    : QuotedFileName(named) + L": " + GetParam().reason;
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, RecordingDialogs::Shown::Kind::Warnings);
+    EXPECT_EQ(dialogs.shown[0].text,
+              L"The description was loaded, but not all of it could be taken:");
+    EXPECT_EQ(dialogs.shown[0].items,
+              std::vector<std::wstring>(2, reason + L"; left out")); // the avatar, the pose
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -186,15 +209,18 @@ INSTANTIATE_TEST_SUITE_P(
             .name = "x.png",
             .make = [](const ScratchFolder& f) { f.WriteFile(L"pictures/x.png", "just words"); },
             .taken = false},
-        NamedFile{.label = "FormatNotOffered",
-                  .name = "x.tif",
-                  .make =
-                      [](const ScratchFolder& f) {
-                          f.WriteFile(L"pictures/x.tif",
-                                      picture_making::Encode(picture_making::MakeFlat(4, 3, 24),
-                                                             FIF_TIFF, 0));
-                      },
-                  .taken = false},
+        NamedFile{
+            .label = "FormatNotOffered",
+            .name = "x.tif",
+            .make =
+                [](const ScratchFolder& f) { f.WriteFile(L"pictures/x.tif", Encoded(FIF_TIFF)); },
+            .taken = false},
+        NamedFile{
+            .label = "WebP",
+            .name = "x.webp",
+            .make =
+                [](const ScratchFolder& f) { f.WriteFile(L"pictures/x.webp", Encoded(FIF_WEBP)); },
+            .taken = false},
         NamedFile{.label = "BeyondThePixelLimit",
                   .name = "huge.bmp",
                   .make =
@@ -216,11 +242,17 @@ INSTANTIATE_TEST_SUITE_P(
         NamedFile{.label = "Missing",
                   .name = "x.png",
                   .make = [](const ScratchFolder&) {},
-                  .taken = false}),
+                  .taken = false},
+        // The system would read the name only up to the NUL: that is another file.
+        NamedFile{.label = "NameHoldingANul",
+                  .name = std::string("x.png\0y", 7),
+                  .make = [](const ScratchFolder& f) { WritePicture(f, L"pictures/x.png", 4, 3); },
+                  .taken = false,
+                  .reason = L"the name holds a NUL character"}),
     [](const ::testing::TestParamInfo<NamedFile>& test) { return std::string(test.param.label); });
 
-// One step per picture checked (a missing one is left out while reading); a cancel at any of
-// them leaves the document as it was.
+// One step per picture checked, a missing one too; a cancel at any of them leaves the document as
+// it was.
 TEST_F(DescriptionLoad, ReportsEachPictureCheckedAndCancelsBetweenThem) {
     const std::wstring path = folder.WriteFile(
         L"pictures/ann.txt",
@@ -230,10 +262,11 @@ TEST_F(DescriptionLoad, ReportsEachPictureCheckedAndCancelsBetweenThem) {
     progress.ExpectWellFormed();
     using Step = testing_support::ProgressRecorder::Step;
     EXPECT_EQ(progress.steps,
-              (std::vector<Step>{{0, 2, L"avatar.png"}, {1, 2, L"p.png"}, {2, 2, L""}}));
+              (std::vector<Step>{
+                  {0, 3, L"avatar.png"}, {1, 3, L"p.png"}, {2, 3, L"missing.png"}, {3, 3, L""}}));
 
     const Fields before = FieldsOf(document);
-    for (std::size_t step = 0; step <= 2; ++step) {
+    for (std::size_t step = 0; step <= 3; ++step) {
         testing_support::ProgressRecorder cancelling;
         cancelling.cancelAt = step;
         EXPECT_THROW(LoadDescriptionFile(path, document,
@@ -242,4 +275,20 @@ TEST_F(DescriptionLoad, ReportsEachPictureCheckedAndCancelsBetweenThem) {
             << step;
         ExpectSame(FieldsOf(document), before);
     }
+}
+
+// A description written by an older tool in Windows-1252 keeps its letters, and the user hears
+// how it was read.
+TEST_F(DescriptionLoad, ADescriptionThatIsNoUtf8IsReadAsWindows1252AndSaidSo) {
+    const std::wstring path = folder.WriteFile(
+        L"pictures/old.txt", "[Character]\r\nName=D\xE9j\xE0 vu\r\nAvatar=avatar.png\r\n"
+                             "[Poses]\r\np.png=Caf\xE9\r\n");
+
+    ASSERT_TRUE(LoadDescription(path, document, nullptr));
+
+    EXPECT_EQ(document.record.character.name, L"D\u00E9j\u00E0 vu");
+    EXPECT_EQ(document.record.character.poses.at(0).description, L"Caf\u00E9");
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].items,
+              std::vector<std::wstring>{L"\"old.txt\": not UTF-8; read as Windows-1252"});
 }

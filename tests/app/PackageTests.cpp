@@ -9,6 +9,7 @@
 #include "characters/Utf8.h"
 #include "characters/ZipOperations.h"
 #include "characters/ZipWriter.h"
+#include "support/GateVerdict.h"
 #include "support/OpenFiles.h"
 #include "support/PictureMaking.h"
 #include "support/Pictures.h"
@@ -17,6 +18,7 @@
 #include "support/RecordingDialogs.h"
 #include "support/ScratchFolder.h"
 
+#include <algorithm>
 #include <atomic>
 #include <boost/filesystem/fstream.hpp>
 #include <boost/filesystem/operations.hpp>
@@ -35,6 +37,7 @@
 #include <unistd.h>
 
 namespace fs = boost::filesystem;
+using testing_support::GateVerdict;
 using testing_support::ListEntries;
 using testing_support::ReadEntry;
 using testing_support::ReadFileBytes;
@@ -733,7 +736,10 @@ INSTANTIATE_TEST_SUITE_P(
         NotAPackage{.label = "TooManyEntries",
                     .make =
                         [](const ScratchFolder& scratch) {
-                            characters::CZipWriter writer;
+                            // Past what the writer makes itself.
+                            characters::CZipWriter writer(
+                                {.totalBytes = characters::maxExtractedBytes,
+                                 .entries = characters::maxExtractedEntries + 1});
                             writer.Open(scratch / L"Many.vmcharacter");
                             for (std::uint64_t i = 0; i <= characters::maxExtractedEntries; ++i) {
                                 writer.OpenNewFile(std::to_wstring(i));
@@ -745,19 +751,6 @@ INSTANTIATE_TEST_SUITE_P(
                     .cause = L"\"Many.vmcharacter\": more than 65,536 entries, the most a "
                              L"package may hold"}),
     [](const auto& testInfo) { return std::string(testInfo.param.label); });
-
-TEST_F(PackageOpen, LeavesOutPicturesTheArchiveDoesNotHold) {
-    const std::wstring path =
-        WriteArchive(scratch / L"Ann.vmcharacter",
-                     {{L"a.png", "a"},
-                      {L"description.txt", "[Character]\r\nName=Ann\r\nAvatar=avatar.jpg\r\n[Poses]"
-                                           "\r\nmissing.png=x\r\na.png=y\r\n"}});
-    ASSERT_TRUE(OpenPackage(path, document, nullptr));
-    const auto& character = document.record.character;
-    EXPECT_TRUE(character.avatar.empty());
-    ASSERT_EQ(character.poses.size(), 1u);
-    EXPECT_EQ(character.poses[0].description, L"y");
-}
 
 // A package is somebody else's file: its description may only name files it holds itself, or
 // the next save would copy one of the user's own files into a package they share.
@@ -777,8 +770,19 @@ TEST_F(PackageOpen, NamesOutsideThePackageCountAsMissing) {
     ASSERT_TRUE(OpenPackage(path, document, nullptr));
     const auto& character = document.record.character;
     EXPECT_TRUE(character.avatar.empty());
-    ASSERT_EQ(character.poses.size(), 1u);
-    EXPECT_EQ(character.poses[0].description, L"4");
+    // An absolute name is read inside the package, which does not hold it.
+    ASSERT_EQ(character.poses.size(), 2u);
+    EXPECT_EQ(character.poses[0].description, L"3");
+    EXPECT_EQ(character.poses[0].trouble.kind, characters::PictureTrouble::Kind::missing);
+    EXPECT_EQ(character.poses[0].picture.rfind(workingFolder + L"/", 0), 0u);
+    EXPECT_EQ(character.poses[1].description, L"4");
+
+    // Saved, it holds nothing of the user's.
+    dialogs.answers = {true};
+    const std::wstring saved = scratch / L"Saved.vmcharacter";
+    document.record.character.avatar = WritePicture(scratch, L"face.png", 4, 4);
+    ASSERT_TRUE(SavePackage(nullptr, saved, document));
+    EXPECT_EQ(ListEntries(saved), (Strings{"face.png", "a.png", "description.txt"}));
 }
 
 TEST_F(PackageOpen, ASecondPackageSeesNoFileOfTheFirst) {
@@ -829,6 +833,7 @@ TEST_F(PackageOpen, ABombIsRefusedAndLeavesNothingBehind) {
                      {{L"a.png", "a"},
                       {L"description.txt", "[Character]\r\nName=Good\r\n[Poses]\r\na.png=\r\n"}});
     ASSERT_TRUE(OpenPackage(good, document, nullptr));
+    dialogs.shown.clear(); // "a.png" is no picture
     previous = document.record;
     const auto before = Contents(characters::ToPath(document.workingFolder));
 
@@ -893,6 +898,276 @@ TEST_F(Package, AnOptimizedTransparentPoseIsFollowedByItsMask) {
     EXPECT_NE(ReadEntry(path, "description.txt").find("\r\nghost.jpg=see-through\r\n"),
               std::string::npos);
 }
+
+// ---------------------------------------------------------------------------------------------
+// What a package holds that the program cannot show
+
+namespace {
+
+using Kind = characters::PictureTrouble::Kind;
+
+// Icons are square.
+std::string Encoded(FREE_IMAGE_FORMAT format) {
+    return picture_making::Encode(picture_making::MakeFlat(16, 16, 24), format, 0);
+}
+
+const std::string png = Encoded(FIF_PNG);
+
+std::wstring FileName(const std::wstring& path) {
+    return characters::FromPath(characters::ToPath(path).filename());
+}
+
+// A line of the notice: the gate's verdict on the package's file, and what became of it. Without
+// a fate, the line of a description read as Windows-1252.
+struct Said {
+    std::wstring file;
+    const wchar_t* fate;
+};
+
+struct PackageContent {
+    const char* label;
+    std::vector<std::pair<std::wstring, std::string>> entries; // the description last
+    std::wstring avatar;                                       // its file name; empty for none
+    Kind avatarTrouble;
+    std::vector<std::pair<std::wstring, Kind>> poses; // file name and trouble of each pose kept
+    std::vector<Said> said;
+};
+
+std::ostream& operator<<(std::ostream& out, const PackageContent& content) {
+    return out << content.label;
+}
+
+class PackageKeeps : public PackageOpen, public ::testing::WithParamInterface<PackageContent> {};
+
+const wchar_t* const keptUnshown = L"kept as it is, not shown";
+
+} // namespace
+
+// Every picture the package holds stays, whatever the program can make of it, and a pose whose
+// picture the package lacks stays too, shown as missing. Only names that lead out of the package
+// and an avatar it lacks are left out. Whatever is not as it was is said once, a line each.
+TEST_P(PackageKeeps, WhatItCannotShowAndSaysSo) {
+    const std::wstring path = WriteArchive(scratch / L"Ann.vmcharacter", GetParam().entries);
+
+    ASSERT_TRUE(OpenPackage(path, document, nullptr));
+
+    const characters::CCharacter& character = document.record.character;
+    EXPECT_EQ(FileName(character.avatar), GetParam().avatar);
+    EXPECT_EQ(character.avatarTrouble.kind, GetParam().avatarTrouble);
+    std::vector<std::pair<std::wstring, Kind>> poses;
+    for (const characters::CPose& pose : character.poses)
+        poses.emplace_back(FileName(pose.picture), pose.trouble.kind);
+    EXPECT_EQ(poses, GetParam().poses);
+
+    const std::wstring unpacked = characters::FromPath(
+        fs::directory_iterator(characters::ToPath(document.workingFolder))->path());
+    std::vector<std::wstring> lines;
+    for (const Said& said : GetParam().said)
+        lines.push_back(said.fate ? GateVerdict(unpacked + L"/" + said.file) + L"; " + said.fate
+                                  : L"\"description.txt\": not UTF-8; read as Windows-1252");
+    if (lines.empty()) {
+        EXPECT_TRUE(dialogs.shown.empty());
+        return;
+    }
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, RecordingDialogs::Shown::Kind::Warnings);
+    EXPECT_EQ(dialogs.shown[0].text, L"The package was opened, but not all of it can be shown:");
+    EXPECT_EQ(dialogs.shown[0].items, lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Packages, PackageKeeps,
+    ::testing::Values(
+        PackageContent{.label = "EverythingShows",
+                       .entries = {{L"face.png", png},
+                                   {L"a.png", png},
+                                   {L"description.txt",
+                                    "[Character]\r\nName=Ann\r\nAvatar=face.png\r\n[Poses]\r\n"
+                                    "a.png=\r\n"}},
+                       .avatar = L"face.png",
+                       .avatarTrouble = Kind::none,
+                       .poses = {{L"a.png", Kind::none}},
+                       .said = {}},
+        PackageContent{.label = "PoseTheArchiveLacks",
+                       .entries = {{L"face.png", png},
+                                   {L"a.png", png},
+                                   {L"description.txt",
+                                    "[Character]\r\nName=Ann\r\nAvatar=face.png\r\n[Poses]\r\n"
+                                    "run.png=x\r\na.png=y\r\n"}},
+                       .avatar = L"face.png",
+                       .avatarTrouble = Kind::none,
+                       .poses = {{L"run.png", Kind::missing}, {L"a.png", Kind::none}},
+                       .said = {{L"run.png", L"shown as missing"}}},
+        PackageContent{.label = "AvatarInAFormatNotRead",
+                       .entries = {{L"face.tif", Encoded(FIF_TIFF)},
+                                   {L"a.png", png},
+                                   {L"description.txt",
+                                    "[Character]\r\nName=Ann\r\nAvatar=face.tif\r\n[Poses]\r\n"
+                                    "a.png=\r\n"}},
+                       .avatar = L"face.tif",
+                       .avatarTrouble = Kind::unshowable,
+                       .poses = {{L"a.png", Kind::none}},
+                       .said = {{L"face.tif", keptUnshown}}},
+        PackageContent{
+            .label = "PosesInFormatsNotRead",
+            .entries = {{L"face.png", png},
+                        {L"walk.tif", Encoded(FIF_TIFF)},
+                        {L"jump.webp", Encoded(FIF_WEBP)},
+                        {L"sit.psd", Encoded(FIF_PSD)},
+                        {L"run.ppm", Encoded(FIF_PPMRAW)},
+                        {L"wave.ico", Encoded(FIF_ICO)},
+                        {L"a.png", png},
+                        {L"description.txt",
+                         "[Character]\r\nName=Ann\r\nAvatar=face.png\r\n[Poses]\r\nwalk.tif=\r\n"
+                         "jump.webp=\r\nsit.psd=\r\nrun.ppm=\r\nwave.ico=\r\na.png=\r\n"}},
+            .avatar = L"face.png",
+            .avatarTrouble = Kind::none,
+            .poses = {{L"walk.tif", Kind::unshowable},
+                      {L"jump.webp", Kind::unshowable},
+                      {L"sit.psd", Kind::unshowable},
+                      {L"run.ppm", Kind::unshowable},
+                      {L"wave.ico", Kind::unshowable},
+                      {L"a.png", Kind::none}},
+            .said = {{L"walk.tif", keptUnshown},
+                     {L"jump.webp", keptUnshown},
+                     {L"sit.psd", keptUnshown},
+                     {L"run.ppm", keptUnshown},
+                     {L"wave.ico", keptUnshown}}},
+        PackageContent{.label = "AMaskThatIsNoPicture",
+                       .entries = {{L"face.png", png},
+                                   {L"ghost.png", png},
+                                   {L"ghost.mask", "just words"},
+                                   {L"description.txt",
+                                    "[Character]\r\nName=Ann\r\nAvatar=face.png\r\n[Poses]\r\n"
+                                    "ghost.png=\r\n"}},
+                       .avatar = L"face.png",
+                       .avatarTrouble = Kind::none,
+                       .poses = {{L"ghost.png", Kind::unshowable}},
+                       .said = {{L"ghost.mask", keptUnshown}}},
+        PackageContent{.label = "AvatarTheArchiveLacksAndANameOutside",
+                       .entries = {{L"a.png", png},
+                                   {L"description.txt",
+                                    "[Character]\r\nName=Ann\r\nAvatar=gone.png\r\n[Poses]\r\n"
+                                    "../outside.png=\r\na.png=\r\n"}},
+                       .avatar = L"",
+                       .avatarTrouble = Kind::none,
+                       .poses = {{L"a.png", Kind::none}},
+                       .said = {{L"gone.png", L"left out"}, {L"../outside.png", L"left out"}}},
+        PackageContent{.label = "DescriptionInWindows1252",
+                       .entries = {{L"face.png", png},
+                                   {L"a.png", png},
+                                   {L"description.txt",
+                                    "[Character]\r\nName=D\xE9j\xE0 vu\r\nAvatar=face.png\r\n"
+                                    "[Poses]\r\na.png=\r\n"}},
+                       .avatar = L"face.png",
+                       .avatarTrouble = Kind::none,
+                       .poses = {{L"a.png", Kind::none}},
+                       .said = {{L"description.txt", nullptr}}}),
+    [](const auto& test) { return std::string(test.param.label); });
+
+// A save that keeps originals carries over byte for byte what it cannot show, the avatar too:
+// it cannot be shrunk, so it goes in as it came.
+TEST_F(PackageOpen, AResaveKeepsWhatItCannotShowByteForByte) {
+    const std::string tiff = Encoded(FIF_TIFF);
+    const std::string psd = Encoded(FIF_PSD);
+    const std::wstring path = WriteArchive(
+        scratch / L"Ann.vmcharacter",
+        {{L"face.tif", tiff},
+         {L"walk.tif", tiff},
+         {L"sit.psd", psd},
+         {L"a.png", png},
+         {L"description.txt", "[Character]\r\nName=Ann\r\nAvatar=face.tif\r\n[Poses]\r\n"
+                              "walk.tif=Walking\r\nsit.psd=Sitting\r\na.png=\r\n"}});
+    ASSERT_TRUE(OpenPackage(path, document, nullptr));
+    dialogs.shown.clear();
+
+    const std::wstring saved = scratch / L"Saved.vmcharacter";
+    ASSERT_TRUE(SavePackage(nullptr, saved, document));
+    EXPECT_TRUE(dialogs.shown.empty()) << "nothing to ask, nothing failed";
+    EXPECT_EQ(ListEntries(saved),
+              (Strings{"face.tif", "walk.tif", "sit.psd", "a.png", "description.txt"}));
+    EXPECT_EQ(ReadEntry(saved, "face.tif"), tiff);
+    EXPECT_EQ(ReadEntry(saved, "walk.tif"), tiff);
+    EXPECT_EQ(ReadEntry(saved, "sit.psd"), psd);
+    EXPECT_NE(ReadEntry(saved, "description.txt").find("walk.tif=Walking\r\nsit.psd=Sitting"),
+              std::string::npos);
+}
+
+// A save that cannot take a pose asks once, naming each; No saves nothing, Yes saves the rest.
+// A missing picture can never go in; one that no decoder reads cannot be re-encoded.
+struct LeavingOut {
+    const char* label;
+    bool optimise;
+    bool answer;
+    // Each pose named, by its file name, and what is added to the gate's verdict on it.
+    std::vector<std::pair<std::wstring, std::wstring>> named;
+    Strings entries; // of the package written, if any
+};
+
+class PackageLeavesOut : public PackageOpen, public ::testing::WithParamInterface<LeavingOut> {};
+
+TEST_P(PackageLeavesOut, OnlyAfterOneQuestion) {
+    const std::wstring path = WriteArchive(
+        scratch / L"Ann.vmcharacter",
+        {{L"face.png", png},
+         {L"walk.tif", Encoded(FIF_TIFF)},
+         {L"a.png", png},
+         {L"description.txt", "[Character]\r\nName=Ann\r\nAvatar=face.png\r\n[Poses]\r\n"
+                              "run.png=Running\r\nwalk.tif=Walking\r\na.png=Standing\r\n"}});
+    ASSERT_TRUE(OpenPackage(path, document, nullptr));
+    dialogs.shown.clear();
+    document.exportSettings.keepOriginal = !GetParam().optimise;
+    const characters::CCharacter before = document.record.character;
+    dialogs.answers = {GetParam().answer};
+
+    const std::wstring saved = scratch / L"Saved.vmcharacter";
+    EXPECT_EQ(SavePackage(nullptr, saved, document), GetParam().answer);
+
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, RecordingDialogs::Shown::Kind::Question);
+    EXPECT_EQ(dialogs.shown[0].caption, L"Leave Out Poses");
+    std::wstring question = L"These poses cannot go into the package:\n";
+    for (const auto& named : GetParam().named) {
+        const auto pose =
+            std::find_if(before.poses.begin(), before.poses.end(),
+                         [&](const auto& p) { return FileName(p.picture) == named.first; });
+        ASSERT_NE(pose, before.poses.end());
+        question += GateVerdict(pose->picture) + named.second + L"\n";
+    }
+    EXPECT_EQ(dialogs.shown[0].text, question + L"Save the package without them?");
+    EXPECT_EQ(document.record.character, before) << "the document keeps its poses";
+    if (!GetParam().answer) {
+        EXPECT_FALSE(fs::exists(characters::ToPath(saved)));
+        return;
+    }
+    EXPECT_EQ(ListEntries(saved), GetParam().entries);
+    EXPECT_EQ(ReadEntry(saved, "description.txt").find("Running"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, PackageLeavesOut,
+    ::testing::Values(
+        LeavingOut{.label = "MissingNo",
+                   .optimise = false,
+                   .answer = false,
+                   .named = {{L"run.png", L""}},
+                   .entries = {}},
+        LeavingOut{.label = "MissingYes",
+                   .optimise = false,
+                   .answer = true,
+                   .named = {{L"run.png", L""}},
+                   .entries = {"face.png", "walk.tif", "a.png", "description.txt"}},
+        LeavingOut{.label = "OptimisedNo",
+                   .optimise = true,
+                   .answer = false,
+                   .named = {{L"run.png", L""}, {L"walk.tif", L"; cannot be re-encoded"}},
+                   .entries = {}},
+        LeavingOut{.label = "OptimisedYes",
+                   .optimise = true,
+                   .answer = true,
+                   .named = {{L"run.png", L""}, {L"walk.tif", L"; cannot be re-encoded"}},
+                   .entries = {"face.png", "a.png", "description.txt"}}),
+    [](const auto& test) { return std::string(test.param.label); });
 
 // ---------------------------------------------------------------------------------------------
 // Threads, cancelling and progress

@@ -87,7 +87,9 @@ TEST_F(DescriptionFolder, LineEndsAndByteOrderMarkDoNotMatter) {
     EXPECT_EQ(plain.poses[0].description, L"one");
 }
 
-TEST_F(DescriptionFolder, ResolvesPicturesAndDropsMissingOnes) {
+// Which of the pictures the character can take is for the caller to judge: a missing one is
+// named all the same.
+TEST_F(DescriptionFolder, ResolvesEveryPictureNamed) {
     const CCharacter character = Read("; hand-written\n"
                                       "[ Character ]\n"
                                       "  Name =  Ann  \n"
@@ -105,24 +107,16 @@ TEST_F(DescriptionFolder, ResolvesPicturesAndDropsMissingOnes) {
                                       "a.png=\n");
     EXPECT_EQ(character.name, L"Ann");
     EXPECT_EQ(character.id, L"Ann");
-    EXPECT_EQ(character.avatar, L"");
+    EXPECT_EQ(character.avatar, Full(L"missing.png"));
     EXPECT_EQ(character.keywords, L"brave, tall ,x");
     const std::vector<CPose> expected{{Full(L"b.png"), L"first"},
+                                      {Full(L"gone.png"), L"missing"},
                                       {Full(L"pose.1.png"), L"dots"},
                                       {Full(L"poses/happy.png"), L"windows separator"},
                                       {folder.WidePath() + L"//a.png", L"leading separator"},
                                       {Full(L"a.png"), L""}};
     EXPECT_EQ(character.poses, expected);
-}
-
-TEST_F(DescriptionFolder, ANameHoldingANulCharacterNamesNoFile) {
-    // The system would read such a name only up to the NUL, which is another file: b.png here.
-    using namespace std::string_literals;
-    const CCharacter character =
-        Read("[Character]\nName=Ann\nAvatar=b.png\0x\n[Poses]\nb.png\0\0=cut\na.png=kept\n"s);
-    EXPECT_EQ(character.avatar, L"");
-    const std::vector<CPose> expected{{Full(L"a.png"), L"kept"}};
-    EXPECT_EQ(character.poses, expected);
+    EXPECT_EQ(Read("[Character]\nName=Ann\nAvatar=\n").avatar, L"") << "no avatar named";
 }
 
 TEST_F(DescriptionFolder, IdFallsBackToTheName) {
@@ -136,7 +130,34 @@ TEST_F(DescriptionFolder, AnAbsolutePictureNameStaysInsideTheFolder) {
     const std::wstring outside = elsewhere.WriteFile(L"secret.png", "x");
     const CCharacter character =
         Read("[Character]\nName=Ann\nAvatar=" + characters::NativePath(outside) + "\n");
-    EXPECT_EQ(character.avatar, L"");
+    EXPECT_EQ(character.avatar, folder.WidePath() + L"/" + outside);
+}
+
+// Older tools wrote descriptions in Windows-1252: such a file is read in that code page, every
+// letter kept, and the caller is told; UTF-8 reads as it is, with or without a byte-order mark.
+TEST_F(DescriptionFolder, TextThatIsNoUtf8IsReadAsWindows1252) {
+    folder.WriteFile(L"d\u00E9j\u00E0.png", "picture");
+    const std::string latin1 = "[Character]\nName=D\xE9j\xE0 vu\nKeywords=caf\xE9, \x80\n"
+                               "[Poses]\nd\xE9j\xE0.png=\x93vu\x94\n";
+    const std::string utf8 = "[Character]\nName=D\xC3\xA9j\xC3\xA0 vu\nKeywords=caf\xC3\xA9, "
+                             "\xE2\x82\xAC\n[Poses]\nd\xC3\xA9j\xC3\xA0.png="
+                             "\xE2\x80\x9Cvu\xE2\x80\x9D\n";
+    for (const auto& [text, encoding] :
+         {std::pair{latin1, characters::TextEncoding::windows1252},
+          std::pair{"\xEF\xBB\xBF" + latin1, characters::TextEncoding::windows1252},
+          std::pair{utf8, characters::TextEncoding::utf8},
+          std::pair{"\xEF\xBB\xBF" + utf8, characters::TextEncoding::utf8}}) {
+        folder.WriteFile(L"description.txt", text);
+        auto found = characters::TextEncoding::utf8;
+        if (encoding == found)
+            found = characters::TextEncoding::windows1252;
+        const CCharacter character = ReadDescription(folder.WidePath(), L"description.txt", &found);
+        EXPECT_EQ(found, encoding) << text;
+        EXPECT_EQ(character.name, L"D\u00E9j\u00E0 vu");
+        EXPECT_EQ(character.keywords, L"caf\u00E9, \u20AC");
+        const std::vector<CPose> poses{{Full(L"d\u00E9j\u00E0.png"), L"\u201Cvu\u201D"}};
+        EXPECT_EQ(character.poses, poses);
+    }
 }
 
 struct BadDescription {

@@ -14,6 +14,12 @@ void RecordingDialogs::ShowError(QWidget* owner, const std::wstring& text) {
     shown.push_back({.kind = Shown::Kind::Error, .text = text, .owner = owner});
 }
 
+void RecordingDialogs::ShowWarnings(QWidget* owner, const std::wstring& summary,
+                                    const std::vector<std::wstring>& items) {
+    shown.push_back(
+        {.kind = Shown::Kind::Warnings, .text = summary, .owner = owner, .items = items});
+}
+
 bool RecordingDialogs::AskYesNo(QWidget* owner, const std::wstring& text,
                                 const std::wstring& caption) {
     shown.push_back(

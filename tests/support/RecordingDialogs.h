@@ -14,10 +14,11 @@ namespace testing_support {
 class RecordingDialogs : public IDialogs {
 public:
     struct Shown {
-        enum class Kind { Error, Question } kind;
-        std::wstring text;
+        enum class Kind { Error, Question, Warnings } kind;
+        std::wstring text; // for warnings, the summary
         QWidget* owner;
-        std::wstring caption{}; // questions only
+        std::wstring caption{};            // questions only
+        std::vector<std::wstring> items{}; // warnings only
     };
 
     RecordingDialogs();
@@ -26,6 +27,8 @@ public:
     RecordingDialogs& operator=(const RecordingDialogs&) = delete;
 
     void ShowError(QWidget* owner, const std::wstring& text) override;
+    void ShowWarnings(QWidget* owner, const std::wstring& summary,
+                      const std::vector<std::wstring>& items) override;
     bool AskYesNo(QWidget* owner, const std::wstring& text, const std::wstring& caption) override;
 
     struct Browsed {

@@ -1,8 +1,10 @@
 // The rules inside the pages: character details, image quality, save, the exterior pages'
 // title, and the windowed dialogs.
+#include "app/LoadNotice.h"
 #include "app/PackageOpen.h"
 #include "characters/Filesystem.h"
 #include "controls/AvatarControl.h"
+#include "support/PictureMaking.h"
 #include "support/Pictures.h"
 #include "support/PrivateSettings.h"
 #include "support/PythonZip.h"
@@ -67,7 +69,8 @@ private slots:
     void detailsNeedANameAndAnAvatar();
     void detailsRefuseAnInvalidPictureByItsQuotedName_data();
     void detailsRefuseAnInvalidPictureByItsQuotedName();
-    void detailsDropAStoredAvatarThatCannotBeShown();
+    void detailsKeepAStoredAvatarThatCannotBeShown_data();
+    void detailsKeepAStoredAvatarThatCannotBeShown();
     void detailsTakeBackAChosenAvatarThatDoesNotDecode_data();
     void detailsTakeBackAChosenAvatarThatDoesNotDecode();
     void detailsStoreNameAndKeywordsOnlyOnNext();
@@ -83,6 +86,8 @@ private slots:
     void saveNeedsANameAndAFolder();
     void saveAsksBeforeReplacing_data();
     void saveAsksBeforeReplacing();
+    void saveAsksBeforeLeavingPosesOut_data();
+    void saveAsksBeforeLeavingPosesOut();
     void saveWritesAPackageThatOpensAgain();
     void saveChecksATypedFolderOnNext_data();
     void saveChecksATypedFolderOnNext();
@@ -171,17 +176,40 @@ void PagesTests::detailsRefuseAnInvalidPictureByItsQuotedName() {
     QVERIFY(f.CanGoNext());
 }
 
-void PagesTests::detailsDropAStoredAvatarThatCannotBeShown() {
+void PagesTests::detailsKeepAStoredAvatarThatCannotBeShown_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("known when the package opened") << "tiff";
+    QTest::newRow("found when decoded") << "mask";
+}
+
+// A package's avatar that no decoder of the program reads is still the avatar: the box shows a
+// broken picture that says why, and Next goes on; a save takes the file as it is.
+void PagesTests::detailsKeepAStoredAvatarThatCannotBeShown() {
+    QFETCH(QString, kind);
     WizardFixture f;
     GiveCharacter(f);
-    // A mask of another size beside the avatar makes it unusable.
-    testing_support::WritePicture(f.folder, L"art/robo.mask", 5, 5);
+    characters::CCharacter& character = f.document.record.character;
+    if (kind == "tiff") {
+        character.avatar = f.folder.WriteFile(
+            L"art/robo.tif",
+            picture_making::Encode(picture_making::MakeFlat(8, 8, 24), FIF_TIFF, 0));
+        character.avatarTrouble = characters::JudgePicture(character.avatar);
+    } else {
+        // A mask of another size beside the avatar: only decoding it finds out.
+        testing_support::WritePicture(f.folder, L"art/robo.mask", 5, 5);
+    }
+    const std::wstring avatar = character.avatar;
     StartAndGoTo(f, page_id::details);
 
-    QTRY_VERIFY(f.document.record.character.avatar.empty());
-    QCOMPARE(Avatar(f)->Image()->size(), QSize(96, 96));
-    QVERIFY(!f.CanGoNext());
+    QTRY_VERIFY(Avatar(f)->IsBroken());
+    QCOMPARE(character.avatar, avatar);
+    QCOMPARE(character.avatarTrouble.kind, characters::PictureTrouble::Kind::unshowable);
+    const QString why = QString::fromStdWString(TroubleText(character.avatarTrouble));
+    QVERIFY2(why.contains(kind == "tiff" ? "\"robo.tif\": " : "\"robo.png\": "), qPrintable(why));
+    QCOMPARE(Avatar(f)->toolTip(), why);
+    QCOMPARE(Avatar(f)->accessibleDescription(), why);
     QVERIFY(f.dialogs.shown.empty());
+    QVERIFY(f.Next());
 }
 
 void PagesTests::detailsTakeBackAChosenAvatarThatDoesNotDecode_data() {
@@ -448,6 +476,37 @@ void PagesTests::saveAsksBeforeReplacing() {
         QCOMPARE(f.Current(), page_id::save);
         QCOMPARE(testing_support::ReadFileBytes(characters::ToPath(existing)), std::string("old"));
     }
+}
+
+void PagesTests::saveAsksBeforeLeavingPosesOut_data() {
+    QTest::addColumn<bool>("leaveOut");
+    QTest::newRow("Yes") << true;
+    QTest::newRow("No") << false;
+}
+
+// A pose whose picture is missing goes only with the user's word: No saves nothing.
+void PagesTests::saveAsksBeforeLeavingPosesOut() {
+    QFETCH(bool, leaveOut);
+    WizardFixture f;
+    GiveCharacter(f);
+    f.document.record.destinationFolder = f.folder.WidePath();
+    const std::wstring gone = f.folder / L"art/gone.png";
+    f.document.record.character.poses.push_back({gone, L"Gone", characters::JudgePicture(gone)});
+    StartAndGoTo(f, page_id::save);
+
+    f.dialogs.answers.push_back(leaveOut);
+    QCOMPARE(f.Next(), leaveOut);
+    QCOMPARE(f.dialogs.shown.size(), std::size_t{1});
+    QCOMPARE(f.dialogs.shown[0].caption, std::wstring(L"Leave Out Poses"));
+    QCOMPARE(f.dialogs.shown[0].owner, static_cast<QWidget*>(&f.wizard));
+    QVERIFY(f.dialogs.shown[0].text.find(L"\"gone.png\"") != std::wstring::npos);
+    const std::wstring package = f.folder / L"Robo.vmcharacter";
+    QCOMPARE(boost::filesystem::exists(characters::ToPath(package)), leaveOut);
+    if (leaveOut)
+        QCOMPARE(testing_support::ListEntries(package),
+                 (std::vector<std::string>{"robo.png", "walk.png", "description.txt"}));
+    else
+        QCOMPARE(f.Current(), page_id::save);
 }
 
 void PagesTests::saveWritesAPackageThatOpensAgain() {

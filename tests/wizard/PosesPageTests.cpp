@@ -1,11 +1,14 @@
 // The poses page: adding, removing and moving poses, rebuilding its rows from the character,
 // editing descriptions in place, and how its rows are measured and drawn.
+#include "app/LoadNotice.h"
 #include "app/MessageText.h"
 #include "characters/Filesystem.h"
 #include "controls/ListEdit.h"
+#include "controls/PictureMarks.h"
 #include "controls/PosesList.h"
 #include "display/FitAndCentre.h"
 #include "support/Drops.h"
+#include "support/PictureMaking.h"
 #include "support/Pictures.h"
 #include "wizard/ControlIds.h"
 #include "wizard/PageIds.h"
@@ -287,6 +290,7 @@ private slots:
     void thumbnailIsDrawnFittedAndCentred_data();
     void thumbnailIsDrawnFittedAndCentred();
     void placeholderHoldsThePlaceOfAThumbnailToCome();
+    void aPictureThatCannotBeShownHasAMarkThatSaysWhy();
     void hintFrameFollowsThePointerOverDescriptions();
 
     void listGrowsWithTheWindowAndRowsKeepTheirHeight_data();
@@ -355,7 +359,7 @@ void PosesPageTests::addRefusesWhatIsNoPictureAndKeepsTheRest() {
     QVERIFY(f.dialogs.shown.empty());
     QCOMPARE(List(f)->topLevelItemCount(), 0);
 
-    // A mask that does not fit its picture: dropped without a word.
+    // A mask that does not fit its picture makes it no picture to take either.
     const std::wstring masked = f.Picture(L"new/masked.png");
     testing_support::WritePicture(f.folder, L"new/masked.mask", 5, 5);
     f.dialogs.pictures.push_back({f.Picture(L"new/a.png"),
@@ -364,11 +368,14 @@ void PosesPageTests::addRefusesWhatIsNoPictureAndKeepsTheRest() {
     f.Click(control_id::poses::add);
     WaitForThumbnails(f);
 
-    QCOMPARE(f.dialogs.shown.size(), std::size_t{1});
+    QCOMPARE(f.dialogs.shown.size(), std::size_t{2});
     QCOMPARE(f.dialogs.shown[0].text,
              std::wstring(L"The \"notes.txt\" is not a valid image file, or its format not "
                           L"currently supported."));
     QCOMPARE(f.dialogs.shown[0].owner, static_cast<QWidget*>(Page(f)));
+    QCOMPARE(f.dialogs.shown[1].text,
+             std::wstring(L"The \"masked.png\" is not a valid image file, or its format not "
+                          L"currently supported."));
     QCOMPARE(PoseFiles(f), (QStringList{"a.png", "b.png"}));
     QCOMPARE(Column(List(f), 2), (QStringList{"a.png", "b.png"}));
     QCOMPARE(List(f)->SelectedRow(), 1);
@@ -473,24 +480,27 @@ void PosesPageTests::activationRebuildsRowsFromTheCharacter() {
     QVERIFY(f.Back());
     auto& poses = f.document.record.character.poses;
     poses.push_back({f.Picture(L"art/later.png"), L"later"});
-    // A mask that does not fit makes pose 1 impossible to show.
+    // A mask that does not fit makes pose 1 impossible to show; it stays, marked.
     testing_support::WritePicture(f.folder, L"art/p1.mask", 5, 5);
     QVERIFY(f.Next());
     WaitForThumbnails(f);
 
-    QCOMPARE(PoseFiles(f), (QStringList{"p0.png", "p2.png", "p3.png", "p4.png", "later.png"}));
+    QCOMPARE(PoseFiles(f),
+             (QStringList{"p0.png", "p1.png", "p2.png", "p3.png", "p4.png", "later.png"}));
     QCOMPARE(Column(list, 2), PoseFiles(f));
-    QCOMPARE(Column(list, 3), (QStringList{"d0", "d2", "d3", "d4", "later"}));
-    QCOMPARE(Column(list, 0), Numbers(5));
+    QCOMPARE(Column(list, 3), (QStringList{"d0", "d1", "d2", "d3", "d4", "later"}));
+    QCOMPARE(Column(list, 0), Numbers(6));
     QCOMPARE(list->SelectedRow(), -1);
     QCOMPARE(list->verticalScrollBar()->value(), 0);
-    QVERIFY(Page(f)->Thumbnail(4) && !Page(f)->Thumbnail(4)->isNull());
-    QCOMPARE(Page(f)->Thumbnail(5), nullptr);
+    QVERIFY(Page(f)->Thumbnail(5) && !Page(f)->Thumbnail(5)->isNull());
+    QVERIFY(Page(f)->Thumbnail(1)->isNull());
+    QCOMPARE(poses[1].trouble.kind, characters::PictureTrouble::Kind::unshowable);
+    QCOMPARE(Page(f)->Thumbnail(6), nullptr);
     QVERIFY(f.dialogs.shown.empty());
 }
 
 // Its thumbnail is what finds out; leaving the page before it came must not take the pose on to
-// a save that would fail on it.
+// a save that does not know of it.
 void PosesPageTests::aMaskThatDoesNotFitIsFoundBeforeThePageIsLeft() {
     WizardFixture f;
     GiveCharacter(f, 3);
@@ -508,7 +518,11 @@ void PosesPageTests::aMaskThatDoesNotFitIsFoundBeforeThePageIsLeft() {
     const bool left = f.Next();
     opener.join();
     QVERIFY(left);
-    QCOMPARE(PoseFiles(f), (QStringList{"p0.png", "p2.png"}));
+    QCOMPARE(PoseFiles(f), (QStringList{"p0.png", "p1.png", "p2.png"}));
+    const characters::PictureTrouble& trouble = f.document.record.character.poses[1].trouble;
+    QCOMPARE(trouble.kind, characters::PictureTrouble::Kind::unshowable);
+    QCOMPARE(QString::fromStdWString(FailureCause(trouble.cause)),
+             QString("\"p1.png\": images size must be equal"));
     QVERIFY(f.dialogs.shown.empty());
 }
 
@@ -1015,6 +1029,49 @@ void PosesPageTests::placeholderHoldsThePlaceOfAThumbnailToCome() {
     shot = Shot(list);
     QVERIFY(Bounds(shot, list->ItemBounds(0), placeholder).isEmpty());
     QCOMPARE(Bounds(shot, list->ItemBounds(0), red).size(), QSize(30, 40));
+}
+
+// Poses a package brought whose pictures are missing or not read stay in their rows: a mark in
+// place of the thumbnail (a cracked picture, a dashed empty frame), and why, for a pointer and a
+// screen reader alike. Nothing is decoded for them.
+void PosesPageTests::aPictureThatCannotBeShownHasAMarkThatSaysWhy() {
+    WizardFixture f;
+    GiveCharacter(f, 0);
+    auto& poses = f.document.record.character.poses;
+    const std::wstring tiff = f.folder.WriteFile(
+        L"art/walk.tif", picture_making::Encode(picture_making::MakeFlat(8, 8, 24), FIF_TIFF, 0));
+    const std::wstring gone = f.folder / L"art/gone.png";
+    poses = {{Solid(f, L"art/solid.png", {30, 40}), L"Solid"},
+             {tiff, L"Walking", characters::JudgePicture(tiff)},
+             {gone, L"Gone", characters::JudgePicture(gone)}};
+    ThumbnailGate gate;
+    gate.HoldBack(Page(f));
+    gate.Open();
+    StartOnPoses(f);
+    CPosesList* list = List(f);
+
+    QCOMPARE(gate.Asked(), QStringList{"solid.png"});
+    QCOMPARE(Column(list, 2), (QStringList{"solid.png", "walk.tif", "gone.png"}));
+    const QImage shot = Shot(list);
+    const QRgb crack = BrokenPictureColour().rgb();
+    for (int row : {1, 2}) {
+        QVERIFY(Page(f)->Thumbnail(row)->isNull());
+        const QTreeWidgetItem* item = list->topLevelItem(row);
+        const QString why =
+            QString::fromStdWString(TroubleText(poses[static_cast<std::size_t>(row)].trouble));
+        QCOMPARE(item->toolTip(pose_column::image), why);
+        QCOMPARE(item->data(pose_column::image, Qt::AccessibleTextRole).toString(), why);
+        const QRect cell = list->SubItemBounds(row, pose_column::image);
+        QCOMPARE(Bounds(shot, cell, crack).isEmpty(), row == 2);
+        QVERIFY(!Bounds(shot, cell, qRgb(128, 131, 138)).isEmpty()); // the frame
+    }
+    QCOMPARE(QString::fromStdWString(TroubleText(poses[2].trouble)),
+             QString("Missing picture: \"gone.png\": No such file or directory"));
+    QVERIFY(QString::fromStdWString(TroubleText(poses[1].trouble))
+                .startsWith("Picture not shown: \"walk.tif\": "));
+    QVERIFY(Bounds(shot, list->SubItemBounds(0, pose_column::image), crack).isEmpty());
+    QVERIFY(f.dialogs.shown.empty());
+    QVERIFY(f.Next()); // marked poses go on with the character
 }
 
 void PosesPageTests::hintFrameFollowsThePointerOverDescriptions() {

@@ -2,6 +2,7 @@
 // page, and when Back, Next and Finish can be pressed.
 #include "app/PackageOpen.h"
 #include "characters/Filesystem.h"
+#include "characters/ZipWriter.h"
 #include "controls/ListEdit.h"
 #include "controls/PosesList.h"
 #include "support/Drops.h"
@@ -166,6 +167,8 @@ private slots:
     void goingBackToTheActionPageAndOnStartsAfresh();
     void openPagesAcceptOnlyWhatOpens_data();
     void openPagesAcceptOnlyWhatOpens();
+    void whatAnOpenedFileLacksIsToldOnce_data();
+    void whatAnOpenedFileLacksIsToldOnce();
     void closingAsksOnlyWhenSomethingWouldBeLost_data();
     void closingAsksOnlyWhenSomethingWouldBeLost();
     void discardingClosesTheWizard();
@@ -455,6 +458,65 @@ void WizardFlowTests::openPagesAcceptOnlyWhatOpens() {
     f.Click(control_id::openFile::browse);
     QCOMPARE(path->text(), QString::fromStdWString(good));
     QVERIFY(f.CanGoNext());
+}
+
+void WizardFlowTests::whatAnOpenedFileLacksIsToldOnce_data() {
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("package") << "package"
+                             << "The package was opened, but not all of it can be shown:"
+                             << "\"run.png\": No such file or directory; shown as missing";
+    QTest::newRow("description") << "description"
+                                 << "The description was loaded, but not all of it could be taken:"
+                                 << "\"run.png\": No such file or directory; left out";
+}
+
+// Opened in the background, the file's shortcomings come in one notice once it has opened.
+void WizardFlowTests::whatAnOpenedFileLacksIsToldOnce() {
+    QFETCH(QString, way);
+    QFETCH(QString, summary);
+    QFETCH(QString, line);
+    WizardFixture f;
+    std::wstring path;
+    const std::string text = "[Character]\nName=Ann\nAvatar=face.png\n[Poses]\nrun.png=Running\n"
+                             "wave.png=Waving\n";
+    if (way == "package") {
+        path = f.folder / L"in/ann.vmcharacter";
+        boost::filesystem::create_directories(f.folder.Path() / "in");
+        characters::CZipWriter writer;
+        writer.Open(path);
+        for (const auto& [name, bytes] :
+             {std::pair{L"face.png", testing_support::ReadFileBytes(
+                                         characters::ToPath(f.Picture(L"art/face.png")))},
+              std::pair{L"wave.png", testing_support::ReadFileBytes(
+                                         characters::ToPath(f.Picture(L"art/wave.png")))},
+              std::pair{L"description.txt", text}}) {
+            writer.OpenNewFile(name);
+            writer.Write(bytes.data(), static_cast<unsigned>(bytes.size()));
+            writer.CloseFile();
+        }
+        writer.Close();
+    } else {
+        f.Picture(L"desc/face.png");
+        f.Picture(L"desc/wave.png");
+        path = f.folder.WriteFile(L"desc/ann.txt", text);
+    }
+    f.Start();
+    QVERIFY(f.Next());
+    f.Control<QRadioButton>(ChoiceOf(way))->setChecked(true);
+    QVERIFY(f.Next());
+    f.dialogs.files.push_back(path);
+    f.Click(control_id::openFile::browse);
+
+    QCOMPARE(f.dialogs.shown.size(), std::size_t{1});
+    QCOMPARE(f.dialogs.shown[0].kind, testing_support::RecordingDialogs::Shown::Kind::Warnings);
+    QCOMPARE(f.dialogs.shown[0].owner, static_cast<QWidget*>(&f.wizard));
+    QCOMPARE(QString::fromStdWString(f.dialogs.shown[0].text), summary);
+    QCOMPARE(f.dialogs.shown[0].items, std::vector<std::wstring>{line.toStdWString()});
+    QVERIFY(f.Next());
+    QCOMPARE(f.Current(), page_id::details);
+    QCOMPARE(f.dialogs.shown.size(), std::size_t{1});
 }
 
 void WizardFlowTests::closingAsksOnlyWhenSomethingWouldBeLost_data() {
