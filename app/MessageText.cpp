@@ -1,7 +1,7 @@
 #include "app/MessageText.h"
 
-#include "characters/DescriptionTooLarge.h"
 #include "app/PackageRefusal.h"
+#include "characters/DescriptionTooLarge.h"
 #include "characters/Exception.h"
 #include "characters/FileFailure.h"
 #include "characters/PackageLimits.h"

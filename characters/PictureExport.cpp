@@ -6,6 +6,7 @@
 #include "characters/ImageConversions.h"
 #include "characters/InOrder.h"
 #include "characters/Masks.h"
+#include "characters/MemoryBudget.h"
 #include "characters/PackageLimits.h"
 #include "characters/PathText.h"
 #include "characters/PictureFormats.h"
@@ -84,24 +85,27 @@ struct ShrunkDecode {
     FittedSize fitted; // of the whole picture, turned as the decoder turned it
 };
 
-std::optional<ShrunkDecode> DecodeShrunk(const std::wstring& picturePath,
-                                         const ExportSettings& settings,
-                                         const CCancelFlag* cancel) {
-    const PictureHeader header = CheckPicture(picturePath);
+// The fraction a picture is best decoded at: 1 unless it is a JPEG that will be shrunk at
+// least to half either way round, so that a picture the decoder turns still decodes large
+// enough.
+unsigned ShrinkScale(const PictureHeader& header, const ExportSettings& settings) {
     if (header.format != PictureFormat::jpeg || !settings.fitIntoDimensions)
-        return std::nullopt;
-    // Either way round, so that a picture the decoder turns still decodes large enough.
-    const auto fit = [&](std::uint64_t width, std::uint64_t height) {
-        return FitSize(width, height, settings.maxWidth, settings.maxHeight);
-    };
-    const FittedSize straight = fit(header.width, header.height);
-    const FittedSize turned = fit(header.height, header.width);
+        return 1;
     if (!ExceedsBox(header.width, header.height, settings) ||
         !ExceedsBox(header.height, header.width, settings))
-        return std::nullopt;
-    const unsigned scale =
-        std::min(JpegScale(header.width, header.height, straight),
-                 JpegScale(header.width, header.height, {turned.height, turned.width}));
+        return 1;
+    const FittedSize straight =
+        FitSize(header.width, header.height, settings.maxWidth, settings.maxHeight);
+    const FittedSize turned =
+        FitSize(header.height, header.width, settings.maxWidth, settings.maxHeight);
+    return std::min(JpegScale(header.width, header.height, straight),
+                    JpegScale(header.width, header.height, {turned.height, turned.width}));
+}
+
+std::optional<ShrunkDecode> DecodeShrunk(const std::wstring& picturePath,
+                                         const PictureHeader& header, unsigned scale,
+                                         const ExportSettings& settings,
+                                         const CCancelFlag* cancel) {
     if (scale == 1)
         return std::nullopt;
     const std::uint64_t width = ScaledSide(header.width, scale);
@@ -110,10 +114,13 @@ std::optional<ShrunkDecode> DecodeShrunk(const std::wstring& picturePath,
     if (width == height && header.width != header.height)
         return std::nullopt;
     CFreeImageBitmap picture(picturePath, cancel, scale);
+    const auto fit = [&](std::uint64_t w, std::uint64_t h) {
+        return FitSize(w, h, settings.maxWidth, settings.maxHeight);
+    };
     if (picture.GetWidth() == width && picture.GetHeight() == height)
-        return ShrunkDecode{std::move(picture), straight};
+        return ShrunkDecode{std::move(picture), fit(header.width, header.height)};
     if (picture.GetWidth() == height && picture.GetHeight() == width)
-        return ShrunkDecode{std::move(picture), turned};
+        return ShrunkDecode{std::move(picture), fit(header.height, header.width)};
     return std::nullopt;
 }
 
@@ -150,10 +157,12 @@ PreparedPicture CopyPictureWithMask(const std::wstring& picturePath, const std::
 // Pictures unpacked from a package come with their mask beside them.
 PreparedPicture PreparePictureWithMask(const std::wstring& picturePath,
                                        const ExportSettings& settings, const std::wstring& maskPath,
-                                       const CCancelFlag* cancel) {
+                                       const CCancelFlag* cancel, CMemoryBudget& budget) {
     if (settings.keepOriginal)
         return CopyPictureWithMask(picturePath, maskPath, cancel);
     // Both must decode, even where only the mask file's bytes are used further on.
+    const CMemoryReservation room = budget.Reserve(
+        DecodeCost(CheckPicture(picturePath)) + DecodeCost(CheckPicture(maskPath)), cancel);
     CFreeImageBitmap picture(picturePath, cancel);
     CFreeImageBitmap mask(maskPath, cancel);
     const std::wstring name = ReplaceExtension(FileName(picturePath), L".jpg");
@@ -219,13 +228,23 @@ PreparedPicture Encode(const std::wstring& picturePath, CFreeImageBitmap picture
 } // namespace
 
 PreparedPicture ReencodePicture(const std::wstring& picturePath, const ExportSettings& settings,
-                                const CCancelFlag* cancel) {
-    if (std::optional<ShrunkDecode> shrunk = DecodeShrunk(picturePath, settings, cancel)) {
+                                const CCancelFlag* cancel, CMemoryBudget& budget) {
+    const PictureHeader header = CheckPicture(picturePath);
+    const unsigned scale = ShrinkScale(header, settings);
+    CMemoryReservation room = budget.Reserve(DecodeCost(header, scale), cancel);
+    if (std::optional<ShrunkDecode> shrunk =
+            DecodeShrunk(picturePath, header, scale, settings, cancel)) {
         CFreeImageBitmap small =
             RescaleBox(shrunk->picture, shrunk->fitted.width, shrunk->fitted.height, cancel);
         shrunk.reset();
         return Encode(picturePath, std::move(small), std::numeric_limits<std::uint64_t>::max(),
                       settings, cancel);
+    }
+    if (scale != 1) {
+        // Decoded whole after all: room for all of it, asked for anew rather than while holding
+        // some, which could leave two threads each waiting for the other's room.
+        room.Release();
+        room = budget.Reserve(DecodeCost(header), cancel);
     }
     CFreeImageBitmap picture(picturePath, cancel);
     std::uint64_t limit = SizeLimit(picturePath);
@@ -240,12 +259,12 @@ PreparedPicture ReencodePicture(const std::wstring& picturePath, const ExportSet
 }
 
 PreparedPicture PreparePicture(const std::wstring& picturePath, const ExportSettings& settings,
-                               const CCancelFlag* cancel) {
+                               const CCancelFlag* cancel, CMemoryBudget& budget) {
     if (const std::optional<std::wstring> maskPath = FindMaskBeside(picturePath))
-        return PreparePictureWithMask(picturePath, settings, *maskPath, cancel);
+        return PreparePictureWithMask(picturePath, settings, *maskPath, cancel, budget);
     if (settings.keepOriginal)
         return CopyPicture(picturePath, cancel);
-    return ReencodePicture(picturePath, settings, cancel);
+    return ReencodePicture(picturePath, settings, cancel, budget);
 }
 
 void WritePreparedPicture(CUsedEntryNames& usedNames, std::wstring& picturePath, CZipWriter& writer,
@@ -272,12 +291,13 @@ void ExportPictures(CUsedEntryNames& usedNames, const std::vector<PictureToExpor
     const std::size_t total = pictures.size();
     if (control.progress)
         control.progress->Advance(0, total, total != 0 ? names[0] : std::wstring());
+    CMemoryBudget& budget = control.budget != nullptr ? *control.budget : CMemoryBudget::Process();
     ProcessInOrder<PreparedPicture>(
         total, control.workers, control.cancel,
         [&](std::size_t i, const CCancelFlag* cancel) {
             const std::wstring& path = *pictures[i].path;
-            return NamingFile(path,
-                              [&] { return PreparePicture(path, *pictures[i].settings, cancel); });
+            return NamingFile(
+                path, [&] { return PreparePicture(path, *pictures[i].settings, cancel, budget); });
         },
         [&](std::size_t i, const PreparedPicture& prepared) {
             WritePreparedPicture(usedNames, *pictures[i].path, writer, prepared);

@@ -3,6 +3,7 @@
 #include "characters/Deflate.h"
 #include "characters/ExportSettings.h"
 #include "characters/FreeImageBitmap.h"
+#include "characters/MemoryBudget.h"
 #include "characters/WorkControl.h"
 #include "characters/ZipWriter.h"
 
@@ -51,9 +52,11 @@ struct PreparedPicture {
 };
 
 // Failures propagate as ExportPicture's do; a set `cancel` (may be null) throws CCancelled
-// from within the decoding, fitting, encoding or deflating of even one large picture.
+// from within the decoding, fitting, encoding or deflating of even one large picture, and from
+// the wait for room in `budget`, which every decode reserves from first.
 PreparedPicture PreparePicture(const std::wstring& picturePath, const ExportSettings& settings,
-                               const CCancelFlag* cancel = nullptr);
+                               const CCancelFlag* cancel = nullptr,
+                               CMemoryBudget& budget = CMemoryBudget::Process());
 
 void WritePreparedPicture(CUsedEntryNames& usedNames, std::wstring& picturePath, CZipWriter& writer,
                           const PreparedPicture& prepared);

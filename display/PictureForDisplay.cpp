@@ -3,6 +3,7 @@
 #include "characters/FreeImageBitmap.h"
 #include "characters/ImageConversions.h"
 #include "characters/Masks.h"
+#include "characters/MemoryBudget.h"
 #include "characters/PictureFormats.h"
 
 #include <QImageReader>
@@ -30,10 +31,26 @@ bool WithinLimit(const QSize& size) {
 
 } // namespace
 
-QImage LoadPictureForDisplay(const std::wstring& path) {
-    if (const std::optional<std::wstring> maskPath = characters::FindMaskBeside(path))
-        return CreateDisplayImage(characters::LoadImageWithMask(path, *maskPath));
+characters::CMemoryReservation ReserveDecodeRoom(const std::wstring& path, unsigned scale) {
+    const std::optional<characters::PictureHeader> header = characters::ReadPictureHeader(path);
+    return characters::CMemoryBudget::Process().Reserve(
+        header ? characters::DecodeCost(*header, scale) : 0, nullptr);
+}
 
+QImage LoadPictureForDisplay(const std::wstring& path) {
+    if (const std::optional<std::wstring> maskPath = characters::FindMaskBeside(path)) {
+        const std::optional<characters::PictureHeader> mask =
+            characters::ReadPictureHeader(*maskPath);
+        const std::optional<characters::PictureHeader> picture =
+            characters::ReadPictureHeader(path);
+        const characters::CMemoryReservation room = characters::CMemoryBudget::Process().Reserve(
+            (picture ? characters::DecodeCost(*picture) : 0) +
+                (mask ? characters::DecodeCost(*mask) : 0),
+            nullptr);
+        return CreateDisplayImage(characters::LoadImageWithMask(path, *maskPath));
+    }
+
+    const characters::CMemoryReservation room = ReserveDecodeRoom(path);
     QImageReader reader;
     PreparePictureReader(reader, path);
     return reader.read();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "characters/MemoryBudget.h"
+
 #include <QImage>
 #include <string>
 
@@ -14,7 +16,7 @@ class CFreeImageBitmap;
 // std::runtime_error when a masked picture or its mask cannot be used; an unmasked file that Qt
 // cannot decode gives a null image instead, for the caller to judge. Either way the format is
 // told by the file's content, not its name, and a photo noted as taken sideways is shown upright,
-// as it will be in a package.
+// as it will be in a package. Decoding waits for room in the process's memory budget.
 QImage LoadPictureForDisplay(const std::wstring& path);
 
 // Points `reader` at the picture at `path` the way every picture shown is read: the format told
@@ -23,6 +25,11 @@ QImage LoadPictureForDisplay(const std::wstring& path);
 // it is within the same limit, can be read; for anything else canRead() is false and read()
 // gives a null image, and no decoder has seen the file beyond its header.
 void PreparePictureReader(QImageReader& reader, const std::wstring& path);
+
+// Room in the process's memory budget for decoding the picture at `path` for the screen at
+// 1/`scale` of its size, waited for when others take it (characters::CMemoryBudget). Nothing for
+// a file that is no picture. LoadPictureForDisplay takes its own.
+characters::CMemoryReservation ReserveDecodeRoom(const std::wstring& path, unsigned scale = 1);
 
 // The picture as a 32-bit ARGB image (not premultiplied), rows top to bottom.
 QImage CreateDisplayImage(const characters::CFreeImageBitmap& picture);

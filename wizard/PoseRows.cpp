@@ -87,6 +87,7 @@ QImage MakePoseThumbnail(const std::wstring& path, int itemHeight) {
     QImageReader reader;
     PreparePictureReader(reader, path);
     const QSize stored = reader.size();
+    int scale = 1;
     // Only the JPEG decoder makes a smaller picture in a fraction of the time. Qt's other readers
     // decode whole and then scale as Shrunk would, with the faults ForScaling keeps clear of.
     if (stored.isValid() && reader.format() == "jpeg") {
@@ -94,9 +95,15 @@ QImage MakePoseThumbnail(const std::wstring& path, int itemHeight) {
         const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
         const QSize upright = turned ? stored.transposed() : stored;
         const QSize wanted = PoseThumbnailSize(upright, itemHeight);
-        if (wanted != upright && !wanted.isEmpty())
+        if (wanted != upright && !wanted.isEmpty()) {
             reader.setScaledSize(turned ? wanted.transposed() : wanted);
+            // The decoder reads at the smallest eighth that still covers the size asked for.
+            while (scale < 8 && upright.height() / (2 * scale) >= wanted.height())
+                scale *= 2;
+        }
     }
+    const characters::CMemoryReservation room =
+        ReserveDecodeRoom(path, static_cast<unsigned>(scale));
     return Shrunk(reader.read(), itemHeight);
 }
 

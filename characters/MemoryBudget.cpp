@@ -1,0 +1,90 @@
+#include "characters/MemoryBudget.h"
+
+#include "characters/CancelFlag.h"
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+namespace characters {
+
+CMemoryReservation::CMemoryReservation(CMemoryReservation&& other) noexcept
+    : budget_(std::exchange(other.budget_, nullptr)), bytes_(std::exchange(other.bytes_, 0)) {}
+
+CMemoryReservation& CMemoryReservation::operator=(CMemoryReservation&& other) noexcept {
+    if (this != &other) {
+        Release();
+        budget_ = std::exchange(other.budget_, nullptr);
+        bytes_ = std::exchange(other.bytes_, 0);
+    }
+    return *this;
+}
+
+void CMemoryReservation::Release() noexcept {
+    if (budget_ != nullptr)
+        budget_->Give(bytes_);
+    budget_ = nullptr;
+    bytes_ = 0;
+}
+
+CMemoryBudget& CMemoryBudget::Process() {
+    static CMemoryBudget budget(processCapacity);
+    return budget;
+}
+
+std::uint64_t CMemoryBudget::InUse() const {
+    const std::lock_guard lock(mutex_);
+    return inUse_;
+}
+
+std::uint64_t CMemoryBudget::Highest() const {
+    const std::lock_guard lock(mutex_);
+    return highest_;
+}
+
+CMemoryReservation CMemoryBudget::Reserve(std::uint64_t bytes, const CCancelFlag* cancel) {
+    if (bytes == 0)
+        return {};
+    std::unique_lock lock(mutex_);
+    const auto ticket = waiting_.insert(waiting_.end(), nextTicket_++);
+    const auto granted = [&] {
+        return waiting_.begin() == ticket &&
+               (inUse_ == 0 || (inUse_ <= capacity_ && bytes <= capacity_ - inUse_));
+    };
+    while (!granted()) {
+        if (cancel != nullptr && cancel->IsCancelled()) {
+            const bool wasFirst = waiting_.begin() == ticket;
+            waiting_.erase(ticket);
+            lock.unlock();
+            // The next in line may fit where this one did not.
+            if (wasFirst)
+                changed_.notify_all();
+            cancel->ThrowIfCancelled();
+        }
+        changed_.wait_for(lock, std::chrono::milliseconds(50));
+    }
+    waiting_.erase(ticket);
+    inUse_ += bytes;
+    highest_ = std::max(highest_, inUse_);
+    lock.unlock();
+    // The next in line may fit beside this one.
+    changed_.notify_all();
+    return CMemoryReservation(this, bytes);
+}
+
+void CMemoryBudget::Give(std::uint64_t bytes) noexcept {
+    {
+        const std::lock_guard lock(mutex_);
+        inUse_ -= bytes;
+    }
+    changed_.notify_all();
+}
+
+std::uint64_t DecodeCost(const PictureHeader& header, unsigned scale) noexcept {
+    scale = std::max(scale, 1u);
+    const std::uint64_t width = (header.width + scale - 1) / scale;
+    const std::uint64_t height = (header.height + scale - 1) / scale;
+    return 3 * 4 * width * height;
+}
+
+} // namespace characters
