@@ -913,6 +913,15 @@ std::string Encoded(FREE_IMAGE_FORMAT format) {
 
 const std::string png = Encoded(FIF_PNG);
 
+// A 16 x 16 RGB picture in Photoshop's format, made by hand: the codec's own writer of it leaks.
+std::string Psd() {
+    std::string header("8BPS\0\1\0\0\0\0\0\0"
+                       "\0\3\0\0\0\x10\0\0\0\x10\0\x08\0\3"
+                       "\0\0\0\0\0\0\0\0\0\0\0\0\0\0",
+                       40);
+    return header + std::string(3 * 16 * 16, '\x80');
+}
+
 std::wstring FileName(const std::wstring& path) {
     return characters::FromPath(characters::ToPath(path).filename());
 }
@@ -1013,7 +1022,7 @@ INSTANTIATE_TEST_SUITE_P(
             .entries = {{L"face.png", png},
                         {L"walk.tif", Encoded(FIF_TIFF)},
                         {L"jump.webp", Encoded(FIF_WEBP)},
-                        {L"sit.psd", Encoded(FIF_PSD)},
+                        {L"sit.psd", Psd()},
                         {L"run.ppm", Encoded(FIF_PPMRAW)},
                         {L"wave.ico", Encoded(FIF_ICO)},
                         {L"a.png", png},
@@ -1069,7 +1078,7 @@ INSTANTIATE_TEST_SUITE_P(
 // it cannot be shrunk, so it goes in as it came.
 TEST_F(PackageOpen, AResaveKeepsWhatItCannotShowByteForByte) {
     const std::string tiff = Encoded(FIF_TIFF);
-    const std::string psd = Encoded(FIF_PSD);
+    const std::string psd = Psd();
     const std::wstring path = WriteArchive(
         scratch / L"Ann.vmcharacter",
         {{L"face.tif", tiff},

@@ -47,6 +47,10 @@ CFreeImageBitmap MakePicture(unsigned width, unsigned height, unsigned bitsPerPi
         for (unsigned x = 0; x < width; ++x) {
             const Rgba colour = pixel(x, y);
             BYTE* target = row + x * step;
+            if (step == 1) { // grey: the palette the codec gives an 8-bit picture
+                target[0] = colour.r;
+                continue;
+            }
             target[FI_RGBA_RED] = colour.r;
             target[FI_RGBA_GREEN] = colour.g;
             target[FI_RGBA_BLUE] = colour.b;

@@ -22,7 +22,7 @@ std::ostream& operator<<(std::ostream& out, const Rgba& pixel);
 // The colour of the pixel at column x, row y counted from the top.
 using PixelFunction = std::function<Rgba(unsigned x, unsigned y)>;
 
-// A 24 or 32-bit picture (alpha is kept only at 32 bits).
+// A 24 or 32-bit picture (alpha is kept only at 32 bits), or an 8-bit grey one of the red.
 characters::CFreeImageBitmap MakePicture(unsigned width, unsigned height, unsigned bitsPerPixel,
                                          const PixelFunction& pixel);
 // One colour everywhere: compresses to almost nothing as PNG, so JPEG never beats it.
