@@ -109,6 +109,10 @@ public:
     std::wstring shown;
 
     void ShowError(QWidget*, const std::wstring& text) override { shown = text; }
+    void ShowWarnings(QWidget*, const std::wstring& summary,
+                      const std::vector<std::wstring>&) override {
+        shown = summary;
+    }
     bool AskYesNo(QWidget*, const std::wstring&, const std::wstring&) override { return true; }
     std::wstring BrowseForFile(QWidget*, const FileFilter&) override { return file; }
     std::vector<std::wstring> BrowseForPictures(QWidget*) override { return {}; }

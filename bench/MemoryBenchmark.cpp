@@ -232,7 +232,8 @@ int main(int argc, char* argv[]) {
                     met ? "met" : "MISSED");
     };
     line("highest peak", MiB(highest), 1024, "MiB");
-    line("highest peak / peak with 1 worker", static_cast<double>(highest) / reference, 1.25, "x");
+    line("highest peak / peak with 1 worker",
+         static_cast<double>(highest) / static_cast<double>(reference), 1.25, "x");
     line(("cancel, " + std::to_string(most) + " workers").c_str(), stopped, 1.0, "s");
     if (options.folder.empty())
         fs::remove_all(folder);

@@ -145,6 +145,8 @@ public:
     void InsertPose(int, const std::wstring&) override {}
     void MovePose(int, int) override {}
     void SetPoseDescription(int, const std::wstring&) override {}
+    characters::PictureTrouble GetPoseTrouble(int) const override { return {}; }
+    void SetPoseTrouble(int, const characters::PictureTrouble&) override {}
 
 private:
     std::vector<std::string> pictures_;
