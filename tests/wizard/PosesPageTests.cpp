@@ -29,6 +29,8 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -368,14 +370,19 @@ void PosesPageTests::addRefusesWhatIsNoPictureAndKeepsTheRest() {
     f.Click(control_id::poses::add);
     WaitForThumbnails(f);
 
+    // Each refusal comes when its check ends, and the checks run side by side.
     QCOMPARE(f.dialogs.shown.size(), std::size_t{2});
-    QCOMPARE(f.dialogs.shown[0].text,
-             std::wstring(L"The \"notes.txt\" is not a valid image file, or its format not "
-                          L"currently supported."));
-    QCOMPARE(f.dialogs.shown[0].owner, static_cast<QWidget*>(Page(f)));
-    QCOMPARE(f.dialogs.shown[1].text,
-             std::wstring(L"The \"masked.png\" is not a valid image file, or its format not "
-                          L"currently supported."));
+    std::set<std::wstring> refusals;
+    for (const auto& shown : f.dialogs.shown) {
+        QCOMPARE(shown.owner, static_cast<QWidget*>(Page(f)));
+        refusals.insert(shown.text);
+    }
+    QCOMPARE(refusals,
+             (std::set<std::wstring>{
+                 L"The \"notes.txt\" is not a valid image file, or its format not currently "
+                 L"supported.",
+                 L"The \"masked.png\" is not a valid image file, or its format not currently "
+                 L"supported."}));
     QCOMPARE(PoseFiles(f), (QStringList{"a.png", "b.png"}));
     QCOMPARE(Column(List(f), 2), (QStringList{"a.png", "b.png"}));
     QCOMPARE(List(f)->SelectedRow(), 1);
