@@ -210,12 +210,14 @@ void LoadPackageContents(const std::wstring& packagePath, CCharacterDocument& do
     RemoveEarlierPackages(workingFolder, unpacked);
 }
 
-bool OpenPackage(const std::wstring& packagePath, CCharacterDocument& document, QWidget* owner) {
+bool OpenPackage(const std::wstring& packagePath, CCharacterDocument& document, QWidget* owner,
+                 bool report) {
     CWaitCursor waitCursor;
     try {
         LoadPackageContents(packagePath, document);
         waitCursor.Restore();
-        ReportLoad(owner, document.record);
+        if (report)
+            ReportLoad(owner, document.record);
         return true;
     } catch (...) {
         waitCursor.Restore();

@@ -26,5 +26,7 @@ void LoadPackageContents(const std::wstring& packagePath, CCharacterDocument& do
 
 // The same for the user: any failure is reported as one fixed message, with the file at fault
 // and why on a second line, and gives false. What the package could not give as it was is told
-// in one notice (ReportLoad).
-bool OpenPackage(const std::wstring& packagePath, CCharacterDocument& document, QWidget* owner);
+// in one notice (ReportLoad), unless `report` is false: a caller whose window is not shown yet
+// tells it once it is, so that the notice belongs to it.
+bool OpenPackage(const std::wstring& packagePath, CCharacterDocument& document, QWidget* owner,
+                 bool report = true);

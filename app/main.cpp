@@ -20,6 +20,7 @@
 #include <FreeImage.h>
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <boost/filesystem/operations.hpp>
 #include <csignal>
 #include <cstdio>
@@ -208,9 +209,11 @@ int ShowWizard(char* program, const std::wstring* package, const std::wstring& p
         QCoreApplication::exit(1);
     });
     if (package) {
-        if (!OpenPackage(packagePath, document, nullptr))
+        if (!OpenPackage(packagePath, document, nullptr, false))
             return 1;
         wizard.StartOnDetailsPage();
+        // Told over the window, once it shows, rather than alone on an empty screen before it.
+        QTimer::singleShot(0, &wizard, [&] { ReportLoad(&wizard, document.record); });
     }
     wizard.exec();
     return 0;
