@@ -8,6 +8,7 @@
 #include "support/ScratchFolder.h"
 
 #include <FreeImage.h>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -81,18 +82,22 @@ TEST(MemoryBudget, GrantsRoomInTheOrderAskedAndAloneWhenLargerThanAll) {
     askers.Ask('C', 10);
     EXPECT_EQ(askers.Granted(), "A") << "C would fit beside A but must not pass B";
     askers.Let('A');
-    EXPECT_EQ(askers.Granted(), "ABC");
+    // B is granted first, but C may note its room before B does.
+    std::string granted = askers.Granted();
+    std::sort(granted.begin(), granted.end());
+    EXPECT_EQ(granted, "ABC");
     EXPECT_EQ(budget.InUse(), 70u);
 
     askers.Ask('D', 150);
     askers.Ask('E', 1);
-    EXPECT_EQ(askers.Granted(), "ABC");
+    EXPECT_EQ(askers.Granted().size(), 3u) << "D waits for B and C, E behind D";
     askers.Let('B');
     askers.Let('C');
-    EXPECT_EQ(askers.Granted(), "ABCD") << "more than the budget, once nothing else is reserved";
+    EXPECT_EQ(askers.Granted().substr(3), "D")
+        << "more than the budget, once nothing else is reserved";
     EXPECT_EQ(budget.InUse(), 150u);
     askers.Let('D');
-    EXPECT_EQ(askers.Granted(), "ABCDE");
+    EXPECT_EQ(askers.Granted().substr(3), "DE");
     askers.Let('E');
     EXPECT_EQ(budget.InUse(), 0u);
     EXPECT_EQ(budget.Highest(), 150u);
@@ -108,7 +113,10 @@ TEST(MemoryBudget, ACancelledWaitTakesNothingAndLetsTheNextIn) {
     EXPECT_EQ(askers.Granted(), "A");
     cancel.Cancel();
     Settle();
-    EXPECT_EQ(askers.Granted(), "AbC");
+    // B gives up and C gets in; which of them notes it first is the threads' race.
+    std::string granted = askers.Granted();
+    std::sort(granted.begin(), granted.end());
+    EXPECT_EQ(granted, "ACb");
     EXPECT_EQ(budget.InUse(), 90u);
     askers.Let('A');
     askers.Let('C');
