@@ -11,6 +11,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <ios>
+#include <ostream>
 #include <string>
 #include <system_error>
 #include <variant>
@@ -55,6 +56,8 @@ struct RuleCase {
     const char* label;
     std::string bytes;
     EntryMethod expected;
+
+    friend void PrintTo(const RuleCase& tested, std::ostream* out) { *out << tested.label; }
 };
 
 class DeflateOrStore : public testing::TestWithParam<RuleCase> {};
@@ -130,6 +133,8 @@ struct ChangeCase {
     const char* label;
     std::string bytes;
     void (*change)(const boost::filesystem::path& file);
+
+    friend void PrintTo(const ChangeCase& tested, std::ostream* out) { *out << tested.label; }
 };
 
 class KeptFileChanged : public testing::TestWithParam<ChangeCase> {};
