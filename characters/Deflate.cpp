@@ -3,15 +3,12 @@
 #include "characters/CancelFlag.h"
 
 #include <algorithm>
-#include <memory>
 #include <stdexcept>
 #include <zlib.h>
 
 namespace characters {
 
 namespace {
-
-constexpr std::size_t chunkSize = 65536;
 
 // Owns the compressor's state; ends it however the deflating ends.
 class CDeflateStream {
@@ -25,28 +22,28 @@ public:
     CDeflateStream(const CDeflateStream&) = delete;
     CDeflateStream& operator=(const CDeflateStream&) = delete;
 
-    // Deflates all of `bytes` and appends what comes out to `output`, ending with `flush`.
-    void Add(std::string_view bytes, int flush, std::string& output) {
+    // Deflates all of `bytes` in one call, ending with `flush`, straight into `output`, which is
+    // then no larger than what came out: a piece waiting to be written holds only its bytes.
+    void Deflate(std::string_view bytes, int flush, std::string& output) {
+        // The bound holds any output of one call that finishes; a sync flush adds an empty block.
+        constexpr std::size_t emptyBlock = 8;
+        output.resize(deflateBound(&stream_, static_cast<uLong>(bytes.size())) + emptyBlock);
         stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
         stream_.avail_in = static_cast<uInt>(bytes.size());
-        for (;;) {
-            stream_.next_out = reinterpret_cast<Bytef*>(out_);
-            stream_.avail_out = sizeof out_;
-            const int result = deflate(&stream_, flush);
-            if (result == Z_STREAM_ERROR)
-                throw std::runtime_error("deflate");
-            output.append(out_, sizeof out_ - stream_.avail_out);
-            if (flush == Z_FINISH ? result == Z_STREAM_END
-                                  : stream_.avail_in == 0 && stream_.avail_out != 0)
-                return;
-        }
+        stream_.next_out = reinterpret_cast<Bytef*>(output.data());
+        stream_.avail_out = static_cast<uInt>(output.size());
+        const int result = deflate(&stream_, flush);
+        if (result == Z_STREAM_ERROR || stream_.avail_in != 0 || stream_.avail_out == 0 ||
+            (flush == Z_FINISH && result != Z_STREAM_END))
+            throw std::runtime_error("deflate");
+        output.resize(output.size() - stream_.avail_out);
+        output.shrink_to_fit();
     }
 
     bool IsText() const { return stream_.data_type == Z_TEXT; }
 
 private:
     z_stream stream_{};
-    char out_[chunkSize];
 };
 
 std::uint32_t Crc(std::string_view bytes) {
@@ -60,14 +57,13 @@ std::uint32_t Crc(std::string_view bytes) {
 DeflatedBytes DeflatePiece(std::string_view bytes, bool last) {
     if (bytes.size() > entry_deflate::pieceSize)
         throw std::logic_error("deflate piece too large");
-    const auto compressor = std::make_unique<CDeflateStream>();
+    CDeflateStream compressor;
     DeflatedBytes piece;
-    piece.data.reserve(bytes.size() / 2);
     // A sync flush ends on a byte boundary with an empty block that does not end the stream.
-    compressor->Add(bytes, last ? Z_FINISH : Z_SYNC_FLUSH, piece.data);
+    compressor.Deflate(bytes, last ? Z_FINISH : Z_SYNC_FLUSH, piece.data);
     piece.crc = Crc(bytes);
     piece.size = bytes.size();
-    piece.text = compressor->IsText();
+    piece.text = compressor.IsText();
     return piece;
 }
 
@@ -84,6 +80,7 @@ DeflatedBytes Deflate(std::string_view bytes, const CCancelFlag* cancel) {
             result.text = piece.text;
         done += size;
     } while (done < bytes.size());
+    result.data.shrink_to_fit(); // it waits, maybe long, to be written
     result.crc = Crc(bytes);
     result.size = bytes.size();
     return result;

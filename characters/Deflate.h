@@ -20,8 +20,10 @@ inline constexpr int memoryLevel = 8;
 // An entry is deflated in pieces of this many bytes, each started afresh (no match reaches
 // back into the piece before) and ended on a byte boundary, so that the pieces of one large
 // file can be deflated on several threads at once and still give the bytes one thread would.
-// Starting afresh each MiB costs a few hundred bytes of output.
-inline constexpr std::size_t pieceSize = std::size_t{1} << 20;
+// A piece is the size of a sample (entry_sample::size): a thread deflating pieces takes no more
+// memory than one sampling. Starting afresh costs a few bytes a piece on photographs and about
+// 0.02% of the bytes on flat pictures, whose output is tiny anyway.
+inline constexpr std::size_t pieceSize = std::size_t{128} << 10;
 } // namespace entry_deflate
 
 // Whether an entry is deflated or stored is told from a sample of its bytes: the whole entry

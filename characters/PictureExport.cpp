@@ -135,11 +135,6 @@ void RaiseOnWriteFailure(std::stringstream& stream) {
     stream.exceptions(std::ios::failbit | std::ios::badbit);
 }
 
-// Taking the bytes out reads to the end, which sets failbit: that must not raise any more.
-void PrepareForCopying(std::stringstream& stream) {
-    stream.exceptions(std::ios::goodbit);
-}
-
 // The bytes an encoder wrote, made ready as an entry.
 PreparedEntry EncodedEntry(std::stringstream&& stream, const CCancelFlag* cancel) {
     return PrepareEntry(std::move(stream).str(), cancel);
@@ -186,8 +181,6 @@ PreparedPicture PreparePictureWithMask(const std::wstring& picturePath,
         RaiseOnWriteFailure(maskStream);
         SaveJpegWithMask(combined, jpeg, maskStream, settings.jpegQuality, cancel);
         combined = CFreeImageBitmap();
-        PrepareForCopying(jpeg);
-        PrepareForCopying(maskStream);
         PreparedEntry encoded = EncodedEntry(std::move(jpeg), cancel);
         return PreparedPicture{.name = name,
                                .picture = std::move(encoded),
@@ -198,7 +191,6 @@ PreparedPicture PreparePictureWithMask(const std::wstring& picturePath,
     mask = CFreeImageBitmap();
     SaveJpeg(picture, jpeg, settings.jpegQuality, cancel);
     picture = CFreeImageBitmap();
-    PrepareForCopying(jpeg);
     if (GetStreamSize(jpeg) >= SizeLimit(picturePath))
         return CopyPictureWithMask(picturePath, maskPath, cancel);
     PreparedEntry encoded = EncodedEntry(std::move(jpeg), cancel);
@@ -218,8 +210,6 @@ PreparedPicture Encode(const std::wstring& picturePath, CFreeImageBitmap picture
     else
         SaveJpeg(picture, jpeg, settings.jpegQuality, cancel);
     picture = CFreeImageBitmap();
-    PrepareForCopying(jpeg);
-    PrepareForCopying(mask);
 
     const std::uint64_t maskSize = GetStreamSize(mask);
     // The file still carries its own transparency, so it needs no mask.

@@ -36,14 +36,14 @@ PreparedEntry PrepareEntry(std::string bytes, const CCancelFlag* cancel = nullpt
 // read raises std::ios_base::failure.
 PreparedEntry PrepareFileEntry(const std::wstring& path, const CCancelFlag* cancel = nullptr);
 
-// Adds a prepared entry to the archive. A kept file is read now, in chunks of a MiB: copied as
-// it is, or deflated in pieces (entry_deflate::pieceSize) on up to `workers` threads (0: one
-// per processor), which run at most two pieces each ahead of the archive, so a deflated file
-// takes about 3.5 MiB per thread (the pieces waiting, the one being read and the compressor's
-// state), whatever its size. The entry is the file as it is when its writing starts; one that
-// cannot be read, or changes size while it is deflated, raises CFileFailure naming it around
-// std::ios_base::failure. The archive's own failures propagate unchanged. `cancel` (may be
-// null) is checked between chunks and pieces and throws CCancelled.
+// Adds a prepared entry to the archive. A kept file is read now: copied a MiB at a time, or
+// deflated in pieces (entry_deflate::pieceSize) on up to `workers` threads (0: one per
+// processor), which run at most two pieces each ahead of the archive, so deflating a file takes
+// under 1 MiB per thread (the pieces waiting, the one being read, its output and the
+// compressor's state), whatever the file's size. The entry is the file as it is when its
+// writing starts; one that cannot be read, or changes size while it is deflated, raises
+// CFileFailure naming it around std::ios_base::failure. The archive's own failures propagate
+// unchanged. `cancel` (may be null) is checked between chunks and pieces and throws CCancelled.
 void WritePreparedEntry(CZipWriter& writer, const std::wstring& entryName,
                         const PreparedEntry& entry, const CCancelFlag* cancel = nullptr,
                         unsigned workers = 1);
