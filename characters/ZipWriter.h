@@ -36,8 +36,9 @@ public:
     void OpenNewFile(const std::wstring& entryName, EntryMethod method = EntryMethod::deflated);
     void Write(const void* data, unsigned int size);
     void CloseFile();
-    // Adds a whole entry whose bytes were deflated beforehand; the archive comes out as if they
-    // had been written through OpenNewFile, Write and CloseFile.
+    // Adds a whole entry whose bytes were deflated beforehand (Deflate). One of a single piece,
+    // and any text, comes out as if it had been written through OpenNewFile, Write and
+    // CloseFile.
     void AddDeflatedEntry(const std::wstring& entryName, const DeflatedBytes& entry);
     // Adds a whole entry stored as it is.
     void AddStoredEntry(const std::wstring& entryName, std::string_view bytes);

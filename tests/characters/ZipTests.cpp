@@ -928,11 +928,12 @@ TEST(ZipWriterLimits, StopAtTheEntryOrByteThatGoesPast) {
              writer.WriteDeflatedPiece(characters::DeflatePiece(over.substr(0, 20), false));
              writer.WriteDeflatedPiece(characters::DeflatePiece(over.substr(20), true));
          }}};
-    for (const auto& [way, add] : ways) {
+    for (const auto& way : ways) {
         CZipWriter writer({.totalBytes = 100, .entries = 10});
         writer.Open(folder / L"bytes.zip");
         writer.AddStoredEntry(L"fits.txt", std::string(60, 'x'));
-        EXPECT_EQ(tooLarge([&] { add(writer); }), "zip too large: more than 100 bytes") << way;
+        EXPECT_EQ(tooLarge([&] { way.second(writer); }), "zip too large: more than 100 bytes")
+            << way.first;
     }
 }
 
