@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <ios>
-#include <memory>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -28,7 +27,7 @@ std::ios_base::failure ReadFailure(const char* step, int error = errno) {
 }
 
 // A file opened for reading, by one thread in turns or by several at once at offsets of their
-// own.
+// own. It is only ever made where it is kept, so it needs no moving.
 class CEntryFile {
 public:
     explicit CEntryFile(const std::wstring& path)
@@ -164,12 +163,11 @@ void WritePreparedEntry(CZipWriter& writer, const std::wstring& entryName,
         writer.AddDeflatedEntry(entryName, *deflated);
     } else {
         const KeptFile& kept = std::get<KeptFile>(entry);
-        const std::unique_ptr<const CEntryFile> file =
-            NamingFile(kept.path, [&] { return std::make_unique<const CEntryFile>(kept.path); });
+        const CEntryFile file = NamingFile(kept.path, [&] { return CEntryFile(kept.path); });
         if (kept.method == EntryMethod::stored)
-            CopyKeptFile(writer, entryName, kept.path, *file, cancel);
+            CopyKeptFile(writer, entryName, kept.path, file, cancel);
         else
-            DeflateKeptFile(writer, entryName, kept.path, *file, cancel, workers);
+            DeflateKeptFile(writer, entryName, kept.path, file, cancel, workers);
     }
 }
 
