@@ -9,8 +9,8 @@
 #include "characters/FileFailure.h"
 #include "characters/Filesystem.h"
 #include "characters/PictureExport.h"
+#include "characters/PreparedEntry.h"
 #include "characters/Utf8.h"
-#include "characters/ZipOperations.h"
 #include "characters/ZipWriter.h"
 
 #include <QCoreApplication>
@@ -337,9 +337,10 @@ void WriteArchive(const std::wstring& archivePath, const CCharacterDocument& doc
     std::ostringstream text;
     text.exceptions(std::ios::failbit | std::ios::badbit);
     characters::WriteDescription(copy, text);
-    std::stringstream description(boost::algorithm::replace_all_copy(text.str(), "\n", "\r\n"));
-    description.exceptions(std::ios::badbit);
-    characters::AddEntryFromStream(writer, description, L"description.txt");
+    characters::WritePreparedEntry(
+        writer, L"description.txt",
+        characters::PrepareEntry(boost::algorithm::replace_all_copy(text.str(), "\n", "\r\n"),
+                                 control.cancel));
 
     writer.Close();
 }

@@ -1,19 +1,14 @@
 #include "characters/Deflate.h"
 
 #include "characters/CancelFlag.h"
-#include "characters/Filesystem.h"
 
-#include <fstream>
-#include <memory>
+#include <algorithm>
 #include <stdexcept>
-#include <vector>
 #include <zlib.h>
 
 namespace characters {
 
 namespace {
-
-constexpr std::size_t chunkSize = 65536;
 
 // Owns the compressor's state; ends it however the deflating ends.
 class CDeflateStream {
@@ -27,57 +22,93 @@ public:
     CDeflateStream(const CDeflateStream&) = delete;
     CDeflateStream& operator=(const CDeflateStream&) = delete;
 
-    // Deflates `size` bytes and appends what comes out to `output`; `finish` for the last ones.
-    void Add(const char* bytes, std::size_t size, bool finish, std::string& output) {
-        stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes));
-        stream_.avail_in = static_cast<uInt>(size);
-        const int flush = finish ? Z_FINISH : Z_NO_FLUSH;
-        for (;;) {
-            stream_.next_out = reinterpret_cast<Bytef*>(out_);
-            stream_.avail_out = sizeof out_;
-            const int result = deflate(&stream_, flush);
-            if (result == Z_STREAM_ERROR)
-                throw std::runtime_error("deflate");
-            output.append(out_, sizeof out_ - stream_.avail_out);
-            if (finish ? result == Z_STREAM_END : stream_.avail_in == 0 && stream_.avail_out != 0)
-                return;
-        }
+    // Deflates all of `bytes` in one call, ending with `flush`, straight into `output`, which is
+    // then no larger than what came out: a piece waiting to be written holds only its bytes.
+    void Deflate(std::string_view bytes, int flush, std::string& output) {
+        // The bound holds any output of one call that finishes; a sync flush adds an empty block.
+        constexpr std::size_t emptyBlock = 8;
+        output.resize(deflateBound(&stream_, static_cast<uLong>(bytes.size())) + emptyBlock);
+        stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+        stream_.avail_in = static_cast<uInt>(bytes.size());
+        stream_.next_out = reinterpret_cast<Bytef*>(output.data());
+        stream_.avail_out = static_cast<uInt>(output.size());
+        const int result = deflate(&stream_, flush);
+        if (result == Z_STREAM_ERROR || stream_.avail_in != 0 || stream_.avail_out == 0 ||
+            (flush == Z_FINISH && result != Z_STREAM_END))
+            throw std::runtime_error("deflate");
+        output.resize(output.size() - stream_.avail_out);
+        output.shrink_to_fit();
     }
 
     bool IsText() const { return stream_.data_type == Z_TEXT; }
 
 private:
     z_stream stream_{};
-    char out_[chunkSize];
 };
+
+std::uint32_t Crc(std::string_view bytes) {
+    return static_cast<std::uint32_t>(crc32(crc32(0L, Z_NULL, 0),
+                                            reinterpret_cast<const Bytef*>(bytes.data()),
+                                            static_cast<uInt>(bytes.size())));
+}
 
 } // namespace
 
-DeflatedBytes Deflate(std::istream& input, const CCancelFlag* cancel) {
+DeflatedBytes DeflatePiece(std::string_view bytes, bool last) {
+    if (bytes.size() > entry_deflate::pieceSize)
+        throw std::logic_error("deflate piece too large");
+    CDeflateStream compressor;
+    DeflatedBytes piece;
+    // A sync flush ends on a byte boundary with an empty block that does not end the stream.
+    compressor.Deflate(bytes, last ? Z_FINISH : Z_SYNC_FLUSH, piece.data);
+    piece.crc = Crc(bytes);
+    piece.size = bytes.size();
+    piece.text = compressor.IsText();
+    return piece;
+}
+
+DeflatedBytes Deflate(std::string_view bytes, const CCancelFlag* cancel) {
     DeflatedBytes result;
-    const auto compressor = std::make_unique<CDeflateStream>();
-    std::vector<char> buffer(chunkSize);
-    uLong crc = crc32(0L, Z_NULL, 0);
+    std::size_t done = 0;
     do {
         ThrowIfCancelled(cancel);
-        input.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        const auto count = static_cast<std::size_t>(input.gcount());
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(count));
-        result.size += count;
-        compressor->Add(buffer.data(), count, false, result.data);
-    } while (input);
-    compressor->Add(nullptr, 0, true, result.data);
-    result.crc = static_cast<std::uint32_t>(crc);
-    result.text = compressor->IsText();
+        const std::size_t size = std::min(bytes.size() - done, entry_deflate::pieceSize);
+        const bool last = done + size == bytes.size();
+        DeflatedBytes piece = DeflatePiece(bytes.substr(done, size), last);
+        result.data += piece.data;
+        if (done == 0)
+            result.text = piece.text;
+        done += size;
+    } while (done < bytes.size());
+    result.data.shrink_to_fit(); // it waits, maybe long, to be written
+    result.crc = Crc(bytes);
+    result.size = bytes.size();
     return result;
 }
 
-DeflatedBytes DeflateFile(const std::wstring& path, const CCancelFlag* cancel) {
-    std::ifstream file(NativePath(path), std::ios::binary);
-    file.exceptions(std::ios::failbit | std::ios::badbit);
-    // Reaching the end of the file sets failbit too, which is how the deflating knows it is done.
-    file.exceptions(std::ios::badbit);
-    return Deflate(file, cancel);
+std::string TakeSample(std::uint64_t size, const EntryReader& read) {
+    if (size <= entry_sample::size) {
+        std::string whole(static_cast<std::size_t>(size), '\0');
+        read(0, whole.data(), whole.size());
+        return whole;
+    }
+    // Each stretch is longer than a window, so every window lies inside its own stretch.
+    const std::uint64_t stretch = size / entry_sample::windows;
+    std::string sample(entry_sample::size, '\0');
+    for (std::size_t i = 0; i < entry_sample::windows; ++i)
+        read(i * stretch + stretch / 2 - entry_sample::windowSize / 2,
+             sample.data() + i * entry_sample::windowSize, entry_sample::windowSize);
+    return sample;
+}
+
+std::string TakeSample(std::string_view bytes) {
+    return TakeSample(bytes.size(), [bytes](std::uint64_t offset, char* buffer, std::size_t size) {
+        bytes.copy(buffer, size, static_cast<std::size_t>(offset));
+    });
+}
+
+bool DeflatingPays(std::uint64_t original, std::uint64_t deflated) {
+    return deflated * 100 <= original * 99;
 }
 
 } // namespace characters

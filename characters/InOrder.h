@@ -27,12 +27,13 @@ namespace in_order {
 
 // The threads of one ProcessInOrder run and the results they have made. Each thread takes the
 // next item only while it is less than `window` items ahead of the one consumed last, so the
-// results waiting are bounded whatever the threads' speed.
+// results waiting are bounded whatever the threads' speed, and item i has slot i % window of
+// its own: what a run holds does not grow with the count of items.
 template <class Result>
 class CPipeline {
 public:
     CPipeline(std::size_t count, std::size_t window, const CCancelFlag* cancel)
-        : slots_(count), window_(window), stop_(cancel) {}
+        : slots_(window), count_(count), stop_(cancel) {}
     // Stops the threads and waits for them, however the run ends.
     ~CPipeline() {
         {
@@ -58,8 +59,10 @@ public:
         Slot slot;
         {
             std::unique_lock lock(mutex_);
-            ready_.wait(lock, [&] { return slots_[index].ready; });
-            slot = std::move(slots_[index]);
+            Slot& held = slots_[index % slots_.size()];
+            ready_.wait(lock, [&] { return held.ready; });
+            slot = std::move(held);
+            held = Slot(); // free for the item a window later
             consumed_ = index + 1;
         }
         room_.notify_all();
@@ -82,9 +85,9 @@ private:
             {
                 std::unique_lock lock(mutex_);
                 room_.wait(lock, [&] {
-                    return stopping_ || next_ >= slots_.size() || next_ < consumed_ + window_;
+                    return stopping_ || next_ >= count_ || next_ < consumed_ + slots_.size();
                 });
-                if (stopping_ || next_ >= slots_.size())
+                if (stopping_ || next_ >= count_)
                     return;
                 index = next_++;
             }
@@ -97,14 +100,14 @@ private:
             slot.ready = true;
             {
                 const std::lock_guard lock(mutex_);
-                slots_[index] = std::move(slot);
+                slots_[index % slots_.size()] = std::move(slot);
             }
             ready_.notify_all();
         }
     }
 
-    std::vector<Slot> slots_;
-    std::size_t window_;
+    std::vector<Slot> slots_; // one per item of the window
+    std::size_t count_;
     // Follows the caller's flag, and is set when the run ends early, so that threads still
     // preparing give up instead of finishing work nobody takes.
     CCancelFlag stop_;

@@ -10,6 +10,7 @@
 #include "characters/PackageLimits.h"
 #include "characters/PathText.h"
 #include "characters/PictureFormats.h"
+#include "characters/PreparedEntry.h"
 #include "characters/Progress.h"
 #include "characters/StreamSize.h"
 
@@ -134,24 +135,24 @@ void RaiseOnWriteFailure(std::stringstream& stream) {
     stream.exceptions(std::ios::failbit | std::ios::badbit);
 }
 
-// Deflating reads to the end, which sets failbit: that must not raise any more.
-void PrepareForCopying(std::stringstream& stream) {
-    stream.exceptions(std::ios::goodbit);
+// The bytes an encoder wrote, made ready as an entry.
+PreparedEntry EncodedEntry(std::stringstream&& stream, const CCancelFlag* cancel) {
+    return PrepareEntry(std::move(stream).str(), cancel);
 }
 
 PreparedPicture CopyPicture(const std::wstring& picturePath, const CCancelFlag* cancel) {
     return PreparedPicture{.name = FileName(picturePath),
-                           .picture = DeflateFile(picturePath, cancel),
+                           .picture = PrepareFileEntry(picturePath, cancel),
                            .mask = std::nullopt};
 }
 
 // Both files must be readable before either goes in.
 PreparedPicture CopyPictureWithMask(const std::wstring& picturePath, const std::wstring& maskPath,
                                     const CCancelFlag* cancel) {
-    DeflatedBytes picture = DeflateFile(picturePath, cancel);
+    PreparedEntry picture = PrepareFileEntry(picturePath, cancel);
     return PreparedPicture{.name = FileName(picturePath),
                            .picture = std::move(picture),
-                           .mask = DeflateFile(maskPath, cancel)};
+                           .mask = PrepareFileEntry(maskPath, cancel)};
 }
 
 // Pictures unpacked from a package come with their mask beside them.
@@ -180,23 +181,21 @@ PreparedPicture PreparePictureWithMask(const std::wstring& picturePath,
         RaiseOnWriteFailure(maskStream);
         SaveJpegWithMask(combined, jpeg, maskStream, settings.jpegQuality, cancel);
         combined = CFreeImageBitmap();
-        PrepareForCopying(jpeg);
-        PrepareForCopying(maskStream);
-        DeflatedBytes deflated = Deflate(jpeg, cancel);
-        return PreparedPicture{
-            .name = name, .picture = std::move(deflated), .mask = Deflate(maskStream, cancel)};
+        PreparedEntry encoded = EncodedEntry(std::move(jpeg), cancel);
+        return PreparedPicture{.name = name,
+                               .picture = std::move(encoded),
+                               .mask = EncodedEntry(std::move(maskStream), cancel)};
     }
 
     // The mask keeps fitting the picture as it is, so its file goes in unchanged.
     mask = CFreeImageBitmap();
     SaveJpeg(picture, jpeg, settings.jpegQuality, cancel);
     picture = CFreeImageBitmap();
-    PrepareForCopying(jpeg);
     if (GetStreamSize(jpeg) >= SizeLimit(picturePath))
         return CopyPictureWithMask(picturePath, maskPath, cancel);
-    DeflatedBytes deflated = Deflate(jpeg, cancel);
+    PreparedEntry encoded = EncodedEntry(std::move(jpeg), cancel);
     return PreparedPicture{
-        .name = name, .picture = std::move(deflated), .mask = DeflateFile(maskPath, cancel)};
+        .name = name, .picture = std::move(encoded), .mask = PrepareFileEntry(maskPath, cancel)};
 }
 
 PreparedPicture Encode(const std::wstring& picturePath, CFreeImageBitmap picture,
@@ -211,18 +210,17 @@ PreparedPicture Encode(const std::wstring& picturePath, CFreeImageBitmap picture
     else
         SaveJpeg(picture, jpeg, settings.jpegQuality, cancel);
     picture = CFreeImageBitmap();
-    PrepareForCopying(jpeg);
-    PrepareForCopying(mask);
 
     const std::uint64_t maskSize = GetStreamSize(mask);
     // The file still carries its own transparency, so it needs no mask.
     if (maskSize + GetStreamSize(jpeg) >= limit)
         return CopyPicture(picturePath, cancel);
-    DeflatedBytes deflated = Deflate(jpeg, cancel);
+    PreparedEntry encoded = EncodedEntry(std::move(jpeg), cancel);
     return PreparedPicture{.name = ReplaceExtension(FileName(picturePath), L".jpg"),
-                           .picture = std::move(deflated),
-                           .mask =
-                               maskSize != 0 ? std::optional(Deflate(mask, cancel)) : std::nullopt};
+                           .picture = std::move(encoded),
+                           .mask = maskSize != 0
+                                       ? std::optional(EncodedEntry(std::move(mask), cancel))
+                                       : std::nullopt};
 }
 
 } // namespace
@@ -268,12 +266,20 @@ PreparedPicture PreparePicture(const std::wstring& picturePath, const ExportSett
 }
 
 void WritePreparedPicture(CUsedEntryNames& usedNames, std::wstring& picturePath, CZipWriter& writer,
-                          const PreparedPicture& prepared) {
+                          const PreparedPicture& prepared, const CCancelFlag* cancel,
+                          unsigned workers) {
     std::wstring name = prepared.name;
     MakeUniqueEntryName(name, usedNames);
-    writer.AddDeflatedEntry(name, prepared.picture);
-    if (prepared.mask)
-        writer.AddDeflatedEntry(GetMaskPath(name), *prepared.mask);
+    // A file kept as it is is read only now, and a failure to read it names the file; a mask
+    // beside the picture fails as the picture, as it does while the picture is prepared.
+    WritePreparedEntry(writer, name, prepared.picture, cancel, workers);
+    if (prepared.mask) {
+        try {
+            WritePreparedEntry(writer, GetMaskPath(name), *prepared.mask, cancel, workers);
+        } catch (const CFileFailure& failure) {
+            throw CFileFailure(picturePath, failure.Cause());
+        }
+    }
     picturePath = std::move(name);
 }
 
@@ -300,7 +306,8 @@ void ExportPictures(CUsedEntryNames& usedNames, const std::vector<PictureToExpor
                 path, [&] { return PreparePicture(path, *pictures[i].settings, cancel, budget); });
         },
         [&](std::size_t i, const PreparedPicture& prepared) {
-            WritePreparedPicture(usedNames, *pictures[i].path, writer, prepared);
+            WritePreparedPicture(usedNames, *pictures[i].path, writer, prepared, control.cancel,
+                                 control.workers);
             if (control.progress)
                 control.progress->Advance(i + 1, total,
                                           i + 1 < total ? names[i + 1] : std::wstring());

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "characters/Deflate.h"
 #include "characters/ExportSettings.h"
 #include "characters/FreeImageBitmap.h"
 #include "characters/MemoryBudget.h"
+#include "characters/PreparedEntry.h"
 #include "characters/WorkControl.h"
 #include "characters/ZipWriter.h"
 
@@ -42,13 +42,16 @@ private:
 void ExportPicture(CUsedEntryNames& usedNames, std::wstring& picturePath, CZipWriter& writer,
                    const ExportSettings& settings);
 
-// ExportPicture in two halves. Preparing does all the costly work (decoding, fitting, encoding,
-// deflating) without an archive or the used names, so pictures can be prepared on any thread
-// and in any order; writing then picks the entry names and stores the bytes, in order.
+// ExportPicture in two halves. Preparing does the costly work (decoding, fitting, encoding,
+// deflating what is encoded, choosing whether a kept file is deflated) without an archive or
+// the used names, so pictures can be prepared on any thread and in any order; writing then
+// picks the entry names and stores the bytes, in order. A file kept as it is, larger than a
+// sample, is held by its name only and read while it is written (KeptFile), so a prepared
+// picture holds at most what its decoding made: an encoded picture and its mask.
 struct PreparedPicture {
     std::wstring name; // the entry's name before MakeUniqueEntryName
-    DeflatedBytes picture;
-    std::optional<DeflatedBytes> mask; // its ".mask" entry, when it has one
+    PreparedEntry picture;
+    std::optional<PreparedEntry> mask; // its ".mask" entry, when it has one
 };
 
 // Failures propagate as ExportPicture's do; a set `cancel` (may be null) throws CCancelled
@@ -58,8 +61,11 @@ PreparedPicture PreparePicture(const std::wstring& picturePath, const ExportSett
                                const CCancelFlag* cancel = nullptr,
                                CMemoryBudget& budget = CMemoryBudget::Process());
 
+// A kept file is read now (WritePreparedEntry, with `cancel` and `workers`); a failure to read
+// it raises CFileFailure naming `picturePath`, a failure of the archive propagates unchanged.
 void WritePreparedPicture(CUsedEntryNames& usedNames, std::wstring& picturePath, CZipWriter& writer,
-                          const PreparedPicture& prepared);
+                          const PreparedPicture& prepared, const CCancelFlag* cancel = nullptr,
+                          unsigned workers = 1);
 
 struct PictureToExport {
     std::wstring* path; // becomes the picture's entry name
@@ -70,7 +76,10 @@ struct PictureToExport {
 // bytes, however many threads (`control.workers`) prepare them. `control.cancel` stops it with
 // CCancelled; `control.progress` hears one step per picture written, named by its file name.
 // The first failure in order propagates, after every thread has stopped; a picture that cannot
-// be read or prepared fails as a CFileFailure naming its path as given.
+// be read or prepared fails as a CFileFailure naming its path as given. At most twice as many
+// prepared pictures as threads wait to be written, and none holds a kept file's bytes, so the
+// memory a save takes grows with the threads and the pictures they decode, not with the files
+// it keeps.
 void ExportPictures(CUsedEntryNames& usedNames, const std::vector<PictureToExport>& pictures,
                     CZipWriter& writer, const WorkControl& control);
 

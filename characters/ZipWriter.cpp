@@ -45,14 +45,17 @@ void CZipWriter::Open(const std::wstring& archivePath) {
         callbacks_.RaiseOpenFailure("zip open");
 }
 
-void CZipWriter::OpenEntry(const std::wstring& entryName, bool raw) {
+void CZipWriter::OpenEntry(const std::wstring& entryName, EntryMethod method, bool raw) {
     if (entries_ >= limits_.entries)
         throw CPackageTooLarge(CPackageTooLarge::Limit::entries, limits_.entries);
     const StoredEntryName name = EncodeEntryName(entryName);
+    const bool deflated = method == EntryMethod::deflated;
     // No zip_fileinfo: entries carry no time stamp and no attributes, so an archive's bytes
-    // depend on its content only. A raw entry names the same level, which sets the same flags.
+    // depend on its content only. A raw entry names the same level, which sets the same flags;
+    // a stored one names none, which sets none.
     if (zipOpenNewFileInZip4(archive_.Get(), name.bytes.c_str(), nullptr, nullptr, 0, nullptr, 0,
-                             nullptr, Z_DEFLATED, entry_deflate::level, raw ? 1 : 0,
+                             nullptr, deflated ? Z_DEFLATED : 0,
+                             deflated ? entry_deflate::level : 0, raw ? 1 : 0,
                              entry_deflate::windowBits, entry_deflate::memoryLevel,
                              Z_DEFAULT_STRATEGY, nullptr, 0, 0, name.flags) != ZIP_OK)
         callbacks_.RaiseFailure("zip open new file");
@@ -61,8 +64,8 @@ void CZipWriter::OpenEntry(const std::wstring& entryName, bool raw) {
     raw_ = raw;
 }
 
-void CZipWriter::OpenNewFile(const std::wstring& entryName) {
-    OpenEntry(entryName, false);
+void CZipWriter::OpenNewFile(const std::wstring& entryName, EntryMethod method) {
+    OpenEntry(entryName, method, false);
 }
 
 void CZipWriter::AddDeflatedEntry(const std::wstring& entryName, const DeflatedBytes& entry) {
@@ -73,16 +76,40 @@ void CZipWriter::AddDeflatedEntry(const std::wstring& entryName, const DeflatedB
     if (entries_ >= limits_.entries)
         throw CPackageTooLarge(CPackageTooLarge::Limit::entries, limits_.entries);
     CountBytes(entry.size);
-    OpenEntry(entryName, true);
-    for (std::size_t done = 0; done < entry.data.size();) {
-        const std::size_t size = std::min(entry.data.size() - done, largestWrite);
-        Write(entry.data.data() + done, static_cast<unsigned int>(size));
-        done += size;
-    }
+    OpenEntry(entryName, EntryMethod::deflated, true);
+    WriteAll(entry.data);
+    CloseDeflatedFile(entry.crc, entry.size);
+}
+
+void CZipWriter::AddStoredEntry(const std::wstring& entryName, std::string_view bytes) {
+    OpenNewFile(entryName, EntryMethod::stored);
+    WriteAll(bytes);
+    CloseFile();
+}
+
+void CZipWriter::OpenDeflatedFile(const std::wstring& entryName) {
+    OpenEntry(entryName, EntryMethod::deflated, true);
+}
+
+void CZipWriter::WriteDeflatedPiece(const DeflatedBytes& piece) {
+    CountBytes(piece.size);
+    WriteAll(piece.data);
+}
+
+void CZipWriter::CloseDeflatedFile(std::uint32_t crc, std::uint64_t size) {
     // The library lets go of the entry whatever it reports.
     archive_.SetEntryClosed();
-    if (zipCloseFileInZipRaw64(archive_.Get(), entry.size, entry.crc) != ZIP_OK)
+    if (zipCloseFileInZipRaw64(archive_.Get(), size, crc) != ZIP_OK)
         callbacks_.RaiseFailure("zip close file");
+}
+
+// Counted by Write unless the entry is raw, whose sizes are counted apart.
+void CZipWriter::WriteAll(std::string_view bytes) {
+    for (std::size_t done = 0; done < bytes.size();) {
+        const std::size_t size = std::min(bytes.size() - done, largestWrite);
+        Write(bytes.data() + done, static_cast<unsigned int>(size));
+        done += size;
+    }
 }
 
 void CZipWriter::Write(const void* data, unsigned int size) {

@@ -9,6 +9,7 @@
 #include "characters/Utf8.h"
 #include "characters/ZipOperations.h"
 #include "characters/ZipWriter.h"
+#include "support/Command.h"
 #include "support/GateVerdict.h"
 #include "support/OpenFiles.h"
 #include "support/PictureMaking.h"
@@ -39,6 +40,7 @@
 namespace fs = boost::filesystem;
 using testing_support::GateVerdict;
 using testing_support::ListEntries;
+using testing_support::Quoted;
 using testing_support::ReadEntry;
 using testing_support::ReadFileBytes;
 using testing_support::RecordingDialogs;
@@ -1238,6 +1240,53 @@ INSTANTIATE_TEST_SUITE_P(Workers, PackageInParallel,
                                            ParallelCase{"OptimizedFour", false, 4},
                                            ParallelCase{"OptimizedOnePerCore", false, 0}),
                          [](const auto& testInfo) { return std::string(testInfo.param.label); });
+
+// A package holds stored entries (pictures that deflate would not shrink, one large enough to
+// be read while it is written) beside deflated ones (the description, a BMP deflated in pieces
+// on several threads): our own open and every zip reader a user may have take it, byte for
+// byte.
+TEST_F(Package, WithStoredAndDeflatedEntriesReadsAlikeInEveryZipReader) {
+    auto& poses = document.record.character.poses;
+    const std::wstring noise = art / L"noise.png";
+    picture_making::Save(picture_making::MakeNoise(700, 500, 24), FIF_PNG, noise);
+    poses.push_back({noise, L"stored"});
+    poses.push_back({WritePicture(art, L"wide.bmp", 1400, 900, "bmp"), L"deflated in pieces"});
+    const std::wstring path = Output(L"Ann.vmcharacter");
+    WritePackage(path, document, {.workers = 3});
+
+    const std::map<std::string, int> methods = testing_support::EntryMethods(path);
+    EXPECT_EQ(methods.at("noise.png"), 0);
+    EXPECT_EQ(methods.at("wide.bmp"), 8);
+    EXPECT_EQ(methods.at("description.txt"), 8);
+
+    CCharacterDocument opened;
+    ASSERT_TRUE(OpenPackage(path, opened, nullptr));
+    ASSERT_EQ(opened.record.character.poses.size(), poses.size());
+    for (std::size_t i = 0; i < poses.size(); ++i) {
+        EXPECT_TRUE(ReadFileBytes(characters::ToPath(opened.record.character.poses[i].picture)) ==
+                    ReadFileBytes(characters::ToPath(poses[i].picture)))
+            << "pose " << i;
+    }
+    // What our open unpacked, beside the pictures: the other readers must unpack the same.
+    const auto unpacked =
+        Contents(characters::ToPath(opened.record.character.poses[0].picture).parent_path());
+
+    const std::string archive = characters::ToUtf8(path);
+    const struct {
+        const char* reader;
+        std::string command; // unpacks into the folder that follows it
+    } readers[] = {{"Info-ZIP", "unzip -q " + Quoted(archive) + " -d "},
+                   {"libarchive", "bsdtar -xf " + Quoted(archive) + " -C "},
+                   {"p7zip", "7z x -y -bd " + Quoted(archive) + " -o"},
+                   {"Python", "python3 -m zipfile -e " + Quoted(archive) + " "}};
+    for (const auto& [reader, command] : readers) {
+        const ScratchFolder folder;
+        const testing_support::CommandResult result =
+            testing_support::RunCommand(command + Quoted(folder.Path().string()));
+        EXPECT_EQ(result.exitCode, 0) << reader << ": " << result.output;
+        EXPECT_TRUE(Contents(folder.Path()) == unpacked) << reader << " unpacks other bytes";
+    }
+}
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "characters/ImageConversions.h"
 #include "characters/Masks.h"
 #include "characters/PictureExport.h"
+#include "characters/PreparedEntry.h"
 #include "characters/ZipOperations.h"
 #include "characters/ZipReader.h"
 #include "characters/ZipWriter.h"
@@ -19,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 using characters::CCancelFlag;
@@ -62,6 +64,17 @@ std::wstring PhotoFile(const ScratchFolder& folder, FREE_IMAGE_FORMAT format) {
     const std::wstring path = folder / (format == FIF_JPEG ? L"photo.jpg" : L"photo.png");
     picture_making::Save(picture_making::MakeNoise(300, 200, 24), format, path);
     return path;
+}
+
+// A file kept as it is, read while it is written into a package.
+void WriteKeptFile(const ScratchFolder& folder, const std::string& bytes,
+                   const CCancelFlag* cancel) {
+    const characters::PreparedEntry entry =
+        characters::PrepareFileEntry(folder.WriteFile(L"kept.bin", bytes));
+    ASSERT_TRUE(std::holds_alternative<characters::KeptFile>(entry));
+    characters::CZipWriter writer;
+    writer.Open(folder / L"kept.zip");
+    characters::WritePreparedEntry(writer, L"kept.bin", entry, cancel, 2);
 }
 
 const characters::ExportSettings shrinking{.keepOriginal = false,
@@ -113,8 +126,16 @@ INSTANTIATE_TEST_SUITE_P(
                                                        jpeg, mask, 75, cancel);
                       }},
         CancelledStep{"Deflate",
+                      [](const ScratchFolder&, const CCancelFlag* cancel) {
+                          characters::Deflate(std::string(3 << 20, 'x'), cancel);
+                      }},
+        CancelledStep{"CopyKeptFile",
                       [](const ScratchFolder& f, const CCancelFlag* cancel) {
-                          characters::DeflateFile(PhotoFile(f, FIF_PNG), cancel);
+                          WriteKeptFile(f, testing_support::IncompressibleBytes(3 << 20), cancel);
+                      }},
+        CancelledStep{"DeflateKeptFile",
+                      [](const ScratchFolder& f, const CCancelFlag* cancel) {
+                          WriteKeptFile(f, std::string(3 << 20, 'x'), cancel);
                       }},
         CancelledStep{"PreparePicture",
                       [](const ScratchFolder& f, const CCancelFlag* cancel) {

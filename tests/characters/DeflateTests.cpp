@@ -1,5 +1,3 @@
-#include "characters/CancelFlag.h"
-#include "characters/Cancelled.h"
 #include "characters/Deflate.h"
 #include "characters/ZipOperations.h"
 #include "characters/ZipWriter.h"
@@ -7,8 +5,9 @@
 
 #include <gtest/gtest.h>
 #include <sstream>
-#include <streambuf>
 #include <string>
+#include <string_view>
+#include <zlib.h>
 
 using testing_support::IncompressibleBytes;
 using testing_support::ReadFileBytes;
@@ -23,18 +22,18 @@ struct DeflateCase {
 
 class DeflatedEntry : public testing::TestWithParam<DeflateCase> {};
 
-// Entries deflated ahead of time must give the very archive the writer makes itself: that is
-// what lets pictures be prepared on other threads without changing a package's bytes.
+// An entry of one piece (text of any size) deflated ahead of time gives the very archive the
+// writer makes when it deflates the entry itself, text mark and all.
 TEST_P(DeflatedEntry, MakesTheSameArchiveAsWritingThroughTheWriter) {
     const ScratchFolder folder;
     const auto archive = [&](const std::wstring& name, bool ahead) {
         characters::CZipWriter writer;
         writer.Open(folder / name);
         for (const wchar_t* entry : {L"first.bin", L"second.bin"}) {
-            std::istringstream input(GetParam().bytes);
             if (ahead) {
-                writer.AddDeflatedEntry(entry, characters::Deflate(input));
+                writer.AddDeflatedEntry(entry, characters::Deflate(GetParam().bytes));
             } else {
+                std::istringstream input(GetParam().bytes);
                 characters::AddEntryFromStream(writer, input, entry);
             }
         }
@@ -55,31 +54,39 @@ INSTANTIATE_TEST_SUITE_P(Inputs, DeflatedEntry,
                          testing::Values(DeflateCase{"Empty", ""}, DeflateCase{"OneByte", "x"},
                                          DeflateCase{"TextAcrossChunks", Repeated(300000)},
                                          DeflateCase{"IncompressibleAcrossChunks",
-                                                     IncompressibleBytes(200001)}),
+                                                     IncompressibleBytes(131072)}),
                          [](const auto& testInfo) { return std::string(testInfo.param.label); });
 
-// Reads like a file, and sets the flag once its first chunk has been taken: a cancel that
-// arrives while a large entry is being deflated.
-class CancellingBuf : public std::stringbuf {
-public:
-    CancellingBuf(const std::string& bytes, characters::CCancelFlag& flag)
-        : std::stringbuf(bytes), flag_(flag) {}
+// Pieces deflated apart (as the threads writing a large file do) and joined are the entry
+// deflated in one go, and inflate back to it: a stream that any reader takes whole.
+TEST(Deflate, PiecesJoinedAreTheWholeEntryAndInflateBack) {
+    constexpr std::size_t piece = characters::entry_deflate::pieceSize;
+    for (const std::size_t size : {piece, piece + 1, 2 * piece + piece / 2}) {
+        const std::string bytes = Repeated(size / 2) + IncompressibleBytes(size - size / 2);
+        const characters::DeflatedBytes whole = characters::Deflate(bytes);
+        std::string joined;
+        for (std::size_t done = 0; done < size; done += piece) {
+            const std::string_view part = std::string_view(bytes).substr(done, piece);
+            joined += characters::DeflatePiece(part, done + part.size() == size).data;
+        }
+        EXPECT_EQ(joined, whole.data) << size;
+        EXPECT_EQ(whole.size, size);
+        EXPECT_EQ(whole.crc,
+                  crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(size)));
 
-protected:
-    std::streamsize xsgetn(char* s, std::streamsize count) override {
-        flag_.Cancel();
-        return std::stringbuf::xsgetn(s, count);
+        z_stream stream{};
+        ASSERT_EQ(inflateInit2(&stream, -MAX_WBITS), Z_OK);
+        std::string inflated(size + 1, '\0');
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(joined.data()));
+        stream.avail_in = static_cast<uInt>(joined.size());
+        stream.next_out = reinterpret_cast<Bytef*>(inflated.data());
+        stream.avail_out = static_cast<uInt>(inflated.size());
+        EXPECT_EQ(inflate(&stream, Z_FINISH), Z_STREAM_END) << "one stream, ended once";
+        EXPECT_EQ(stream.avail_in, 0u) << "nothing after its end";
+        inflated.resize(stream.total_out);
+        inflateEnd(&stream);
+        EXPECT_TRUE(inflated == bytes) << size;
     }
-
-private:
-    characters::CCancelFlag& flag_;
-};
-
-TEST(Deflate, StopsBetweenChunksOnceCancelled) {
-    characters::CCancelFlag flag;
-    CancellingBuf buffer(IncompressibleBytes(1 << 20), flag);
-    std::istream input(&buffer);
-    EXPECT_THROW(characters::Deflate(input, &flag), characters::CCancelled);
 }
 
 } // namespace

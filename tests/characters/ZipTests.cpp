@@ -10,6 +10,7 @@
 #include <boost/filesystem/operations.hpp>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
@@ -903,25 +904,36 @@ TEST(ZipWriterLimits, StopAtTheEntryOrByteThatGoesPast) {
         writer.Open(folder / L"entries.zip");
         std::istringstream a("a");
         AddEntryFromStream(writer, a, L"a.txt");
-        std::istringstream b(IncompressibleBytes(10));
-        writer.AddDeflatedEntry(L"b.bin", characters::Deflate(b));
+        writer.AddDeflatedEntry(L"b.bin", characters::Deflate(IncompressibleBytes(10)));
         std::istringstream c("c");
         EXPECT_EQ(tooLarge([&] { AddEntryFromStream(writer, c, L"c.txt"); }),
                   "zip too many files: more than 2");
     }
-    {
-        // Streamed bytes count as written, prepared ones by the size they declare.
+    // Streamed and stored bytes count as written, prepared ones by the size they declare, each
+    // piece of a piecewise entry before it goes in.
+    const std::string over = IncompressibleBytes(41);
+    const std::vector<std::pair<const char*, std::function<void(CZipWriter&)>>> ways = {
+        {"streamed",
+         [&](CZipWriter& writer) {
+             std::istringstream input(over);
+             AddEntryFromStream(writer, input, L"over.txt");
+         }},
+        {"stored", [&](CZipWriter& writer) { writer.AddStoredEntry(L"over.bin", over); }},
+        {"deflated",
+         [&](CZipWriter& writer) {
+             writer.AddDeflatedEntry(L"over.bin", characters::Deflate(over));
+         }},
+        {"in pieces", [&](CZipWriter& writer) {
+             writer.OpenDeflatedFile(L"over.bin");
+             writer.WriteDeflatedPiece(characters::DeflatePiece(over.substr(0, 20), false));
+             writer.WriteDeflatedPiece(characters::DeflatePiece(over.substr(20), true));
+         }}};
+    for (const auto& way : ways) {
         CZipWriter writer({.totalBytes = 100, .entries = 10});
         writer.Open(folder / L"bytes.zip");
-        std::istringstream fits(std::string(60, 'x'));
-        AddEntryFromStream(writer, fits, L"fits.txt");
-        std::istringstream over(std::string(41, 'x'));
-        EXPECT_EQ(tooLarge([&] { AddEntryFromStream(writer, over, L"over.txt"); }),
-                  "zip too large: more than 100 bytes");
-        std::istringstream prepared(IncompressibleBytes(41));
-        const characters::DeflatedBytes deflated = characters::Deflate(prepared);
-        EXPECT_EQ(tooLarge([&] { writer.AddDeflatedEntry(L"over.bin", deflated); }),
-                  "zip too large: more than 100 bytes");
+        writer.AddStoredEntry(L"fits.txt", std::string(60, 'x'));
+        EXPECT_EQ(tooLarge([&] { way.second(writer); }), "zip too large: more than 100 bytes")
+            << way.first;
     }
 }
 

@@ -11,8 +11,8 @@ namespace testing_support {
 
 namespace {
 
-std::string Script(const std::wstring& archive) {
-    return "python3 " + Quoted(build_paths::ZipEntriesScript()) + " " +
+std::string Script(const std::wstring& archive, const std::string& option = "") {
+    return "python3 " + Quoted(build_paths::ZipEntriesScript()) + " " + option +
            Quoted(characters::ToUtf8(archive));
 }
 
@@ -34,6 +34,18 @@ std::string ReadEntry(const std::wstring& archive, const std::string& entryName)
     const CommandResult result = RunCommand(Script(archive) + " " + Quoted(entryName));
     EXPECT_EQ(result.exitCode, 0) << result.output;
     return result.exitCode == 0 ? result.output : std::string();
+}
+
+std::map<std::string, int> EntryMethods(const std::wstring& archive) {
+    const CommandResult result = RunCommand(Script(archive, "--methods "));
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    std::map<std::string, int> methods;
+    std::istringstream lines(result.exitCode == 0 ? result.output : std::string());
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t space = line.find(' ');
+        methods[line.substr(space + 1)] = std::stoi(line.substr(0, space));
+    }
+    return methods;
 }
 
 } // namespace testing_support

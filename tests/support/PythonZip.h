@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -9,5 +10,7 @@ namespace testing_support {
 // current test (and return nothing) when the archive does not read.
 std::vector<std::string> ListEntries(const std::wstring& archive);
 std::string ReadEntry(const std::wstring& archive, const std::string& entryName);
+// Each entry's method by its name: 0 stored, 8 deflated.
+std::map<std::string, int> EntryMethods(const std::wstring& archive);
 
 } // namespace testing_support

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Reads a package with Python's zipfile, independently of the reader under test.
 
-zip_entries.py ARCHIVE        prints the entry names in archive order, one per line (UTF-8)
-zip_entries.py ARCHIVE NAME   writes the bytes of entry NAME to standard output
+zip_entries.py ARCHIVE            prints the entry names in archive order, one per line (UTF-8)
+zip_entries.py ARCHIVE NAME       writes the bytes of entry NAME to standard output
+zip_entries.py --methods ARCHIVE  prints each entry's method (0 stored, 8 deflated) and name
 """
 
 import sys
@@ -10,10 +11,15 @@ import zipfile
 
 
 def main():
-    with zipfile.ZipFile(sys.argv[1]) as archive:
+    methods = sys.argv[1] == "--methods"
+    with zipfile.ZipFile(sys.argv[2 if methods else 1]) as archive:
         if archive.testzip() is not None:
             sys.exit("damaged entry: " + archive.testzip())
-        if len(sys.argv) > 2:
+        if methods:
+            for info in archive.infolist():
+                sys.stdout.buffer.write(f"{info.compress_type} ".encode() +
+                                        info.filename.encode("utf-8") + b"\n")
+        elif len(sys.argv) > 2:
             sys.stdout.buffer.write(archive.read(sys.argv[2]))
         else:
             for info in archive.infolist():
