@@ -5,6 +5,7 @@
 #include "characters/Filesystem.h"
 #include "characters/ImageConversions.h"
 #include "characters/InOrder.h"
+#include "characters/KeptBuffers.h"
 #include "characters/Masks.h"
 #include "characters/MemoryBudget.h"
 #include "characters/PackageLimits.h"
@@ -310,6 +311,7 @@ void ExportPictures(CUsedEntryNames& usedNames, const std::vector<PictureToExpor
     if (control.progress)
         control.progress->Advance(0, total, total != 0 ? names[0] : std::wstring());
     CMemoryBudget& budget = control.budget != nullptr ? *control.budget : CMemoryBudget::Process();
+    const CKeptBuffers buffers;
     ProcessInOrder<PreparedPicture>(
         total, control.workers, control.cancel,
         [&](std::size_t i, const CCancelFlag* cancel) {
