@@ -247,8 +247,13 @@ PreparedPicture ReencodePicture(const std::wstring& picturePath, const ExportSet
     if (scale != 1) {
         if (std::optional<ShrunkDecode> shrunk = DecodeShrunk(file, scale, settings, cancel)) {
             file.Release();
-            CFreeImageBitmap small =
-                RescaleBox(shrunk->picture, shrunk->fitted.width, shrunk->fitted.height, cancel);
+            // Often the decoder's scale is the fitted size already.
+            const bool fitted =
+                shrunk->picture.GetWidth() == static_cast<unsigned>(shrunk->fitted.width) &&
+                shrunk->picture.GetHeight() == static_cast<unsigned>(shrunk->fitted.height);
+            CFreeImageBitmap small = fitted ? std::move(shrunk->picture)
+                                            : RescaleBox(shrunk->picture, shrunk->fitted.width,
+                                                         shrunk->fitted.height, cancel);
             shrunk.reset();
             return Encode(picturePath, std::move(small), std::numeric_limits<std::uint64_t>::max(),
                           settings, cancel);
