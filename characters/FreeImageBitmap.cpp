@@ -135,8 +135,15 @@ CFreeImageBitmap::CFreeImageBitmap(const std::wstring& path, const CCancelFlag* 
 
 CFreeImageBitmap::CFreeImageBitmap(const CPictureFile& file, const CCancelFlag* cancel,
                                    unsigned jpegScale) {
-    if (!file.IsChecked() || file.Bytes().size() < file.Size())
-        throw std::logic_error("decode a picture file not read whole");
+    if (!file.IsChecked())
+        throw std::logic_error("decode a picture file not checked");
+    if (!file.IsHeldWhole()) {
+        CFreeImageIOFile stream(file.Path(), cancel);
+        Decode(stream, file.Header(), cancel, jpegScale);
+        return;
+    }
+    if (file.Bytes().size() < file.Size())
+        throw std::logic_error("decode a picture file given up");
     CFreeImageIOMemory bytes(file.Bytes(), cancel);
     Decode(bytes, file.Header(), cancel, jpegScale);
 }

@@ -30,8 +30,9 @@ public:
     // it.
     explicit CFreeImageBitmap(const std::wstring& path, const CCancelFlag* cancel = nullptr,
                               unsigned jpegScale = 1);
-    // The same for a file already read whole and let through by the gate (CPictureFile::ReadRest),
-    // decoded from its bytes in memory; one not read whole is a logic error.
+    // The same for a file let through by the gate (CPictureFile::ReadRest), decoded from its
+    // bytes in memory where it is held whole, otherwise from the file; one not checked, or whose
+    // bytes were given up, is a logic error.
     explicit CFreeImageBitmap(const CPictureFile& file, const CCancelFlag* cancel = nullptr,
                               unsigned jpegScale = 1);
     ~CFreeImageBitmap();

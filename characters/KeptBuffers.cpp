@@ -7,8 +7,10 @@ namespace characters {
 
 namespace {
 
-constexpr int mappedFrom = 32 << 20; // the most the heap's mapping threshold may be
-constexpr int trimmedFrom = 64 << 20;
+// Above what a photo decoded at a fraction, its file and the conversions of the fitted picture
+// take; below a photo decoded whole, which is mapped and given back at once as before.
+constexpr int mappedFrom = 16 << 20;
+constexpr int trimmedFrom = 32 << 20;
 
 } // namespace
 

@@ -8,10 +8,10 @@ namespace characters {
 // one size at a time), so that every page of every picture's decoded copy, the codec's own
 // buffers among them, is faulted in anew: a tenth of the processor time of a save of photos.
 // The codec allocates those buffers itself, so they cannot be pooled by hand; the heap's
-// thresholds are set instead, once for the process: blocks up to 32 MiB come from the heap,
-// and free memory is handed back only past 64 MiB at its top. What a save no longer needs is
-// handed back when the keeper goes. What the heap keeps in the meantime is memory the pictures
-// took at their peak, which the decode budget (CMemoryBudget) bounds.
+// thresholds are set instead, once for the process: blocks below 16 MiB come from the heap, and
+// free memory is handed back only past 32 MiB at its top. What a save no longer needs is handed
+// back when the keeper goes. What the heap keeps in the meantime is memory the pictures took at
+// their peak, which the decode budget (CMemoryBudget) bounds.
 class CKeptBuffers {
 public:
     CKeptBuffers();

@@ -165,8 +165,8 @@ PreparedPicture PreparePictureWithMask(const std::wstring& picturePath,
     CPictureFile pictureFile(picturePath);
     CPictureFile maskFile(maskPath);
     const CMemoryReservation room =
-        budget.Reserve(DecodeCost(pictureFile.Header()) + pictureFile.Size() +
-                           DecodeCost(maskFile.Header()) + maskFile.Size(),
+        budget.Reserve(DecodeCost(pictureFile.Header()) + pictureFile.HeldSize() +
+                           DecodeCost(maskFile.Header()) + maskFile.HeldSize(),
                        cancel);
     pictureFile.ReadRest(cancel);
     maskFile.ReadRest(cancel);
@@ -242,7 +242,7 @@ PreparedPicture ReencodePicture(const std::wstring& picturePath, const ExportSet
     const PictureHeader& header = file.Header();
     const unsigned scale = ShrinkScale(header, settings);
     // The file's bytes are held beside the decoded copies until the decoder is done with them.
-    CMemoryReservation room = budget.Reserve(DecodeCost(header, scale) + file.Size(), cancel);
+    CMemoryReservation room = budget.Reserve(DecodeCost(header, scale) + file.HeldSize(), cancel);
     file.ReadRest(cancel);
     if (scale != 1) {
         if (std::optional<ShrunkDecode> shrunk = DecodeShrunk(file, scale, settings, cancel)) {

@@ -92,12 +92,27 @@ void CPictureFile::ReadUpTo(std::uint64_t length, const CCancelFlag* cancel) {
     bytes_.resize(have);
 }
 
+bool CPictureFile::IsHeldWhole() const noexcept {
+    return header_.format == PictureFormat::jpeg || header_.format == PictureFormat::gif ||
+           (checked_ && bytes_.size() >= size_);
+}
+
+std::uint64_t CPictureFile::HeldSize() const noexcept {
+    return IsHeldWhole() ? size_ : 0;
+}
+
 void CPictureFile::ReadRest(const CCancelFlag* cancel) {
     if (checked_)
         return;
-    bytes_.reserve(static_cast<std::size_t>(size_));
-    ReadUpTo(size_, cancel);
-    header_ = CheckPicture(bytes_);
+    if (IsHeldWhole()) {
+        bytes_.reserve(static_cast<std::size_t>(size_));
+        ReadUpTo(size_, cancel);
+        header_ = CheckPicture(bytes_);
+    } else {
+        ThrowIfCancelled(cancel);
+        bytes_ = {};
+        header_ = CheckPicture(path_);
+    }
     checked_ = true;
 }
 

@@ -15,7 +15,10 @@ class CCancelFlag;
 // each of them would read a photo three times. It is read in two steps, so that what decoding
 // will cost (DecodeCost, and the file's own bytes) is known before most of it is in memory: the
 // start, as much as holds the size the picture declares, and then the rest, which the whole of
-// the gate (CheckPicture) judges. Not copyable; the file stays open until the object goes.
+// the gate (CheckPicture) judges. Only JPEG and GIF files are held whole: the gate reads every
+// byte of them to find their end, while a PNG or BMP is a few times larger than a JPEG of the
+// same picture and compressed less, so it is checked and decoded from the file as before, and
+// only its start is held. Not copyable; the file stays open until the object goes.
 class CPictureFile {
 public:
     // Opens the file and reads its start. Raises the gate's refusals for a file that holds no
@@ -27,17 +30,25 @@ public:
     CPictureFile& operator=(const CPictureFile&) = delete;
 
     const std::wstring& Path() const noexcept { return path_; }
-    // The file's length when it was opened: the memory its bytes take once read.
+    // The file's length when it was opened.
     std::uint64_t Size() const noexcept { return size_; }
+    // Whether it is decoded from its bytes in memory: a JPEG or GIF, or any file read whole
+    // with its start.
+    bool IsHeldWhole() const noexcept;
+    // The memory its bytes take while it is decoded: the whole file, or none (its start, read
+    // before, is given up once the rest is checked).
+    std::uint64_t HeldSize() const noexcept;
     // Until ReadRest: the format, size and orientation the start declares. After it: the gate's
     // header of the whole file.
     const PictureHeader& Header() const noexcept { return header_; }
 
-    // Reads the rest of the file and puts the whole through the gate, raising its refusals.
-    // Checks `cancel` (may be null) between parts of the file, throwing CCancelled.
+    // Reads the rest of a file held whole and puts the whole through the gate; any other file
+    // the gate judges from the file. Raises the gate's refusals. Checks `cancel` (may be null)
+    // between parts of the file, throwing CCancelled.
     void ReadRest(const CCancelFlag* cancel);
     // True once ReadRest has let the file through.
     bool IsChecked() const noexcept { return checked_; }
+    // All of the file once ReadRest has let a file held whole through; before, its start.
     std::span<const unsigned char> Bytes() const noexcept { return bytes_; }
     // Gives up the bytes, once they have been decoded.
     void Release() noexcept;

@@ -1,6 +1,5 @@
 #include "characters/CancelFlag.h"
 #include "characters/Cancelled.h"
-#include "characters/Filesystem.h"
 #include "characters/MemoryBudget.h"
 #include "characters/PictureExport.h"
 #include "characters/PictureFormats.h"
@@ -10,7 +9,6 @@
 
 #include <FreeImage.h>
 #include <atomic>
-#include <boost/filesystem/operations.hpp>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -153,11 +151,8 @@ TEST(MemoryBudget, KeepsTheSaveWorkersPicturesWithinIt) {
         paths.push_back(folder / (L"p" + std::to_wstring(i) + L".png"));
         picture_making::Save(picture_making::MakeNoise(300, 200, 24), FIF_PNG, paths.back());
     }
-    // The same picture each time; its file is held in memory while it is decoded.
-    const std::uint64_t cost =
-        characters::DecodeCost(
-            {.format = characters::PictureFormat::png, .width = 300, .height = 200}) +
-        boost::filesystem::file_size(characters::ToPath(paths[0]));
+    const std::uint64_t cost = characters::DecodeCost(
+        {.format = characters::PictureFormat::png, .width = 300, .height = 200});
     CMemoryBudget budget(cost * 3 / 2);
     const characters::ExportSettings shrinking{.keepOriginal = false,
                                                .fitIntoDimensions = true,
