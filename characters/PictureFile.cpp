@@ -34,8 +34,15 @@ CPictureFile::CPictureFile(const std::wstring& path) : path_(path) {
     const std::string native = NativePath(path);
     if (::stat(native.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
         throw CPictureRefusal::NotAPicture();
-    fd_ = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd_ < 0 || ::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode))
+    const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        throw CPictureRefusal::NotAPicture();
+    file_.reset(::fdopen(fd, "rb"));
+    if (!file_) {
+        (void)::close(fd); // only opened to read
+        throw CPictureRefusal::NotAPicture();
+    }
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
         throw CPictureRefusal::NotAPicture();
     size_ = static_cast<std::uint64_t>(status.st_size);
 
@@ -63,12 +70,6 @@ CPictureFile::CPictureFile(const std::wstring& path) : path_(path) {
         throw CPictureRefusal::TooLarge(header_.width, header_.height, maxPicturePixels);
 }
 
-CPictureFile::~CPictureFile() {
-    // Only read from: nothing is lost when closing fails.
-    if (fd_ >= 0)
-        (void)::close(fd_);
-}
-
 void CPictureFile::ReadUpTo(std::uint64_t length, const CCancelFlag* cancel) {
     const std::size_t wanted = static_cast<std::size_t>(length);
     std::size_t have = bytes_.size();
@@ -79,7 +80,8 @@ void CPictureFile::ReadUpTo(std::uint64_t length, const CCancelFlag* cancel) {
         ThrowIfCancelled(cancel);
         const std::size_t part =
             static_cast<std::size_t>(std::min<std::uint64_t>(wanted - have, restPart));
-        const ssize_t got = ::pread(fd_, bytes_.data() + have, part, static_cast<off_t>(have));
+        const ssize_t got =
+            ::pread(::fileno(file_.get()), bytes_.data() + have, part, static_cast<off_t>(have));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)

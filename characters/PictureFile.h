@@ -3,6 +3,8 @@
 #include "characters/PictureFormats.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -25,7 +27,6 @@ public:
     // picture of the formats read (a missing file, a folder or a pipe among them) or declares
     // more than maxPicturePixels; a failing read raises std::ios_base::failure.
     explicit CPictureFile(const std::wstring& path);
-    ~CPictureFile();
     CPictureFile(const CPictureFile&) = delete;
     CPictureFile& operator=(const CPictureFile&) = delete;
 
@@ -56,8 +57,14 @@ public:
 private:
     void ReadUpTo(std::uint64_t length, const CCancelFlag* cancel);
 
+    struct FileCloser {
+        void operator()(std::FILE* file) const noexcept {
+            (void)std::fclose(file); // read-only: nothing is lost when closing fails
+        }
+    };
+
     std::wstring path_;
-    int fd_ = -1;
+    std::unique_ptr<std::FILE, FileCloser> file_;
     std::uint64_t size_ = 0;
     PictureHeader header_{};
     std::vector<unsigned char> bytes_;

@@ -5,6 +5,7 @@
 #include "characters/PictureRefusal.h"
 #include "characters/Utf8.h"
 #include "support/BuildPaths.h"
+#include "support/OpenFiles.h"
 #include "support/PictureMaking.h"
 #include "support/ScratchFolder.h"
 #include "support/ZipTestSupport.h"
@@ -16,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 using characters::CFreeImageBitmap;
@@ -298,6 +300,7 @@ TEST_P(PictureGate, RefusesWhatNoDecoderMayTouch) {
                   file.ReadRest(nullptr);
               }),
               GetParam().failure);
+    EXPECT_FALSE(testing_support::HasFileOpenIn(::getpid(), folder.Path())) << "left open";
 }
 
 INSTANTIATE_TEST_SUITE_P(
