@@ -765,7 +765,8 @@ class PictureExportTurnedScale
       public testing::WithParamInterface<std::tuple<TurnedShape, std::uint16_t>> {};
 
 TEST_P(PictureExportTurnedScale, DecodesAtTheScaleOfTheUprightPicture) {
-    const auto& [shape, orientation] = GetParam();
+    const TurnedShape& shape = std::get<0>(GetParam());
+    const std::uint16_t orientation = std::get<1>(GetParam());
     const CFreeImageBitmap made =
         MakePicture(shape.width, shape.height, 24, [&](unsigned x, unsigned y) {
             return Rgba{.r = std::uint8_t(x * 255 / shape.width),
