@@ -220,8 +220,8 @@ int Run(const Options& options) {
 
 int main(int argc, char* argv[]) {
     const Options options = ParseOptions(argc, argv);
-    (void)mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    (void)mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    (void)mallopt(M_MMAP_MAX, 0);
+    (void)mallopt(M_TRIM_THRESHOLD, 256 << 20);
     FreeImage_Initialise(TRUE);
     int status = 1;
     try {

@@ -7,10 +7,9 @@ namespace characters {
 
 namespace {
 
-// Above what a photo decoded at a fraction, its file and the conversions of the fitted picture
-// take; below a photo decoded whole, which is mapped and given back at once as before.
-constexpr int mappedFrom = 16 << 20;
-constexpr int trimmedFrom = 32 << 20;
+// Free memory at the top of the heap is handed back only past this: several decoded copies of a
+// large photo (one of 4000 x 3000 takes 48 MiB at 4 bytes a pixel).
+constexpr int trimmedFrom = 256 << 20;
 
 } // namespace
 
@@ -18,7 +17,7 @@ CKeptBuffers::CKeptBuffers() {
     static std::once_flag set;
     std::call_once(set, [] {
         // Either setting may be refused (another C library); the heap then works as before.
-        (void)mallopt(M_MMAP_THRESHOLD, mappedFrom);
+        (void)mallopt(M_MMAP_MAX, 0);
         (void)mallopt(M_TRIM_THRESHOLD, trimmedFrom);
     });
 }
