@@ -1,7 +1,9 @@
-// Measures writing and opening packages against the cost floor (decoding the pictures on one
-// thread) and against the tools a user would otherwise reach for (ImageMagick's convert, libvips'
-// vipsthumbnail, Info-ZIP's zip and unzip), and prints how the ratios compare with the targets.
-// Run it through bench/run.sh.
+// Measures writing and opening packages against the floor of an optimised save (save-floor: the
+// same work with the same libraries on one thread) and against the tools a user would otherwise
+// reach for (ImageMagick's convert, libvips' vipsthumbnail, Info-ZIP's zip and unzip), and prints
+// how the ratios compare with the targets. With --compare, another build of the program saves
+// the same pictures in build mode beside this build's, in the same rounds. Run it through
+// bench/run.sh.
 //
 // Every phase runs in its own forked child, so the peak resident memory that wait4 reports
 // belongs to that phase alone. A forked or exec'd child starts with the parent's resident pages
@@ -49,12 +51,23 @@ struct Options : bench::PictureSetOptions {
     int maxHeight = 1600;
     std::string convert;
     std::string vipsthumbnail;
+    std::string floor;    // the save-floor program
+    std::string program;  // this build's program, for build mode beside --compare
+    std::string compare;  // another build's program; empty: no comparison
     unsigned workers = 0; // as WorkControl: 0 is one per core
 };
 
 constexpr char usageLine[] =
     "package-benchmark [--poses N] [--width W] [--height H] [--avatar SIZE] "
-    "[--repeat N] [--folder DIR] [--keep] [--convert PATH] [--vipsthumbnail PATH] [--workers N]";
+    "[--repeat N] [--folder DIR] [--keep] [--convert PATH] [--vipsthumbnail PATH] [--workers N] "
+    "[--floor PATH] [--program PATH] [--compare PATH]";
+
+// The directory of this program, where the build puts save-floor too.
+std::string OwnDirectory() {
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    return error ? std::string(".") : self.parent_path().string();
+}
 
 Options ParseOptions(int argc, char* argv[]) {
     Options options;
@@ -63,6 +76,7 @@ Options ParseOptions(int argc, char* argv[]) {
     options.convert = ::access("/usr/bin/convert", X_OK) == 0 ? "/usr/bin/convert" : "convert";
     options.vipsthumbnail =
         ::access("/usr/bin/vipsthumbnail", X_OK) == 0 ? "/usr/bin/vipsthumbnail" : "vipsthumbnail";
+    options.floor = OwnDirectory() + "/save-floor";
     bench::ReadFlags(
         argc, argv, usageLine,
         [&](const std::string& flag) { return flag == "--keep" && (options.keep = true); },
@@ -78,10 +92,18 @@ Options ParseOptions(int argc, char* argv[]) {
                 options.vipsthumbnail = value;
             else if (flag == "--workers")
                 options.workers = static_cast<unsigned>(number());
+            else if (flag == "--floor")
+                options.floor = value;
+            else if (flag == "--program")
+                options.program = value;
+            else if (flag == "--compare")
+                options.compare = value;
             else
                 return false;
             return true;
         });
+    if (!options.compare.empty() && options.program.empty())
+        bench::FailUsage("--compare needs --program, this build's program", usageLine);
     return options;
 }
 
@@ -243,7 +265,7 @@ std::wstring Wide(const std::string& path) {
 }
 
 void Write(const Pictures& pictures, const std::string& package, bool keepOriginal,
-           const Options& options) {
+           const Options& options, unsigned workers) {
     CCharacterDocument document;
     characters::CCharacter& character = document.record.character;
     character.name = L"Benchmark";
@@ -255,7 +277,7 @@ void Write(const Pictures& pictures, const std::string& package, bool keepOrigin
                                .maxWidth = options.maxWidth,
                                .maxHeight = options.maxHeight,
                                .jpegQuality = options.jpegQuality};
-    WritePackage(Wide(package), document, {.workers = options.workers});
+    WritePackage(Wide(package), document, {.workers = workers});
 }
 
 void Open(const std::string& package, const std::string& workingFolder) {
@@ -267,13 +289,45 @@ void Open(const std::string& package, const std::string& workingFolder) {
     LoadPackageContents(Wide(package), *document);
 }
 
-void DecodeAll(const std::vector<std::string>& paths) {
-    for (const std::string& path : paths) {
-        const FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path.c_str(), 0);
-        const Bitmap bitmap(FreeImage_Load(format, path.c_str(), 0));
-        if (!bitmap)
-            throw std::runtime_error("decode " + path);
-    }
+// The description file build mode reads: the avatar and the poses, by their file names.
+std::string WriteDescription(const Pictures& pictures, const fs::path& folder) {
+    const fs::path path = folder / "character.txt";
+    std::FILE* file = std::fopen(path.string().c_str(), "w");
+    if (file == nullptr)
+        throw std::runtime_error("write " + path.string());
+    std::fprintf(file, "[Character]\nName=Benchmark\nAvatar=%s\n[Poses]\n",
+                 fs::path(pictures.avatar).filename().string().c_str());
+    for (size_t i = 0; i < pictures.poses.size(); ++i)
+        std::fprintf(file, "%s=Pose %zu\n", fs::path(pictures.poses[i]).filename().string().c_str(),
+                     i + 1);
+    if (std::fclose(file) != 0)
+        throw std::runtime_error("write " + path.string());
+    return path.string();
+}
+
+// The program in build mode, re-encoding as the optimised write does.
+std::vector<std::string> BuildModeCommand(const std::string& program, const Options& options,
+                                          const std::string& description,
+                                          const std::string& package) {
+    return {program,     "--optimize",
+            "--fit",     std::to_string(options.maxWidth) + "x" + std::to_string(options.maxHeight),
+            "--quality", std::to_string(options.jpegQuality),
+            description, package};
+}
+
+std::vector<std::string> FloorCommand(const Options& options, const Pictures& pictures,
+                                      const std::string& package) {
+    std::vector<std::string> command{options.floor,
+                                     "--fit",
+                                     std::to_string(options.maxWidth) + "x" +
+                                         std::to_string(options.maxHeight),
+                                     "--quality",
+                                     std::to_string(options.jpegQuality),
+                                     "--avatar",
+                                     pictures.avatar,
+                                     package};
+    command.insert(command.end(), pictures.poses.begin(), pictures.poses.end());
+    return command;
 }
 
 std::vector<std::string> ConvertCommand(const Options& options, const std::string& from,
@@ -303,8 +357,9 @@ std::vector<std::string> VipsCommand(const Options& options, const std::string& 
 }
 
 std::vector<std::string> ZipCommand(const std::string& archive,
-                                    const std::vector<std::string>& files) {
-    std::vector<std::string> command{"zip", "-9", "-q", "-j", archive};
+                                    const std::vector<std::string>& files,
+                                    const char* level = "-9") {
+    std::vector<std::string> command{"zip", level, "-q", "-j", archive};
     command.insert(command.end(), files.begin(), files.end());
     return command;
 }
@@ -363,6 +418,7 @@ int Run(const Options& options) {
     std::printf("  done in %.1f s; %.1f MiB of picture files\n", Since(generation),
                 static_cast<double>(TotalSize(all)) / 1048576.0);
 
+    const std::string description = WriteDescription(pictures, source);
     const std::string optimised = (root / "optimised.vmcharacter").string();
     const std::string kept = (root / "kept.vmcharacter").string();
     const fs::path scratch = root / "scratch";
@@ -376,10 +432,14 @@ int Run(const Options& options) {
     Phase writeKept{"write, keep original"};
     Phase openKept{"open the keep-original package"};
     Phase openOptimised{"open the optimised package"};
-    Phase decode{"floor: decode every picture (FreeImage)"};
+    Phase writeKeptMany{"write, keep original, 16 workers (round 1)"};
+    Phase buildMode{"write, optimised, build mode: this build"};
+    Phase buildModeCompared{"write, optimised, build mode: --compare"};
+    Phase floorSave{"floor: save-floor, one thread"};
     Phase convertZip{"reference: convert each picture + zip -9"};
     Phase vipsZip{"reference: vipsthumbnail each picture + zip -9"};
     Phase zipOriginals{"reference: zip -9 of the original files"};
+    Phase storeOriginals{"reference: zip -0 of the original files"};
     Phase unzipKept{"reference: unzip the keep-original package"};
     Phase unzipOptimised{"reference: unzip the optimised package"};
     Phase convertOne{"ImageMagick: convert one largest picture"};
@@ -404,10 +464,28 @@ int Run(const Options& options) {
         baseline.Add(InChild("baseline", [] {}));
 
         fs::remove(optimised);
-        writeOptimised.Add(
-            InChild("write optimised", [&] { Write(pictures, optimised, false, options); }));
+        writeOptimised.Add(InChild("write optimised", [&] {
+            Write(pictures, optimised, false, options, options.workers);
+        }));
         fs::remove(kept);
-        writeKept.Add(InChild("write kept", [&] { Write(pictures, kept, true, options); }));
+        writeKept.Add(
+            InChild("write kept", [&] { Write(pictures, kept, true, options, options.workers); }));
+        if (round == 1) {
+            // For its peak memory: many workers must not hold many files.
+            fs::remove(kept);
+            writeKeptMany.Add(InChild("write kept, 16 workers",
+                                      [&] { Write(pictures, kept, true, options, 16); }));
+        }
+        if (!options.compare.empty()) {
+            // Build mode of both builds, one right after the other.
+            fresh();
+            const std::string package = (scratch / "build-mode.vmcharacter").string();
+            buildMode.Add(
+                Commands({BuildModeCommand(options.program, options, description, package)}));
+            fs::remove(package);
+            buildModeCompared.Add(
+                Commands({BuildModeCommand(options.compare, options, description, package)}));
+        }
 
         fresh();
         openKept.Add(InChild("open kept", [&] { Open(kept, (scratch / "open").string()); }));
@@ -415,7 +493,9 @@ int Run(const Options& options) {
         openOptimised.Add(
             InChild("open optimised", [&] { Open(optimised, (scratch / "open").string()); }));
 
-        decode.Add(InChild("decode", [&] { DecodeAll(all); }));
+        fresh();
+        floorSave.Add(
+            Commands({FloorCommand(options, pictures, (scratch / "floor.zip").string())}));
 
         fresh();
         std::vector<std::vector<std::string>> commands;
@@ -443,6 +523,8 @@ int Run(const Options& options) {
 
         fresh();
         zipOriginals.Add(Commands({ZipCommand((scratch / "originals.zip").string(), all)}));
+        fresh();
+        storeOriginals.Add(Commands({ZipCommand((scratch / "stored.zip").string(), all, "-0")}));
 
         fresh();
         unzipKept.Add(Commands({{"unzip", "-q", kept, "-d", (scratch / "unzip").string()}}));
@@ -462,19 +544,26 @@ int Run(const Options& options) {
     std::printf("\nBest of %d (time), highest of %d (peak resident memory):\n", options.repeat,
                 options.repeat);
     std::printf("  %-48s %9s %9s %10s\n", "phase", "wall s", "cpu s", "peak MiB");
-    for (const Phase* phase :
-         {&baseline, &writeOptimised, &writeKept, &openKept, &openOptimised, &decode, &convertZip,
-          &vipsZip, &zipOriginals, &unzipKept, &unzipOptimised, &convertOne})
+    std::vector<const Phase*> printed{&baseline, &writeOptimised, &writeKept, &writeKeptMany};
+    if (!options.compare.empty())
+        printed.insert(printed.end(), {&buildMode, &buildModeCompared});
+    printed.insert(printed.end(),
+                   {&openKept, &openOptimised, &floorSave, &convertZip, &vipsZip, &zipOriginals,
+                    &storeOriginals, &unzipKept, &unzipOptimised, &convertOne});
+    for (const Phase* phase : printed)
         PrintPhase(*phase);
 
     const double decodedPicture = 4 * pixels(largest) / 1048576.0; // 32 bits a pixel, in MiB
     const double writePeak = MiB(std::max(writeOptimised.best.peakKiB, writeKept.best.peakKiB));
     const unsigned workers = characters::ResolveWorkers(options.workers);
+    // What each worker past the usual ones may add while keeping pictures as they are: buffers,
+    // never whole files.
+    constexpr double keptPerWorker = 4; // MiB
     std::printf("\nTargets (%u workers):\n", workers);
     for (const Target& target : {
-             Target{.label = "optimised write / one-thread decode floor",
-            .value = writeOptimised.best.seconds / decode.best.seconds,
-            .limit = 0.7,
+             Target{.label = "optimised write / (floor / workers)",
+            .value = writeOptimised.best.seconds * workers / floorSave.best.seconds,
+            .limit = 1.05,
             .strict = false,
             .unit = "x"},
              Target{.label = "optimised write / (convert + zip -9)",
@@ -489,7 +578,12 @@ int Run(const Options& options) {
              .unit = "x"},
              Target{.label = "keep-original write / zip -9",
              .value = writeKept.best.seconds / zipOriginals.best.seconds,
-             .limit = 0.65,
+             .limit = 0.2,
+             .strict = false,
+             .unit = "x"},
+             Target{.label = "keep-original write / zip -0",
+             .value = writeKept.best.seconds / storeOriginals.best.seconds,
+             .limit = 2.0,
              .strict = false,
              .unit = "x"},
              Target{.label = "open / unzip (keep-original package)",
@@ -507,8 +601,20 @@ int Run(const Options& options) {
              .limit = MiB(convertOne.best.peakKiB),
              .strict = true,
              .unit = "MiB"},
+             Target{.label = "peak, keep original, 16 workers",
+             .value = MiB(writeKeptMany.best.peakKiB),
+             .limit = MiB(writeKept.best.peakKiB) + keptPerWorker * (16.0 - std::min(16u, workers)),
+             .strict = false,
+             .unit = "MiB"},
          })
         PrintTarget(target);
+    std::printf("  (for information: optimised write / one-thread floor %.2f x, CPU %.2f x)\n",
+                writeOptimised.best.seconds / floorSave.best.seconds,
+                writeOptimised.best.cpuSeconds / floorSave.best.cpuSeconds);
+    if (!options.compare.empty())
+        std::printf("  (for information: build mode, this build / --compare %.2f x, CPU %.2f x)\n",
+                    buildMode.best.seconds / buildModeCompared.best.seconds,
+                    buildMode.best.cpuSeconds / buildModeCompared.best.cpuSeconds);
     std::printf("  (for information: open / unzip, optimised package %.2f x)\n",
                 openOptimised.best.seconds / unzipOptimised.best.seconds);
 

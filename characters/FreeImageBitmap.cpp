@@ -4,6 +4,8 @@
 #include "characters/Cancelled.h"
 #include "characters/FreeImageIOBridge.h"
 #include "characters/FreeImageIOFile.h"
+#include "characters/FreeImageIOMemory.h"
+#include "characters/PictureFile.h"
 #include "characters/PictureFormats.h"
 #include "characters/PictureRefusal.h"
 
@@ -126,16 +128,36 @@ CFreeImageBitmap::CFreeImageBitmap(const std::wstring& path, const CCancelFlag* 
     // its many other decoders whatever it recognised, and some of them do not survive hostile
     // files.
     const PictureHeader header = CheckPicture(path);
-    const FREE_IMAGE_FORMAT format = CodecFormat(header.format);
     // Our own reads rather than the library's, so that a cancel reaches the decoder.
     CFreeImageIOFile file(path, cancel);
+    Decode(file, header, cancel, jpegScale);
+}
+
+CFreeImageBitmap::CFreeImageBitmap(const CPictureFile& file, const CCancelFlag* cancel,
+                                   unsigned jpegScale) {
+    if (!file.IsChecked())
+        throw std::logic_error("decode a picture file not checked");
+    if (!file.IsHeldWhole()) {
+        CFreeImageIOFile stream(file.Path(), cancel);
+        Decode(stream, file.Header(), cancel, jpegScale);
+        return;
+    }
+    if (file.Bytes().size() < file.Size())
+        throw std::logic_error("decode a picture file given up");
+    CFreeImageIOMemory bytes(file.Bytes(), cancel);
+    Decode(bytes, file.Header(), cancel, jpegScale);
+}
+
+void CFreeImageBitmap::Decode(IFreeImageIO& source, const PictureHeader& header,
+                              const CCancelFlag* cancel, unsigned jpegScale) {
+    const FREE_IMAGE_FORMAT format = CodecFormat(header.format);
     std::optional<CBmpRepairIO> repaired;
     std::optional<CZerosAfterFailure> gifReads;
-    IFreeImageIO* io = &file;
+    IFreeImageIO* io = &source;
     if (format == FIF_BMP)
-        io = &repaired.emplace(file, cancel);
+        io = &repaired.emplace(source, cancel);
     else if (format == FIF_GIF)
-        io = &gifReads.emplace(file);
+        io = &gifReads.emplace(source);
     CFreeImageIOBridge bridge(*io);
     // Cameras store photos sideways and note the turn in Exif; a re-encoded JPEG carries no
     // metadata, so the turn has to be made on the pixels or the picture would end up on its side.

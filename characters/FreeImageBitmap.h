@@ -8,6 +8,8 @@
 namespace characters {
 
 class CCancelFlag;
+class CPictureFile;
+struct PictureHeader;
 
 // Owns one decoded picture of the codec library. Every operation that makes a new picture
 // returns a new object and leaves this one untouched; every failure of the library raises
@@ -27,6 +29,11 @@ public:
     // of its size (rounded up), which costs a fraction of the whole decoding; other formats ignore
     // it.
     explicit CFreeImageBitmap(const std::wstring& path, const CCancelFlag* cancel = nullptr,
+                              unsigned jpegScale = 1);
+    // The same for a file let through by the gate (CPictureFile::ReadRest), decoded from its
+    // bytes in memory where it is held whole, otherwise from the file; one not checked, or whose
+    // bytes were given up, is a logic error.
+    explicit CFreeImageBitmap(const CPictureFile& file, const CCancelFlag* cancel = nullptr,
                               unsigned jpegScale = 1);
     ~CFreeImageBitmap();
 
@@ -68,6 +75,9 @@ public:
     void Attach(FIBITMAP*& source) noexcept;
 
 private:
+    void Decode(IFreeImageIO& source, const PictureHeader& header, const CCancelFlag* cancel,
+                unsigned jpegScale);
+
     FIBITMAP* bitmap_ = nullptr;
 };
 

@@ -188,6 +188,10 @@ CFreeImageBitmap RescaleBox(const CFreeImageBitmap& picture, int width, int heig
     }
     if (depth != 8 && depth != 24 && depth != 32)
         return picture.Rescale(width, height, FILTER_BOX);
+    // At its own size every pixel is its own box: the filter would give the very same picture.
+    if (static_cast<unsigned>(width) == picture.GetWidth() &&
+        static_cast<unsigned>(height) == picture.GetHeight())
+        return picture.Clone();
 
     FIBITMAP* made = FreeImage_Allocate(width, height, static_cast<int>(depth), FI_RGBA_RED_MASK,
                                         FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK);

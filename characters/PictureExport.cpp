@@ -5,10 +5,12 @@
 #include "characters/Filesystem.h"
 #include "characters/ImageConversions.h"
 #include "characters/InOrder.h"
+#include "characters/KeptBuffers.h"
 #include "characters/Masks.h"
 #include "characters/MemoryBudget.h"
 #include "characters/PackageLimits.h"
 #include "characters/PathText.h"
+#include "characters/PictureFile.h"
 #include "characters/PictureFormats.h"
 #include "characters/PreparedEntry.h"
 #include "characters/Progress.h"
@@ -79,50 +81,49 @@ std::uint64_t ScaledSide(std::uint64_t side, unsigned scale) {
 // A large JPEG that is to be shrunk anyway is decoded at a fraction of its size, no smaller
 // than the size it is fitted to: the decoder's scaling averages the pixels it leaves out, and
 // the box filter takes the rest of the way, so the result looks the same for a fraction of the
-// work. Empty when the picture is better decoded whole: it is no JPEG or does not shrink to
-// half. The decoder may have turned the picture upright (Exif), which swaps its sides.
+// work. The decoder turns the picture upright (Exif) as it decodes it, which swaps its sides.
 struct ShrunkDecode {
     CFreeImageBitmap picture;
     FittedSize fitted; // of the whole picture, turned as the decoder turned it
 };
 
-// The fraction a picture is best decoded at: 1 unless it is a JPEG that will be shrunk at
-// least to half either way round, so that a picture the decoder turns still decodes large
-// enough.
+// The fraction a picture is best decoded at: 1 unless it is a JPEG that will be shrunk at least
+// to half, turned upright as its header says the decoder will turn it.
 unsigned ShrinkScale(const PictureHeader& header, const ExportSettings& settings) {
     if (header.format != PictureFormat::jpeg || !settings.fitIntoDimensions)
         return 1;
-    if (!ExceedsBox(header.width, header.height, settings) ||
-        !ExceedsBox(header.height, header.width, settings))
+    const std::uint64_t width = header.Turned() ? header.height : header.width;
+    const std::uint64_t height = header.Turned() ? header.width : header.height;
+    if (!ExceedsBox(width, height, settings))
         return 1;
-    const FittedSize straight =
-        FitSize(header.width, header.height, settings.maxWidth, settings.maxHeight);
-    const FittedSize turned =
-        FitSize(header.height, header.width, settings.maxWidth, settings.maxHeight);
-    return std::min(JpegScale(header.width, header.height, straight),
-                    JpegScale(header.width, header.height, {turned.height, turned.width}));
+    unsigned scale =
+        JpegScale(width, height, FitSize(width, height, settings.maxWidth, settings.maxHeight));
+    // A square decode would not show whether the decoder turned it as the header says.
+    while (scale > 1 && header.width != header.height &&
+           ScaledSide(header.width, scale) == ScaledSide(header.height, scale))
+        scale /= 2;
+    return scale;
 }
 
-std::optional<ShrunkDecode> DecodeShrunk(const std::wstring& picturePath,
-                                         const PictureHeader& header, unsigned scale,
+// Empty when the decoder turned the picture otherwise than its header said, and the scale
+// chosen for that turn does not cover the box the other way round: it is decoded whole then.
+std::optional<ShrunkDecode> DecodeShrunk(const CPictureFile& file, unsigned scale,
                                          const ExportSettings& settings,
                                          const CCancelFlag* cancel) {
-    if (scale == 1)
-        return std::nullopt;
+    const PictureHeader& header = file.Header();
     const std::uint64_t width = ScaledSide(header.width, scale);
     const std::uint64_t height = ScaledSide(header.height, scale);
-    // A square decode would not tell whether it was turned.
-    if (width == height && header.width != header.height)
+    CFreeImageBitmap picture(file, cancel, scale);
+    const bool turned = picture.GetWidth() == height && picture.GetHeight() == width;
+    if (!turned && (picture.GetWidth() != width || picture.GetHeight() != height))
         return std::nullopt;
-    CFreeImageBitmap picture(picturePath, cancel, scale);
-    const auto fit = [&](std::uint64_t w, std::uint64_t h) {
-        return FitSize(w, h, settings.maxWidth, settings.maxHeight);
-    };
-    if (picture.GetWidth() == width && picture.GetHeight() == height)
-        return ShrunkDecode{std::move(picture), fit(header.width, header.height)};
-    if (picture.GetWidth() == height && picture.GetHeight() == width)
-        return ShrunkDecode{std::move(picture), fit(header.height, header.width)};
-    return std::nullopt;
+    const FittedSize fitted =
+        turned ? FitSize(header.height, header.width, settings.maxWidth, settings.maxHeight)
+               : FitSize(header.width, header.height, settings.maxWidth, settings.maxHeight);
+    if (static_cast<unsigned>(fitted.width) > picture.GetWidth() ||
+        static_cast<unsigned>(fitted.height) > picture.GetHeight())
+        return std::nullopt;
+    return ShrunkDecode{std::move(picture), fitted};
 }
 
 // A re-encoded picture replaces its source file only when it saves more than 2% of the bytes.
@@ -162,10 +163,18 @@ PreparedPicture PreparePictureWithMask(const std::wstring& picturePath,
     if (settings.keepOriginal)
         return CopyPictureWithMask(picturePath, maskPath, cancel);
     // Both must decode, even where only the mask file's bytes are used further on.
-    const CMemoryReservation room = budget.Reserve(
-        DecodeCost(CheckPicture(picturePath)) + DecodeCost(CheckPicture(maskPath)), cancel);
-    CFreeImageBitmap picture(picturePath, cancel);
-    CFreeImageBitmap mask(maskPath, cancel);
+    CPictureFile pictureFile(picturePath);
+    CPictureFile maskFile(maskPath);
+    const CMemoryReservation room =
+        budget.Reserve(DecodeCost(pictureFile.Header()) + pictureFile.HeldSize() +
+                           DecodeCost(maskFile.Header()) + maskFile.HeldSize(),
+                       cancel);
+    pictureFile.ReadRest(cancel);
+    maskFile.ReadRest(cancel);
+    CFreeImageBitmap picture(pictureFile, cancel);
+    pictureFile.Release();
+    CFreeImageBitmap mask(maskFile, cancel);
+    maskFile.Release();
     const std::wstring name = ReplaceExtension(FileName(picturePath), L".jpg");
 
     std::stringstream jpeg;
@@ -227,24 +236,39 @@ PreparedPicture Encode(const std::wstring& picturePath, CFreeImageBitmap picture
 
 PreparedPicture ReencodePicture(const std::wstring& picturePath, const ExportSettings& settings,
                                 const CCancelFlag* cancel, CMemoryBudget& budget) {
-    const PictureHeader header = CheckPicture(picturePath);
+    CPictureFile file(picturePath);
+    const PictureHeader& header = file.Header();
     const unsigned scale = ShrinkScale(header, settings);
-    CMemoryReservation room = budget.Reserve(DecodeCost(header, scale), cancel);
-    if (std::optional<ShrunkDecode> shrunk =
-            DecodeShrunk(picturePath, header, scale, settings, cancel)) {
-        CFreeImageBitmap small =
-            RescaleBox(shrunk->picture, shrunk->fitted.width, shrunk->fitted.height, cancel);
-        shrunk.reset();
-        return Encode(picturePath, std::move(small), std::numeric_limits<std::uint64_t>::max(),
-                      settings, cancel);
-    }
+    // The file's bytes are held beside the decoded copies until the decoder is done with them.
+    CMemoryReservation room = budget.Reserve(DecodeCost(header, scale) + file.HeldSize(), cancel);
+    file.ReadRest(cancel);
     if (scale != 1) {
-        // Decoded whole after all: room for all of it, asked for anew rather than while holding
-        // some, which could leave two threads each waiting for the other's room.
+        if (std::optional<ShrunkDecode> shrunk = DecodeShrunk(file, scale, settings, cancel)) {
+            file.Release();
+            // Often the decoder's scale is the fitted size already.
+            const bool fitted =
+                shrunk->picture.GetWidth() == static_cast<unsigned>(shrunk->fitted.width) &&
+                shrunk->picture.GetHeight() == static_cast<unsigned>(shrunk->fitted.height);
+            CFreeImageBitmap small = fitted ? std::move(shrunk->picture)
+                                            : RescaleBox(shrunk->picture, shrunk->fitted.width,
+                                                         shrunk->fitted.height, cancel);
+            shrunk.reset();
+            return Encode(picturePath, std::move(small), std::numeric_limits<std::uint64_t>::max(),
+                          settings, cancel);
+        }
+    }
+    CFreeImageBitmap picture;
+    if (scale == 1) {
+        picture = CFreeImageBitmap(file, cancel);
+        file.Release();
+    } else {
+        // Decoded whole after all, from the file: room for all of it, asked for anew rather than
+        // while holding some, which could leave two threads each waiting for the other's room.
+        file.Release();
         room.Release();
         room = budget.Reserve(DecodeCost(header), cancel);
+        picture = CFreeImageBitmap(picturePath, cancel);
     }
-    CFreeImageBitmap picture(picturePath, cancel);
     std::uint64_t limit = SizeLimit(picturePath);
     if (settings.fitIntoDimensions && ExceedsBox(picture, settings)) {
         // Shrunk first, so that every later conversion works on the small picture; the full
@@ -298,6 +322,7 @@ void ExportPictures(CUsedEntryNames& usedNames, const std::vector<PictureToExpor
     if (control.progress)
         control.progress->Advance(0, total, total != 0 ? names[0] : std::wstring());
     CMemoryBudget& budget = control.budget != nullptr ? *control.budget : CMemoryBudget::Process();
+    const CKeptBuffers buffers;
     ProcessInOrder<PreparedPicture>(
         total, control.workers, control.cancel,
         [&](std::size_t i, const CCancelFlag* cancel) {

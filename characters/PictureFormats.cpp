@@ -8,8 +8,10 @@
 #include <boost/filesystem/operations.hpp>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <ios>
 #include <limits>
+#include <span>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -22,29 +24,33 @@ namespace {
 // Reads a header; every read says whether the stream still had the bytes. Reads ahead in blocks
 // straight from the stream's buffer, since a file is walked to its end, and a stream that raises
 // on a short read must not raise for a file shorter than one block. Where the stream can seek,
-// what is skipped is not read at all: a picture's end is found without reading its pixels.
+// what is skipped is not read at all: a picture's end is found without reading its pixels. Bytes
+// already in memory are read where they lie, as one block that ends where they end.
 class CHeaderReader {
 public:
-    explicit CHeaderReader(std::istream& input) : input_(*input.rdbuf()) {
-        const std::streampos start = input_.pubseekoff(0, std::ios::cur, std::ios::in);
+    explicit CHeaderReader(std::istream& input)
+        : input_(input.rdbuf()), block_(16384), data_(block_.data()) {
+        const std::streampos start = input_->pubseekoff(0, std::ios::cur, std::ios::in);
         if (start == std::streampos(-1))
             return;
-        const std::streampos end = input_.pubseekoff(0, std::ios::end, std::ios::in);
+        const std::streampos end = input_->pubseekoff(0, std::ios::end, std::ios::in);
         if (end == std::streampos(-1) || end < start ||
-            input_.pubseekpos(start, std::ios::in) != start)
+            input_->pubseekpos(start, std::ios::in) != start)
             return;
         blockStart_ = static_cast<std::uint64_t>(std::streamoff(start));
-        start_ = blockStart_;
         length_ = static_cast<std::uint64_t>(std::streamoff(end));
         seekable_ = true;
     }
+
+    explicit CHeaderReader(std::span<const unsigned char> bytes)
+        : data_(bytes.data()), end_(bytes.size()) {}
 
     bool Read(unsigned char* bytes, std::size_t count) {
         while (count > 0) {
             if (!Fill())
                 return false;
             const std::size_t part = std::min(count, end_ - next_);
-            std::memcpy(bytes, &block_[next_], part);
+            std::memcpy(bytes, data_ + next_, part);
             bytes += part;
             count -= part;
             next_ += part;
@@ -53,7 +59,7 @@ public:
     }
 
     // The next byte, or -1 at the end.
-    int Get() { return Fill() ? block_[next_++] : -1; }
+    int Get() { return Fill() ? data_[next_++] : -1; }
 
     bool Skip(std::uint64_t count) {
         while (count > 0) {
@@ -75,10 +81,9 @@ public:
     // Steps over every byte up to the next 0xFF, which is left to be read. False at the end.
     bool SkipToMarkerByte() {
         while (Fill()) {
-            const void* found = std::memchr(&block_[next_], 0xFF, end_ - next_);
+            const void* found = std::memchr(data_ + next_, 0xFF, end_ - next_);
             if (found != nullptr) {
-                next_ = static_cast<std::size_t>(static_cast<const unsigned char*>(found) -
-                                                 block_.data());
+                next_ = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - data_);
                 return true;
             }
             next_ = end_;
@@ -86,16 +91,15 @@ public:
         return false;
     }
 
-    // Bytes read or skipped since the stream's position at construction.
-    std::uint64_t Offset() const noexcept { return blockStart_ + next_ - start_; }
-
 private:
     bool Fill() {
         if (next_ < end_)
             return true;
+        if (input_ == nullptr)
+            return false;
         blockStart_ += end_;
         const std::streamsize got =
-            input_.sgetn(reinterpret_cast<char*>(block_.data()), block_.size());
+            input_->sgetn(reinterpret_cast<char*>(block_.data()), std::ssize(block_));
         next_ = 0;
         end_ = got > 0 ? static_cast<std::size_t>(got) : 0;
         return end_ > 0;
@@ -110,21 +114,20 @@ private:
         end_ = 0;
         blockStart_ = target;
         const auto position = static_cast<std::streamoff>(target);
-        if (input_.pubseekpos(position, std::ios::in) != std::streampos(position)) {
+        if (input_->pubseekpos(position, std::ios::in) != std::streampos(position)) {
             seekable_ = false;
             return false;
         }
         return enough;
     }
 
-    std::streambuf& input_;
-    std::vector<unsigned char> block_ = std::vector<unsigned char>(16384);
+    std::streambuf* input_ = nullptr; // null for bytes in memory
+    std::vector<unsigned char> block_;
+    const unsigned char* data_;
     std::size_t next_ = 0;
     std::size_t end_ = 0;
-    // Where the block starts in the stream, and where the stream stood at construction; both
-    // are counted from 0 when the stream cannot tell.
+    // Where the block starts in the stream, counted from 0 when the stream cannot tell.
     std::uint64_t blockStart_ = 0;
-    std::uint64_t start_ = 0;
     std::uint64_t length_ = 0;
     bool seekable_ = false;
 };
@@ -197,6 +200,68 @@ Segment SkipSegment(CHeaderReader& reader) {
     return reader.Skip(segment - 2) ? Segment::skipped : Segment::endsEarly;
 }
 
+std::uint16_t Read16(const unsigned char* bytes, bool bigEndian) {
+    return static_cast<std::uint16_t>(bigEndian ? BigEndian16(bytes) : LittleEndian16(bytes));
+}
+
+std::uint32_t Read32(const unsigned char* bytes, bool bigEndian) {
+    return bigEndian ? BigEndian32(bytes) : static_cast<std::uint32_t>(LittleEndian32(bytes));
+}
+
+// The Orientation tag of the first directory of an Exif block ("Exif\0\0", then TIFF data),
+// where the decoder looks for it before it turns the picture upright; empty when the block has
+// none it can read.
+std::optional<std::uint16_t> ExifOrientation(std::span<const unsigned char> block) {
+    constexpr std::string_view signature("Exif\0\0", 6);
+    if (block.size() < signature.size() ||
+        std::memcmp(block.data(), signature.data(), signature.size()) != 0)
+        return std::nullopt;
+    const std::span<const unsigned char> tiff = block.subspan(signature.size());
+    // byte order (2), 42 (2), offset of the first directory (4)
+    if (tiff.size() < 8 || tiff[0] != tiff[1] || (tiff[0] != 'I' && tiff[0] != 'M'))
+        return std::nullopt;
+    const bool bigEndian = tiff[0] == 'M';
+    const std::uint64_t directory = Read32(&tiff[4], bigEndian);
+    if (directory > tiff.size() || tiff.size() - directory < 2)
+        return std::nullopt;
+    const unsigned entries = Read16(&tiff[directory], bigEndian);
+    // Each entry: tag (2), type (2), count (4), the value or its offset (4).
+    for (unsigned i = 0; i < entries; ++i) {
+        const std::uint64_t entry = directory + 2 + 12 * std::uint64_t{i};
+        if (entry + 12 > tiff.size())
+            return std::nullopt;
+        constexpr unsigned orientationTag = 0x0112;
+        constexpr unsigned shortType = 3;
+        if (Read16(&tiff[entry], bigEndian) == orientationTag) {
+            if (Read16(&tiff[entry + 2], bigEndian) != shortType ||
+                Read32(&tiff[entry + 4], bigEndian) == 0)
+                return std::nullopt;
+            return Read16(&tiff[entry + 8], bigEndian);
+        }
+    }
+    return std::nullopt;
+}
+
+// A segment the header needs, or one to step over. Application data of the Exif kind may say
+// how the picture is to be turned: a later block's tag takes the place of an earlier one's, as
+// in the decoder's metadata.
+Segment ReadSegment(CHeaderReader& reader, int marker, std::uint16_t& orientation) {
+    if (marker != 0xE1)
+        return SkipSegment(reader);
+    std::array<unsigned char, 2> length{};
+    if (!reader.Read(length.data(), length.size()))
+        return Segment::endsEarly;
+    const unsigned segment = BigEndian16(length.data());
+    if (segment < 2)
+        return Segment::damaged;
+    std::vector<unsigned char> block(segment - 2);
+    if (!reader.Read(block.data(), block.size()))
+        return Segment::endsEarly;
+    if (const std::optional<std::uint16_t> tag = ExifOrientation(block))
+        orientation = *tag >= 1 && *tag <= 8 ? *tag : 1;
+    return Segment::skipped;
+}
+
 // The scans after the frame header, up to the end of the picture. Every scan makes the decoder
 // pass over the whole picture, however few bytes it holds, and so does the last one of a file
 // cut short: the decoder fills in what is missing.
@@ -221,7 +286,9 @@ void CountScans(CHeaderReader& reader, PictureHeader& header) {
             continue;
         if (marker == 0xDA)
             ++header.scans;
-        const Segment segment = SkipSegment(reader);
+        // The decoder reads its metadata up to the first scan.
+        const Segment segment = header.scans == 0 ? ReadSegment(reader, marker, header.orientation)
+                                                  : SkipSegment(reader);
         if (segment != Segment::skipped) {
             header.condition = segment == Segment::endsEarly ? PictureCondition::endsEarly
                                                              : PictureCondition::damaged;
@@ -233,6 +300,7 @@ void CountScans(CHeaderReader& reader, PictureHeader& header) {
 // After the start-of-image marker: walks the segments up to the frame header, then counts the
 // scans that follow it.
 std::optional<PictureHeader> ReadJpeg(CHeaderReader& reader) {
+    std::uint16_t orientation = 1;
     for (;;) {
         const int marker = NextMarker(reader);
         if (marker < 0)
@@ -250,6 +318,7 @@ std::optional<PictureHeader> ReadJpeg(CHeaderReader& reader) {
                 Sized(PictureFormat::jpeg, BigEndian16(&frame[5]), BigEndian16(&frame[3]));
             if (!header)
                 return header;
+            header->orientation = orientation;
             // The decoder takes no frame whose length differs from its components'.
             const unsigned length = BigEndian16(&frame[0]);
             if (length != frame.size() + 3 * components)
@@ -263,7 +332,7 @@ std::optional<PictureHeader> ReadJpeg(CHeaderReader& reader) {
         // A second start, the end or the first scan before any frame: nothing to decode.
         if (marker == 0xD8 || marker == 0xD9 || marker == 0xDA)
             return std::nullopt;
-        if (HasLength(marker) && SkipSegment(reader) != Segment::skipped)
+        if (HasLength(marker) && ReadSegment(reader, marker, orientation) != Segment::skipped)
             return std::nullopt;
     }
 }
@@ -459,8 +528,7 @@ std::optional<PictureHeader> ReadGif(CHeaderReader& reader) {
     }
 }
 
-std::optional<PictureHeader> ReadHeader(std::istream& input) {
-    CHeaderReader reader(input);
+std::optional<PictureHeader> ReadHeader(CHeaderReader& reader) {
     std::array<unsigned char, 8> start{};
     if (!reader.Read(start.data(), 2))
         return std::nullopt;
@@ -512,14 +580,7 @@ constexpr std::array<KnownSignature, 22> knownSignatures{{
 }};
 
 // The name of the format of a picture the program does not read, told by its first bytes.
-std::optional<std::string> UnreadFormatName(const std::wstring& path) {
-    boost::system::error_code error;
-    if (!boost::filesystem::is_regular_file(boost::filesystem::status(ToPath(path), error)))
-        return std::nullopt;
-    std::ifstream file(NativePath(path), std::ios::binary);
-    std::array<char, 16> bytes{};
-    file.read(bytes.data(), bytes.size());
-    const std::string_view start(bytes.data(), static_cast<std::size_t>(file.gcount()));
+std::optional<std::string> UnreadFormatName(std::string_view start) {
     for (const KnownSignature& known : knownSignatures) {
         if (start.size() >= known.offset + known.bytes.size() &&
             start.substr(known.offset, known.bytes.size()) == known.bytes)
@@ -535,11 +596,52 @@ std::optional<std::string> UnreadFormatName(const std::wstring& path) {
     return std::nullopt;
 }
 
+// The bytes UnreadFormatName looks at.
+constexpr std::size_t signatureLength = 16;
+
+std::optional<std::string> UnreadFormatName(const std::wstring& path) {
+    boost::system::error_code error;
+    if (!boost::filesystem::is_regular_file(boost::filesystem::status(ToPath(path), error)))
+        return std::nullopt;
+    std::ifstream file(NativePath(path), std::ios::binary);
+    std::array<char, signatureLength> bytes{};
+    file.read(bytes.data(), bytes.size());
+    return UnreadFormatName(
+        std::string_view(bytes.data(), static_cast<std::size_t>(file.gcount())));
+}
+
+// The gate's verdict on a header read, or on none: `unreadFormat` names the format of a file
+// that has no header the gate reads, when it has one.
+PictureHeader Judge(const std::optional<PictureHeader>& header,
+                    const std::function<std::optional<std::string>()>& unreadFormat) {
+    if (!header) {
+        if (std::optional<std::string> format = unreadFormat())
+            throw CPictureRefusal::UnreadFormat(std::move(*format));
+        throw CPictureRefusal::NotAPicture();
+    }
+    // No side exceeds 2^32, so the product cannot overflow.
+    if (header->Pixels() > maxPicturePixels)
+        throw CPictureRefusal::TooLarge(header->width, header->height, maxPicturePixels);
+    if (header->condition == PictureCondition::damaged)
+        throw CPictureRefusal::Damaged();
+    if (header->scans > MaxScans(header->Pixels()))
+        throw CPictureRefusal::TooCostly(header->scans, header->width, header->height,
+                                         MaxScans(header->Pixels()));
+    if (header->condition == PictureCondition::endsEarly)
+        throw CPictureRefusal::EndsEarly();
+    return *header;
+}
+
+std::string_view AsChars(std::span<const unsigned char> bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
 } // namespace
 
 std::optional<PictureHeader> ReadPictureHeader(std::istream& input) {
     try {
-        return ReadHeader(input);
+        CHeaderReader reader(input);
+        return ReadHeader(reader);
     } catch (const std::ios_base::failure&) {
         // A stream that raises on a short read has been cut short all the same.
         return std::nullopt;
@@ -555,6 +657,11 @@ std::optional<PictureHeader> ReadPictureHeader(const std::wstring& path) {
     if (!file)
         return std::nullopt;
     return ReadPictureHeader(file);
+}
+
+std::optional<PictureHeader> ReadPictureHeader(std::span<const unsigned char> bytes) {
+    CHeaderReader reader(bytes);
+    return ReadHeader(reader);
 }
 
 std::uint64_t MaxScans(std::uint64_t pixels) noexcept {
@@ -577,23 +684,13 @@ const char* FormatName(PictureFormat format) noexcept {
 }
 
 PictureHeader CheckPicture(const std::wstring& path) {
-    const std::optional<PictureHeader> header = ReadPictureHeader(path);
-    if (!header) {
-        if (std::optional<std::string> format = UnreadFormatName(path))
-            throw CPictureRefusal::UnreadFormat(std::move(*format));
-        throw CPictureRefusal::NotAPicture();
-    }
-    // No side exceeds 2^32, so the product cannot overflow.
-    if (header->Pixels() > maxPicturePixels)
-        throw CPictureRefusal::TooLarge(header->width, header->height, maxPicturePixels);
-    if (header->condition == PictureCondition::damaged)
-        throw CPictureRefusal::Damaged();
-    if (header->scans > MaxScans(header->Pixels()))
-        throw CPictureRefusal::TooCostly(header->scans, header->width, header->height,
-                                         MaxScans(header->Pixels()));
-    if (header->condition == PictureCondition::endsEarly)
-        throw CPictureRefusal::EndsEarly();
-    return *header;
+    return Judge(ReadPictureHeader(path), [&path] { return UnreadFormatName(path); });
+}
+
+PictureHeader CheckPicture(std::span<const unsigned char> bytes) {
+    return Judge(ReadPictureHeader(bytes), [bytes] {
+        return UnreadFormatName(AsChars(bytes.first(std::min(bytes.size(), signatureLength))));
+    });
 }
 
 bool IsUsablePicture(const std::wstring& path) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <istream>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace characters {
@@ -54,8 +55,13 @@ struct PictureHeader {
     // Passes the decoder makes over the picture: the scans of a JPEG, 1 for the others.
     std::uint64_t scans = 1;
     PictureCondition condition = PictureCondition::whole;
+    // How a JPEG's Exif data says it is to be turned upright (1 to 8; 1 is as stored), read where
+    // the decoder reads it; 1 for the other formats.
+    std::uint16_t orientation = 1;
 
     std::uint64_t Pixels() const noexcept { return width * height; }
+    // Whether turning the picture upright swaps its width and height.
+    bool Turned() const noexcept { return orientation >= 5 && orientation <= 8; }
 };
 
 // Reads the header from the stream's current position: the format and size of a JPEG, PNG, BMP
@@ -67,6 +73,9 @@ std::optional<PictureHeader> ReadPictureHeader(std::istream& input);
 // The same for a regular file; empty too for anything else (a folder, a pipe, a missing file).
 std::optional<PictureHeader> ReadPictureHeader(const std::wstring& path);
 
+// The same for a file's bytes in memory: what they hold is taken for the whole file.
+std::optional<PictureHeader> ReadPictureHeader(std::span<const unsigned char> bytes);
+
 // The name the screen's decoders know the format by: "jpeg", "png", "bmp" or "gif".
 const char* FormatName(PictureFormat format) noexcept;
 
@@ -76,6 +85,9 @@ const char* FormatName(PictureFormat format) noexcept;
 // ending early ("load", as a decoder's failure), and too costly ("picture too costly: S scans
 // of W x H pixels, more than N") for a JPEG with more scans than MaxScans.
 PictureHeader CheckPicture(const std::wstring& path);
+
+// The same verdict, with the same refusals, on a whole file's bytes in memory.
+PictureHeader CheckPicture(std::span<const unsigned char> bytes);
 
 // True when CheckPicture lets the file through. The rule for every picture a character takes
 // on: chosen in the wizard, or named by a description file.

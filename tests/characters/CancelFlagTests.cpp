@@ -5,6 +5,7 @@
 #include "characters/ImageConversions.h"
 #include "characters/Masks.h"
 #include "characters/PictureExport.h"
+#include "characters/PictureFile.h"
 #include "characters/PreparedEntry.h"
 #include "characters/ZipOperations.h"
 #include "characters/ZipReader.h"
@@ -93,6 +94,12 @@ INSTANTIATE_TEST_SUITE_P(
         CancelledStep{"DecodePng",
                       [](const ScratchFolder& f, const CCancelFlag* cancel) {
                           CFreeImageBitmap(PhotoFile(f, FIF_PNG), cancel);
+                      }},
+        CancelledStep{"DecodeJpegInMemory",
+                      [](const ScratchFolder& f, const CCancelFlag* cancel) {
+                          characters::CPictureFile file(PhotoFile(f, FIF_JPEG));
+                          file.ReadRest(cancel);
+                          CFreeImageBitmap(file, cancel);
                       }},
         CancelledStep{"Rescale",
                       [](const ScratchFolder&, const CCancelFlag* cancel) {

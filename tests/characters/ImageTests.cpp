@@ -321,6 +321,8 @@ TEST(ImageRescale, BoxKeepsWhatTheCodecKeeps) {
     ExpectSamePicture(rescaled, photo.Rescale(20, 15, FILTER_BOX));
     EXPECT_EQ(FreeImage_GetMetadataCount(FIMD_EXIF_MAIN, rescaled.Get()),
               FreeImage_GetMetadataCount(FIMD_EXIF_MAIN, photo.Get()));
+    // At its own size, as a decode at the fitted scale often is: the codec's result too.
+    ExpectSamePicture(characters::RescaleBox(photo, 64, 48), photo.Rescale(64, 48, FILTER_BOX));
 
     const std::wstring opaquePath = folder / L"opaque.png";
     Save(MakeFlat(40, 30, 32), FIF_PNG, opaquePath);
@@ -341,6 +343,7 @@ TEST(ImageRescale, BoxKeepsWhatTheCodecKeeps) {
     ASSERT_EQ(grey.GetColorType(), FIC_MINISBLACK);
     ExpectSamePicture(characters::RescaleBox(grey, 7, 20), grey.Rescale(7, 20, FILTER_BOX));
     ExpectSamePicture(characters::RescaleBox(grey, 1, 3), grey.Rescale(1, 3, FILTER_BOX));
+    ExpectSamePicture(characters::RescaleBox(grey, 31, 57), grey.Rescale(31, 57, FILTER_BOX));
     ExpectSamePicture(characters::RescaleBox(MakeGrey16(), 2, 1),
                       MakeGrey16().Rescale(2, 1, FILTER_BOX));
 

@@ -744,3 +744,88 @@ INSTANTIATE_TEST_SUITE_P(Pictures, PictureExportScaledDecode,
                          [](const auto& testInfo) { return std::string(testInfo.param.label); });
 
 } // namespace
+
+namespace {
+
+// A photo is decoded at the smallest scale that still covers the box for the picture as it
+// will be turned upright: its Exif orientation is known before it is decoded. A landscape photo
+// stored as it is seen shrinks to a quarter here, a portrait one taken sideways too; the other
+// two only to half. The package holds that decode box-filtered to the fitted size, to the byte,
+// and its room in the decode budget is that decode's.
+struct TurnedShape {
+    const char* label;
+    unsigned width; // as stored
+    unsigned height;
+    unsigned scaleAsStored; // the decoder's scale for orientations 1 to 4
+    unsigned scaleTurned;   // and for 5 to 8, which swap the sides
+};
+
+class PictureExportTurnedScale
+    : public PictureExport,
+      public testing::WithParamInterface<std::tuple<TurnedShape, std::uint16_t>> {};
+
+TEST_P(PictureExportTurnedScale, DecodesAtTheScaleOfTheUprightPicture) {
+    const TurnedShape& shape = std::get<0>(GetParam());
+    const std::uint16_t orientation = std::get<1>(GetParam());
+    const CFreeImageBitmap made =
+        MakePicture(shape.width, shape.height, 24, [&](unsigned x, unsigned y) {
+            return Rgba{.r = std::uint8_t(x * 255 / shape.width),
+                        .g = std::uint8_t(y * 255 / shape.height),
+                        .b = std::uint8_t(x < shape.width / 4 && y < shape.height / 4 ? 255 : 0),
+                        .a = 255};
+        });
+    const std::wstring path = pictures.WriteFile(
+        L"photo.jpg", WithExifOrientation(Encode(made, FIF_JPEG, JPEG_QUALITYSUPERB), orientation));
+    const bool turned = orientation >= 5;
+    const unsigned scale = turned ? shape.scaleTurned : shape.scaleAsStored;
+    const ExportSettings box = Box(400, 640);
+
+    characters::CMemoryBudget budget(characters::CMemoryBudget::processCapacity);
+    std::wstring entry = path;
+    characters::CZipWriter writer;
+    writer.Open(archive);
+    characters::ExportPictures(
+        usedNames, {{.path = &entry, .settings = &box}}, writer,
+        {.cancel = nullptr, .progress = nullptr, .workers = 1, .budget = &budget});
+    writer.Close();
+    ASSERT_EQ(entry, L"photo.jpg");
+    ASSERT_THAT(Entries(), ElementsAre(L"photo.jpg"));
+
+    const characters::PictureHeader header = characters::CheckPicture(path);
+    EXPECT_EQ(budget.Highest(), characters::DecodeCost(header, scale) + FileBytes(path).size());
+
+    // The whole picture, turned upright by the decoder, fitted into the box as before.
+    const CFreeImageBitmap whole(path);
+    const FittedSize size = characters::FitSize(whole, box.maxWidth, box.maxHeight);
+    const CFreeImageBitmap scaled(path, nullptr, scale);
+    std::stringstream expected;
+    characters::SaveJpeg(characters::RescaleBox(scaled, size.width, size.height), expected,
+                         box.jpegQuality);
+    EXPECT_EQ(Bytes(entry), expected.str()) << "the decode at a " << scale << "th, fitted";
+
+    const CFreeImageBitmap stored = Picture(entry);
+    ASSERT_EQ(stored.GetWidth(), static_cast<unsigned>(size.width));
+    ASSERT_EQ(stored.GetHeight(), static_cast<unsigned>(size.height));
+    const CFreeImageBitmap upright = characters::RescaleBox(whole, size.width, size.height);
+    double difference = 0;
+    for (unsigned y = 0; y < stored.GetHeight(); ++y)
+        for (unsigned x = 0; x < stored.GetWidth(); ++x) {
+            const Rgba a = PixelAt(stored, x, y);
+            const Rgba b = PixelAt(upright, x, y);
+            difference += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+        }
+    EXPECT_LT(difference / (3.0 * stored.GetWidth() * stored.GetHeight()), 3.0)
+        << "mean difference per channel from the picture decoded whole";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orientations, PictureExportTurnedScale,
+    testing::Combine(testing::Values(TurnedShape{"Landscape", 1600, 1200, 4, 2},
+                                     TurnedShape{"Portrait", 1200, 1600, 2, 4}),
+                     testing::Values<std::uint16_t>(1, 2, 3, 4, 5, 6, 7, 8)),
+    [](const auto& test) {
+        return std::string(std::get<0>(test.param).label) + "Exif" +
+               std::to_string(std::get<1>(test.param));
+    });
+
+} // namespace

@@ -1,19 +1,23 @@
 #include "characters/Filesystem.h"
 #include "characters/FreeImageBitmap.h"
+#include "characters/PictureFile.h"
 #include "characters/PictureFormats.h"
 #include "characters/PictureRefusal.h"
 #include "characters/Utf8.h"
 #include "support/BuildPaths.h"
+#include "support/OpenFiles.h"
 #include "support/PictureMaking.h"
 #include "support/ScratchFolder.h"
 #include "support/ZipTestSupport.h"
 
 #include <cctype>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 using characters::CFreeImageBitmap;
@@ -290,6 +294,13 @@ TEST_P(PictureGate, RefusesWhatNoDecoderMayTouch) {
     if (!usable) {
         EXPECT_EQ(FailureText([&] { CFreeImageBitmap picture(path); }), GetParam().failure);
     }
+    // The same verdict on the file read into memory, where the cost is known from its start.
+    EXPECT_EQ(FailureText([&] {
+                  characters::CPictureFile file(path);
+                  file.ReadRest(nullptr);
+              }),
+              GetParam().failure);
+    EXPECT_FALSE(testing_support::HasFileOpenIn(::getpid(), folder.Path())) << "left open";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -389,13 +400,21 @@ class PictureRefusalKind : public testing::TestWithParam<RefusalCase> {};
 TEST_P(PictureRefusalKind, TellsWhyThePictureIsRefused) {
     ScratchFolder folder;
     const std::wstring path = folder.WriteFile(L"picture", GetParam().bytes);
-    try {
-        characters::CheckPicture(path);
-        EXPECT_FALSE(GetParam().kind.has_value()) << "let through";
-    } catch (const characters::CPictureRefusal& refusal) {
-        ASSERT_TRUE(GetParam().kind.has_value()) << "refused: " << refusal.what();
-        EXPECT_EQ(refusal.GetKind(), *GetParam().kind);
-        EXPECT_EQ(refusal.FormatName(), GetParam().format);
+    // From the file, and from the file read into memory.
+    const std::function<void()> checks[] = {[&path] { characters::CheckPicture(path); },
+                                            [&path] {
+                                                characters::CPictureFile file(path);
+                                                file.ReadRest(nullptr);
+                                            }};
+    for (const std::function<void()>& check : checks) {
+        try {
+            check();
+            EXPECT_FALSE(GetParam().kind.has_value()) << "let through";
+        } catch (const characters::CPictureRefusal& refusal) {
+            ASSERT_TRUE(GetParam().kind.has_value()) << "refused: " << refusal.what();
+            EXPECT_EQ(refusal.GetKind(), *GetParam().kind);
+            EXPECT_EQ(refusal.FormatName(), GetParam().format);
+        }
     }
 }
 
@@ -491,6 +510,118 @@ TEST(PictureGate, OnlyRegularFilesAreRead) {
     const std::wstring pipe = folder / L"pipe.png";
     ASSERT_EQ(::mkfifo(characters::NativePath(pipe).c_str(), 0600), 0);
     EXPECT_FALSE(characters::ReadPictureHeader(pipe).has_value());
+    for (const std::wstring& path : {folder.WidePath(), folder / L"missing.png", pipe})
+        EXPECT_EQ(FailureText([&] { characters::CPictureFile file(path); }), "get file type");
 }
+
+// The start read to learn the size is bounded; a picture whose frame lies further in is judged
+// from the file as a stream first, then read whole all the same, and decodes as it would from
+// the file.
+TEST(PictureFile, FrameFarIntoTheFileIsFoundAllTheSame) {
+    const std::string plain = Encode(picture_making::MakeNoise(40, 30, 24), FIF_JPEG, 0);
+    std::string comments;
+    while (comments.size() < (std::size_t{3} << 20) / 2)
+        comments += std::string("\xFF\xFE", 2) + Be16(65535) + std::string(65533, 'c');
+    ScratchFolder folder;
+    const std::wstring path =
+        folder.WriteFile(L"far.jpg", plain.substr(0, 2) + comments + plain.substr(2));
+
+    characters::CPictureFile file(path);
+    EXPECT_EQ(file.Header().width, 40u);
+    EXPECT_EQ(file.Size(), comments.size() + plain.size());
+    file.ReadRest(nullptr);
+    EXPECT_EQ(file.Bytes().size(), file.Size());
+    const CFreeImageBitmap fromMemory(file);
+    const CFreeImageBitmap fromFile(path);
+    ASSERT_EQ(fromMemory.GetHeight(), 30u);
+    for (int y = 0; y < 30; ++y)
+        ASSERT_EQ(std::string_view(reinterpret_cast<const char*>(fromMemory.GetScanLine(y)), 120),
+                  std::string_view(reinterpret_cast<const char*>(fromFile.GetScanLine(y)), 120));
+    file.Release();
+    EXPECT_THROW(CFreeImageBitmap{file}, std::logic_error) << "its bytes are gone";
+}
+
+// An Exif block of one directory with one entry, the Orientation tag of type `type`.
+std::string ExifSegment(bool bigEndian, unsigned type, unsigned orientation,
+                        std::uint32_t directory = 8) {
+    const auto u16 = [bigEndian](unsigned v) { return bigEndian ? Be16(v) : Le16(v); };
+    const auto u32 = [bigEndian](std::uint32_t v) { return bigEndian ? Be32(v) : Le32(v); };
+    const std::string tiff = (bigEndian ? std::string("MM\0*", 4) : std::string("II*\0", 4)) +
+                             u32(directory) + u16(1) + u16(0x0112) + u16(type) + u32(1) +
+                             u16(orientation) + u16(0) + u32(0);
+    const std::string block = std::string("Exif\0\0", 6) + tiff;
+    return std::string("\xFF\xE1", 2) + Be16(static_cast<unsigned>(block.size() + 2)) + block;
+}
+
+struct OrientationCase {
+    const char* name;
+    std::string afterStart; // segments right after the start of the picture
+    std::string beforeScan; // segments after the frame header, before the first scan
+    std::uint16_t expected; // the orientation the header gives
+};
+
+std::ostream& operator<<(std::ostream& out, const OrientationCase& c) {
+    return out << c.name;
+}
+
+class PictureOrientation : public testing::TestWithParam<OrientationCase> {};
+
+// The gate reads the turn where the decoder does, so that the picture's size after decoding is
+// known before: the decoder swaps the sides exactly when the header says it is turned.
+TEST_P(PictureOrientation, IsTheTurnTheDecoderMakes) {
+    const std::string plain = Encode(MakeFlat(64, 32, 24), FIF_JPEG, JPEG_QUALITYGOOD);
+    const std::size_t firstScan = plain.find("\xFF\xDA");
+    ASSERT_NE(firstScan, std::string::npos);
+    const std::string bytes = plain.substr(0, 2) + GetParam().afterStart +
+                              plain.substr(2, firstScan - 2) + GetParam().beforeScan +
+                              plain.substr(firstScan);
+    ScratchFolder folder;
+    const std::wstring path = folder.WriteFile(L"turned.jpg", bytes);
+    const PictureHeader header = characters::CheckPicture(path);
+    EXPECT_EQ(header.orientation, GetParam().expected);
+    EXPECT_EQ(header.width, 64u) << "the size as stored";
+
+    characters::CPictureFile file(path);
+    EXPECT_EQ(file.Header().orientation, GetParam().expected) << "from the start alone";
+    file.ReadRest(nullptr);
+    const CFreeImageBitmap decoded(file);
+    EXPECT_EQ(decoded.GetWidth(), header.Turned() ? 32u : 64u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Exif, PictureOrientation,
+                         testing::Values(
+                             OrientationCase{
+                                 .name = "None", .afterStart = "", .beforeScan = "", .expected = 1},
+                             OrientationCase{.name = "BigEndianTurned",
+                                             .afterStart = ExifSegment(true, 3, 6),
+                                             .beforeScan = "",
+                                             .expected = 6},
+                             OrientationCase{.name = "LittleEndianTurned",
+                                             .afterStart = ExifSegment(false, 3, 8),
+                                             .beforeScan = "",
+                                             .expected = 8},
+                             OrientationCase{.name = "Mirrored",
+                                             .afterStart = ExifSegment(false, 3, 2),
+                                             .beforeScan = "",
+                                             .expected = 2},
+                             OrientationCase{.name = "BeyondTheKnownTurns",
+                                             .afterStart = ExifSegment(true, 3, 9),
+                                             .beforeScan = "",
+                                             .expected = 1},
+                             OrientationCase{.name = "AfterTheFrame",
+                                             .afterStart = "",
+                                             .beforeScan = ExifSegment(true, 3, 5),
+                                             .expected = 5},
+                             OrientationCase{.name = "LaterBlockWins",
+                                             .afterStart = ExifSegment(true, 3, 6),
+                                             .beforeScan = ExifSegment(false, 3, 1),
+                                             .expected = 1},
+                             OrientationCase{.name = "DirectoryOutsideTheBlock",
+                                             .afterStart = ExifSegment(true, 3, 6, 4000),
+                                             .beforeScan = "",
+                                             .expected = 1}),
+                         [](const testing::TestParamInfo<OrientationCase>& test) {
+                             return std::string(test.param.name);
+                         });
 
 } // namespace

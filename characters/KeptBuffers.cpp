@@ -1,0 +1,30 @@
+#include "characters/KeptBuffers.h"
+
+#include <malloc.h>
+#include <mutex>
+
+namespace characters {
+
+namespace {
+
+// Free memory at the top of the heap is handed back only past this: several decoded copies of a
+// large photo (one of 4000 x 3000 takes 48 MiB at 4 bytes a pixel).
+constexpr int trimmedFrom = 256 << 20;
+
+} // namespace
+
+CKeptBuffers::CKeptBuffers() {
+    static std::once_flag set;
+    std::call_once(set, [] {
+        // Either setting may be refused (another C library); the heap then works as before.
+        (void)mallopt(M_MMAP_MAX, 0);
+        (void)mallopt(M_TRIM_THRESHOLD, trimmedFrom);
+    });
+}
+
+CKeptBuffers::~CKeptBuffers() {
+    // Only hands memory back: nothing is lost when it cannot.
+    (void)malloc_trim(0);
+}
+
+} // namespace characters
