@@ -412,12 +412,14 @@ bool ConfirmLeftOut(QWidget* owner, const CCharacterDocument& document) {
         Translated(QT_TRANSLATE_NOOP("PackageSave", "Save the package without them?"));
     return GetDialogs().AskYesNo(
         owner, question.toStdWString(),
-        Translated(QT_TRANSLATE_NOOP("PackageSave", "Leave Out Poses")).toStdWString());
+        Translated(QT_TRANSLATE_NOOP("PackageSave", "Leave Out Poses")).toStdWString(),
+        DefaultAnswer::No);
 }
 
 bool ConfirmReplace(QWidget* owner, const std::wstring& packagePath) {
     return !fs::is_regular_file(fs::status(characters::ToPath(packagePath))) ||
-           GetDialogs().AskYesNo(owner, ReplaceFileQuestion(packagePath), ReplaceFileCaption());
+           GetDialogs().AskYesNo(owner, ReplaceFileQuestion(packagePath), ReplaceFileCaption(),
+                                 DefaultAnswer::No);
 }
 
 bool SavePackage(QWidget* owner, const std::wstring& packagePath,

@@ -120,7 +120,7 @@ void CWizard::reject() {
     runner_->CancelAndWait();
     if (currentId() != page_id::finish && HasUnkeptChanges() &&
         !GetDialogs().AskYesNo(this, tr("Discard the changes to this character?").toStdWString(),
-                               windowTitle().toStdWString()))
+                               windowTitle().toStdWString(), DefaultAnswer::No))
         return;
     QWizard::reject();
 }

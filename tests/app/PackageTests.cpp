@@ -224,6 +224,7 @@ TEST_F(Package, AsksBeforeReplacingAndNoKeepsTheFile) {
     EXPECT_EQ(dialogs.shown[0].text,
               L"File \"A&&B &\"x&\".vmcharacter\" already exists.\nDo you want to replace it?");
     EXPECT_EQ(dialogs.shown[0].caption, L"Confirm Save As");
+    EXPECT_EQ(dialogs.shown[0].byDefault, DefaultAnswer::No) << "Enter alone keeps the file";
     EXPECT_EQ(ReadFileBytes(characters::ToPath(path)), "old package");
 
     dialogs.answers = {true};
@@ -1135,6 +1136,7 @@ TEST_P(PackageLeavesOut, OnlyAfterOneQuestion) {
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].kind, RecordingDialogs::Shown::Kind::Question);
     EXPECT_EQ(dialogs.shown[0].caption, L"Leave Out Poses");
+    EXPECT_EQ(dialogs.shown[0].byDefault, DefaultAnswer::No) << "Enter alone keeps the poses";
     std::wstring question = L"These poses cannot go into the package:\n";
     for (const auto& named : GetParam().named) {
         const auto pose =

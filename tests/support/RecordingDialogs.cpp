@@ -21,9 +21,12 @@ void RecordingDialogs::ShowWarnings(QWidget* owner, const std::wstring& summary,
 }
 
 bool RecordingDialogs::AskYesNo(QWidget* owner, const std::wstring& text,
-                                const std::wstring& caption) {
-    shown.push_back(
-        {.kind = Shown::Kind::Question, .text = text, .owner = owner, .caption = caption});
+                                const std::wstring& caption, DefaultAnswer byDefault) {
+    shown.push_back({.kind = Shown::Kind::Question,
+                     .text = text,
+                     .owner = owner,
+                     .caption = caption,
+                     .byDefault = byDefault});
     if (answers.empty())
         return false;
     const bool answer = answers.front();

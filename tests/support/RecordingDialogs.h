@@ -3,6 +3,7 @@
 #include "app/Dialogs.h"
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,9 @@ public:
         enum class Kind { Error, Question, Warnings } kind;
         std::wstring text; // for warnings, the summary
         QWidget* owner;
-        std::wstring caption{};            // questions only
-        std::vector<std::wstring> items{}; // warnings only
+        std::wstring caption{};                   // questions only
+        std::optional<DefaultAnswer> byDefault{}; // questions only
+        std::vector<std::wstring> items{};        // warnings only
     };
 
     RecordingDialogs();
@@ -29,7 +31,8 @@ public:
     void ShowError(QWidget* owner, const std::wstring& text) override;
     void ShowWarnings(QWidget* owner, const std::wstring& summary,
                       const std::vector<std::wstring>& items) override;
-    bool AskYesNo(QWidget* owner, const std::wstring& text, const std::wstring& caption) override;
+    bool AskYesNo(QWidget* owner, const std::wstring& text, const std::wstring& caption,
+                  DefaultAnswer byDefault) override;
 
     struct Browsed {
         enum class Kind { File, Pictures, Folder } kind;

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSettings>
@@ -665,6 +666,8 @@ void PagesTests::messageBoxesSpeakForTheWindowThatAsks() {
     QString caption;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QWidget* parent = nullptr;
+    QMessageBox::StandardButton byDefault = QMessageBox::NoButton;
+    QMessageBox::StandardButton byEscape = QMessageBox::NoButton;
     QTimer::singleShot(0, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box)
@@ -672,14 +675,21 @@ void PagesTests::messageBoxesSpeakForTheWindowThatAsks() {
         caption = box->windowTitle();
         icon = box->icon();
         parent = box->parentWidget();
+        if (box->defaultButton())
+            byDefault = box->standardButton(box->defaultButton());
+        if (box->escapeButton())
+            byEscape = box->standardButton(box->escapeButton());
         box->button(question ? (answer ? QMessageBox::Yes : QMessageBox::No) : QMessageBox::Ok)
             ->click();
     });
     CQtDialogs dialogs;
     if (question) {
-        QCOMPARE(dialogs.AskYesNo(&owner, L"Replace?", L"Confirm Save As"), answer);
+        QCOMPARE(dialogs.AskYesNo(&owner, L"Replace?", L"Confirm Save As", DefaultAnswer::No),
+                 answer);
         QCOMPARE(caption, QString("Confirm Save As"));
         QCOMPARE(icon, QMessageBox::Question);
+        QCOMPARE(byDefault, QMessageBox::No);
+        QCOMPARE(byEscape, QMessageBox::No);
     } else {
         dialogs.ShowError(&owner, L"Unable to save file.");
         QCOMPARE(caption, QString("Velmora Character Wizard"));

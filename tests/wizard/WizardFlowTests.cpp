@@ -10,12 +10,15 @@
 #include "wizard/ControlIds.h"
 #include "wizard/DocumentWork.h"
 #include "wizard/PageIds.h"
+#include "wizard/QtDialogs.h"
 #include "wizard/WizardFixture.h"
 
 #include <FreeImage.h>
 #include <QLineEdit>
 #include <QMap>
+#include <QMessageBox>
 #include <QRadioButton>
+#include <QTimer>
 #include <QtTest>
 #include <algorithm>
 #include <boost/filesystem/operations.hpp>
@@ -172,6 +175,7 @@ private slots:
     void closingAsksOnlyWhenSomethingWouldBeLost_data();
     void closingAsksOnlyWhenSomethingWouldBeLost();
     void discardingClosesTheWizard();
+    void escapeThenEnterKeepsTheChanges();
     void closingDuringASaveCancelsItThenAsks();
     void droppedFilesOpenAsTheirWayInWould_data();
     void droppedFilesOpenAsTheirWayInWould();
@@ -573,6 +577,7 @@ void WizardFlowTests::closingAsksOnlyWhenSomethingWouldBeLost() {
     QCOMPARE(question.kind, testing_support::RecordingDialogs::Shown::Kind::Question);
     QCOMPARE(question.text, std::wstring(L"Discard the changes to this character?"));
     QCOMPARE(question.caption, std::wstring(L"Velmora Character Wizard"));
+    QCOMPARE(question.byDefault, DefaultAnswer::No);
     QCOMPARE(question.owner, static_cast<QWidget*>(&f.wizard));
     QCOMPARE(f.Current(), page);
     QVERIFY(f.document.record.character == before);
@@ -592,6 +597,32 @@ void WizardFlowTests::discardingClosesTheWizard() {
     QCOMPARE(f.dialogs.shown.size(), std::size_t{1});
     QVERIFY(!f.wizard.isVisible());
     QCOMPARE(f.wizard.result(), int(QDialog::Rejected));
+}
+
+// With the real message box: Escape asks, and Enter taken for granted keeps the work.
+void WizardFlowTests::escapeThenEnterKeepsTheChanges() {
+    WizardFixture f;
+    MakeChange(f, "package, pose added");
+    const characters::CCharacter before = f.document.record.character;
+    CQtDialogs boxes;
+    IDialogs* recorder = SetDialogs(&boxes);
+    QString asked;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        asked = box->text();
+        // Enter goes where the focus is, as it would under the user's fingers.
+        QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
+    });
+
+    CloseBy(f, "escape");
+    SetDialogs(recorder);
+
+    QCOMPARE(asked, QString("Discard the changes to this character?"));
+    QVERIFY(f.wizard.isVisible());
+    QCOMPARE(f.Current(), page_id::poses);
+    QVERIFY(f.document.record.character == before);
 }
 
 // The save is cancelled first, as before; what it did not write is still worth the question.
