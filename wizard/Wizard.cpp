@@ -13,6 +13,7 @@
 #include "wizard/FinishPage.h"
 #include "wizard/PageIds.h"
 #include "wizard/ProgressPanel.h"
+#include "wizard/UnclaimedMnemonics.h"
 #include "wizard/WelcomePage.h"
 #include "wizard/WorkRunner.h"
 
@@ -85,6 +86,7 @@ CWizard::CWizard(CCharacterDocument& document, QWidget* parent)
     setPage(page_id::save, savePage_);
     setPage(page_id::finish, finishPage_);
     setStartId(page_id::welcome);
+    new CUnclaimedMnemonics(*this);
     // Saving is final, yet the button that saves still reads as the way on.
     savePage_->setButtonText(QWizard::CommitButton, buttonText(QWizard::NextButton));
 
