@@ -25,6 +25,8 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSettings>
+#include <QWindow>
+#include <algorithm>
 #include <boost/filesystem/fstream.hpp>
 #include <exception>
 #include <utility>
@@ -208,17 +210,59 @@ bool CWizard::eventFilter(QObject* watched, QEvent* event) {
 
 void CWizard::RestoreSize() {
     const QSize stored = QSettings().value(sizeKey).toSize();
-    if (!stored.isValid())
+    // Fitted into the screen once it is shown: only then is it known which screen that is.
+    if (stored.isValid())
+        resize(stored);
+}
+
+void CWizard::showEvent(QShowEvent* event) {
+    QWizard::showEvent(event);
+    if (event->spontaneous())
         return;
-    // Remembered on a larger screen, the window still fits on this one.
+    fitting_ = true;
+    FitIntoScreen();
+}
+
+void CWizard::moveEvent(QMoveEvent* event) {
+    QWizard::moveEvent(event);
+    // Some window systems frame a window only after it shows, and then tell where it went.
+    if (fitting_)
+        FitIntoScreen();
+    if (event->spontaneous())
+        fitting_ = false;
+}
+
+void CWizard::FitIntoScreen() {
     const QScreen* shownOn = screen();
-    resize(shownOn ? stored.boundedTo(shownOn->availableSize()) : stored);
+    if (!shownOn)
+        return;
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (!frame.isNull())
+        fitting_ = false; // this is the frame it keeps
+    // A size remembered on a larger screen, or at a smaller scale, frame and all within the
+    // room the screen leaves to windows.
+    const QRect room = shownOn->availableGeometry();
+    const QSize fitted = size().boundedTo(room.size().shrunkBy(frame));
+    if (fitted != size()) {
+        const bool wasFitting = std::exchange(fitting_, true);
+        resize(fitted);
+        fitting_ = wasFitting;
+    }
+    // Where the window system put the larger window, the smaller one may still stick out.
+    const QRect outer = frameGeometry();
+    const QPoint inside(std::clamp(outer.left(), room.left(),
+                                   std::max(room.left(), room.right() - outer.width() + 1)),
+                        std::clamp(outer.top(), room.top(),
+                                   std::max(room.top(), room.bottom() - outer.height() + 1)));
+    if (inside != outer.topLeft())
+        move(inside);
 }
 
 void CWizard::resizeEvent(QResizeEvent* event) {
     QWizard::resizeEvent(event);
-    // Sizes the window system gives before the window is shown are no choice of the user's.
-    if (isVisible())
+    // Sizes the window system gives before the window is shown and framed are no choice of the
+    // user's.
+    if (isVisible() && !fitting_)
         QSettings().setValue(sizeKey, size());
 }
 

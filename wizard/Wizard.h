@@ -122,10 +122,13 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void OnCurrentIdChanged(int id);
     void RestoreSize();
+    void FitIntoScreen();
     void SetBusy(bool busy);
     // Once the open or load under way has worked, tells the user what it could not take.
     void ReportLoadWhenDone();
@@ -144,6 +147,9 @@ private:
     CQualityPage* qualityPage_;
     CWorkRunner* runner_;
     IDocumentWork* work_;
+    // From the first show until the window system has put its frame around the window: the
+    // size it had is fitted into the screen, and is no choice of the user's to remember.
+    bool fitting_ = false;
     // The page's controls disabled while work runs, to be enabled again after it.
     std::vector<QPointer<QWidget>> disabled_;
 };
