@@ -55,9 +55,9 @@ public:
     virtual std::wstring BrowseForFolder(QWidget* owner, const std::wstring& title,
                                          const std::wstring& start) = 0;
 
-    // Shows `folder` in the desktop's file manager. Without a desktop there is nothing to show
-    // it in, and nothing happens.
-    virtual void ShowFolder(const std::wstring& folder);
+    // Shows `folder` in the desktop's file manager: false when nothing could show it, as
+    // without a desktop, which is the default.
+    virtual bool ShowFolder(const std::wstring& folder);
 };
 
 // The dialogs in force: the last ones installed, else the terminal's.

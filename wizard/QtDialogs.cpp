@@ -145,9 +145,8 @@ std::wstring CQtDialogs::BrowseForFolder(QWidget* owner, const std::wstring& tit
     return chosen.toStdWString();
 }
 
-void CQtDialogs::ShowFolder(const std::wstring& folder) {
-    // The desktop says itself when it has no file manager; there is nothing to add here.
-    (void)QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdWString(folder)));
+bool CQtDialogs::ShowFolder(const std::wstring& folder) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdWString(folder)));
 }
 
 CQtDialogs::FolderKind CQtDialogs::KindOf(const FileFilter& filter) {

@@ -23,7 +23,7 @@ public:
     std::vector<std::wstring> BrowseForPictures(QWidget* owner) override;
     std::wstring BrowseForFolder(QWidget* owner, const std::wstring& title,
                                  const std::wstring& start) override;
-    void ShowFolder(const std::wstring& folder) override;
+    bool ShowFolder(const std::wstring& folder) override;
 
     // The kind of a file dialog, told by its first file type: packages, descriptions, and
     // pictures for anything else.

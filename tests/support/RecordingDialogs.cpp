@@ -63,8 +63,13 @@ std::wstring RecordingDialogs::BrowseForFolder(QWidget* owner, const std::wstrin
     return TakeFront(folders);
 }
 
-void RecordingDialogs::ShowFolder(const std::wstring& folder) {
+bool RecordingDialogs::ShowFolder(const std::wstring& folder) {
     foldersShown.push_back(folder);
+    if (fileManagerAnswers.empty())
+        return true;
+    const bool answer = fileManagerAnswers.front();
+    fileManagerAnswers.pop_front();
+    return answer;
 }
 
 std::vector<std::wstring> RecordingDialogs::Texts() const {

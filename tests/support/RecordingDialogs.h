@@ -45,7 +45,7 @@ public:
     std::vector<std::wstring> BrowseForPictures(QWidget* owner) override;
     std::wstring BrowseForFolder(QWidget* owner, const std::wstring& title,
                                  const std::wstring& start) override;
-    void ShowFolder(const std::wstring& folder) override;
+    bool ShowFolder(const std::wstring& folder) override;
 
     std::deque<bool> answers;
     std::vector<Shown> shown;
@@ -55,8 +55,10 @@ public:
     std::deque<std::vector<std::wstring>> pictures;
     std::deque<std::wstring> folders;
     std::vector<Browsed> browsed;
-    // The folders shown in the file manager, in order.
+    // The folders shown in the file manager, in order, and whether it could show each (it can,
+    // once the queue is empty).
     std::vector<std::wstring> foldersShown;
+    std::deque<bool> fileManagerAnswers;
 
     // The texts shown, in order, whatever their kind.
     std::vector<std::wstring> Texts() const;

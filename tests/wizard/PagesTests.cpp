@@ -812,6 +812,16 @@ void PagesTests::finishSaysWhereThePackageWentAndShowsItsFolder() {
     QVERIFY(f.dialogs.foldersShown.empty());
     f.Click(control_id::finish::showFolder);
     QCOMPARE(f.dialogs.foldersShown, std::vector<std::wstring>{f.folder / L"out"});
+    QVERIFY(f.dialogs.shown.empty());
+
+    // Without a file manager the button still says something.
+    f.dialogs.fileManagerAnswers.push_back(false);
+    f.Click(control_id::finish::showFolder);
+    QCOMPARE(f.dialogs.foldersShown.size(), std::size_t{2});
+    QCOMPARE(f.dialogs.Texts(), std::vector<std::wstring>{L"No file manager could open the "
+                                                          L"folder:\n" +
+                                                          f.folder / L"out"});
+    QCOMPARE(f.dialogs.shown.back().owner, f.wizard.currentPage());
 }
 
 // Real file dialogs, each closed from inside its own loop once its start folder is read.
