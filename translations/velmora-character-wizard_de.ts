@@ -61,6 +61,12 @@
         <source>&amp;Open Containing Folder</source>
         <translation>Enthaltenden &amp;Ordner öffnen</translation>
     </message>
+    <message>
+        <source>No file manager could open the folder:
+%1</source>
+        <translation>Kein Dateimanager konnte den Ordner öffnen:
+%1</translation>
+    </message>
 </context>
 <context>
     <name>COpenDescriptionPage</name>
