@@ -120,6 +120,13 @@ bool CWizard::IsWorking() const {
 }
 
 void CWizard::reject() {
+    // Only the save page saves. A save stopped is work the user waited for, lost; an open or a
+    // load stopped leaves the document as it was.
+    if (IsWorking() && currentId() == page_id::save &&
+        !GetDialogs().AskYesNo(
+            this, tr("Stop saving? The package has not been written yet.").toStdWString(),
+            windowTitle().toStdWString(), DefaultAnswer::No))
+        return;
     // Whoever runs the wizard may drop the document once it is closed.
     runner_->CancelAndWait();
     if (currentId() != page_id::finish && HasUnkeptChanges() &&

@@ -25,7 +25,8 @@ class IDocumentWork;
 // Saving, opening a package and loading a description run on a worker thread, one at a time.
 // Meanwhile the document belongs to the worker: the wizard's buttons and the page's controls are
 // disabled, so nothing on the window thread reads or changes it, and only the progress panel's
-// Cancel answers. Closing the window cancels the work and waits for it to stop.
+// Cancel answers. Closing the window cancels the work and waits for it to stop, a save once the
+// user agrees.
 class CWizard : public QWizard,
                 public CEnterPage::IInfo,
                 public CActionPage::IInfo,
@@ -50,7 +51,8 @@ public:
 
     // Escape, Cancel and closing the window: cancels running work and waits for it, then
     // closes, once the user agrees to lose whatever changed since the character was last
-    // opened, loaded or saved. Nothing is asked once the package is written.
+    // opened, loaded or saved. Nothing is asked once the package is written. A save under way
+    // is stopped only once the user agrees, and otherwise goes on to its end.
     void reject() override;
     // Whether closing now would lose anything: the document changed, or a field of the current
     // page holds an edit not yet stored.

@@ -372,6 +372,7 @@ void BackgroundWorkTests::closingTheWindowCancelsTheWorkAndWaitsForIt() {
     const Snapshot before = Snapshot::Of(f);
     StartWork(f, "save");
     QTRY_COMPARE(work.Reached(), std::size_t{1});
+    f.dialogs.answers.push_back(true); // stop saving
     QTest::keyClick(&f.wizard, Qt::Key_Escape);
 
     // Back from closing, the worker is gone: whoever runs the wizard may drop the document.

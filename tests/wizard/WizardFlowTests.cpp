@@ -176,7 +176,8 @@ private slots:
     void closingAsksOnlyWhenSomethingWouldBeLost();
     void discardingClosesTheWizard();
     void escapeThenEnterKeepsTheChanges();
-    void closingDuringASaveCancelsItThenAsks();
+    void closingDuringASaveAsksFirst_data();
+    void closingDuringASaveAsksFirst();
     void droppedFilesOpenAsTheirWayInWould_data();
     void droppedFilesOpenAsTheirWayInWould();
     void dropsElsewhereAreNotTaken();
@@ -625,8 +626,20 @@ void WizardFlowTests::escapeThenEnterKeepsTheChanges() {
     QVERIFY(f.document.record.character == before);
 }
 
-// The save is cancelled first, as before; what it did not write is still worth the question.
-void WizardFlowTests::closingDuringASaveCancelsItThenAsks() {
+void WizardFlowTests::closingDuringASaveAsksFirst_data() {
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<bool>("stop");
+    QTest::newRow("Escape, stopped") << "escape" << true;
+    QTest::newRow("Escape, saving goes on") << "escape" << false;
+    QTest::newRow("closed, stopped") << "close" << true;
+    QTest::newRow("closed, saving goes on") << "close" << false;
+}
+
+// A save is stopped only once the user agrees; stopped, what it did not write is still worth
+// the question. Not stopped, it goes on to its end, and the wizard with it.
+void WizardFlowTests::closingDuringASaveAsksFirst() {
+    QFETCH(QString, where);
+    QFETCH(bool, stop);
     WizardFixture f;
     UntilCancelledWork work;
     f.wizard.SetDocumentWork(work);
@@ -641,15 +654,30 @@ void WizardFlowTests::closingDuringASaveCancelsItThenAsks() {
         QVERIFY(f.Next());
     f.wizard.button(QWizard::CommitButton)->click();
     QTRY_VERIFY(work.started);
+    f.dialogs.answers = {stop, false};
 
-    CloseBy(f, "escape");
+    CloseBy(f, where);
 
-    QVERIFY(!f.wizard.IsWorking());
-    QCOMPARE(f.dialogs.Texts(),
-             std::vector<std::wstring>{L"Discard the changes to this character?"});
+    const std::wstring stopQuestion = L"Stop saving? The package has not been written yet.";
+    QVERIFY(!f.dialogs.shown.empty());
+    QCOMPARE(f.dialogs.shown[0].text, stopQuestion);
+    QCOMPARE(f.dialogs.shown[0].caption, std::wstring(L"Velmora Character Wizard"));
+    QCOMPARE(f.dialogs.shown[0].byDefault, DefaultAnswer::No);
+    QCOMPARE(f.dialogs.shown[0].owner, static_cast<QWidget*>(&f.wizard));
     QVERIFY(f.wizard.isVisible());
-    QCOMPARE(f.Current(), page_id::save);
-    QVERIFY(f.CanGoNext());
+    if (stop) {
+        QVERIFY(!f.wizard.IsWorking());
+        QCOMPARE(f.dialogs.Texts(), (std::vector<std::wstring>{
+                                        stopQuestion, L"Discard the changes to this character?"}));
+        QCOMPARE(f.Current(), page_id::save);
+        QVERIFY(f.CanGoNext());
+        return;
+    }
+    QVERIFY(f.wizard.IsWorking());
+    work.released = true;
+    QVERIFY(f.WaitForWork());
+    QCOMPARE(f.Current(), page_id::finish);
+    QCOMPARE(f.dialogs.Texts(), std::vector<std::wstring>{stopQuestion});
 }
 
 void WizardFlowTests::droppedFilesOpenAsTheirWayInWould_data() {
