@@ -294,6 +294,10 @@ Klicken Sie auf „Weiter“, um fortzufahren.</translation>
         <source>%1 is neither a character package nor a description file.</source>
         <translation>%1 ist weder ein Charakterpaket noch eine Beschreibungsdatei.</translation>
     </message>
+    <message>
+        <source>Stop saving? The package has not been written yet.</source>
+        <translation>Das Speichern abbrechen? Das Paket ist noch nicht geschrieben.</translation>
+    </message>
 </context>
 <context>
     <name>FileFilter</name>
