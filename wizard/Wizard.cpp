@@ -2,14 +2,12 @@
 
 #include "app/CharacterDocument.h"
 #include "app/Dialogs.h"
-#include "app/LoadNotice.h"
+#include "app/DocumentOperation.h"
+#include "app/DocumentWork.h"
 #include "app/MessageText.h"
-#include "app/PackageSave.h"
 #include "characters/Filesystem.h"
-#include "characters/Utf8.h"
 #include "resources/ResourcePaths.h"
 #include "wizard/ControlIds.h"
-#include "wizard/DocumentWork.h"
 #include "wizard/FinishPage.h"
 #include "wizard/PageIds.h"
 #include "wizard/ProgressPanel.h"
@@ -28,7 +26,6 @@
 #include <QWindow>
 #include <algorithm>
 #include <boost/filesystem/fstream.hpp>
-#include <exception>
 #include <utility>
 
 namespace {
@@ -335,13 +332,7 @@ std::wstring CWizard::GetPackagePath() const {
 }
 
 CWorkRunner* CWizard::StartOpenPackage(const std::wstring& packagePath) {
-    runner_->Start(
-        [work = work_, &document = document_, packagePath](const characters::WorkControl& control) {
-            work->OpenPackage(packagePath, document, control);
-            MarkUnchanged(document);
-        },
-        NotAPackageMessage());
-    ReportLoadWhenDone();
+    runner_->Start(CDocumentOperation::Open(packagePath, document_, *work_));
     return runner_;
 }
 
@@ -350,26 +341,8 @@ std::wstring CWizard::GetDescriptionPath() const {
 }
 
 CWorkRunner* CWizard::StartLoadDescription(const std::wstring& descriptionPath) {
-    runner_->Start(
-        [work = work_, &document = document_,
-         descriptionPath](const characters::WorkControl& control) {
-            work->LoadDescription(descriptionPath, document, control);
-            MarkUnchanged(document);
-        },
-        InvalidDescriptionMessage());
-    ReportLoadWhenDone();
+    runner_->Start(CDocumentOperation::LoadDescription(descriptionPath, document_, *work_));
     return runner_;
-}
-
-void CWizard::ReportLoadWhenDone() {
-    // Before the page that opened the file goes on: the user hears first what it lacks.
-    connect(
-        runner_, &CWorkRunner::Finished, this,
-        [this](bool done) {
-            if (done)
-                ReportLoad(this, document_.record);
-        },
-        Qt::SingleShotConnection);
 }
 
 int CWizard::TakeBackPage() {
@@ -474,23 +447,11 @@ void CWizard::SetDestinationFolder(const std::wstring& folder) {
 }
 
 CWorkRunner* CWizard::StartSave(const std::wstring& packagePath) {
-    if (!ConfirmLeftOut(this, document_))
+    CDocumentOperation save = CDocumentOperation::Save(packagePath, document_, *work_);
+    // Said No, or told why the save cannot start: the user stays on the page.
+    if (!save.Confirm(this))
         return nullptr;
-    try {
-        if (!ConfirmReplace(this, packagePath))
-            return nullptr;
-    } catch (const std::exception& error) {
-        // The test for an existing file failed (a folder that cannot be read, say). Exceptions
-        // must not cross the event loop, so the user hears of it here and stays on the page.
-        GetDialogs().ShowError(this, characters::FromUtf8(error.what()));
-        return nullptr;
-    }
-    runner_->Start(
-        [work = work_, &document = document_, packagePath](const characters::WorkControl& control) {
-            work->WritePackage(packagePath, std::as_const(document), control);
-            MarkUnchanged(document);
-        },
-        SaveFailedMessage());
+    runner_->Start(std::move(save));
     return runner_;
 }
 

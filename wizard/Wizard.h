@@ -132,8 +132,6 @@ private:
     void RestoreSize();
     void FitIntoScreen();
     void SetBusy(bool busy);
-    // Once the open or load under way has worked, tells the user what it could not take.
-    void ReportLoadWhenDone();
 
     // The pages belong to the wizard window, which deletes them with itself.
     CWelcomePage* welcomePage_;

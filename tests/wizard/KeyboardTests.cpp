@@ -1,8 +1,8 @@
 // The wizard without a mouse: Alt and a letter reach every field label and button, and each page
 // hands the focus to what a person would type into first.
-#include "app/PackageOpen.h"
+#include "app/DocumentOperation.h"
+#include "app/DocumentWork.h"
 #include "wizard/ControlIds.h"
-#include "wizard/DocumentWork.h"
 #include "wizard/Mnemonics.h"
 #include "wizard/PageIds.h"
 #include "wizard/WizardFixture.h"
@@ -185,7 +185,8 @@ void KeyboardTests::altAndALetterWithoutItsControlDoesNothing() {
     QFETCH(bool, shift);
     WizardFixture f;
     if (opened) {
-        QVERIFY(OpenPackage(f.Package(L"in/ann.vmcharacter"), f.document, nullptr));
+        QVERIFY(CDocumentOperation::Open(f.Package(L"in/ann.vmcharacter"), f.document)
+                    .Perform(nullptr));
         f.wizard.StartOnDetailsPage();
         f.Start();
         QApplication::setActiveWindow(&f.wizard);

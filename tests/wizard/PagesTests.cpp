@@ -1,7 +1,7 @@
 // The rules inside the pages: character details, image quality, save, the exterior pages'
 // title, and the windowed dialogs.
+#include "app/DocumentOperation.h"
 #include "app/LoadNotice.h"
-#include "app/PackageOpen.h"
 #include "characters/Filesystem.h"
 #include "controls/AvatarControl.h"
 #include "support/PictureMaking.h"
@@ -532,7 +532,7 @@ void PagesTests::saveWritesAPackageThatOpensAgain() {
     QCOMPARE(testing_support::ListEntries(package),
              (std::vector<std::string>{"robo.png", "walk.jpg", "sit.jpg", "description.txt"}));
     CCharacterDocument reopened;
-    QVERIFY(OpenPackage(package, reopened, nullptr));
+    QVERIFY(CDocumentOperation::Open(package, reopened).Perform(nullptr));
     const characters::CCharacter& character = reopened.record.character;
     QCOMPARE(character.name, std::wstring(L"Robo"));
     QCOMPARE(character.keywords, std::wstring(L"metal, shiny"));
@@ -550,9 +550,14 @@ void PagesTests::saveFailureSaysWhichFileAndWhy_data() {
                                      << "\"walk.png\": not a picture";
     QTest::newRow("pose damaged") << "damaged"
                                   << "\"walk.png\": damaged picture (it ends early)";
+    // Caught before the work starts, by the test for a package to replace.
+    QTest::newRow("package a link to itself")
+        << "loop"
+        << "\"Robo.vmcharacter\": Too many levels of symbolic links";
 }
 
-// Pictures can change on the disk after they were chosen; the save then says which one failed.
+// Pictures can change on the disk after they were chosen, the package's path too; the save then
+// says which file failed, in the same words whenever it fails.
 void PagesTests::saveFailureSaysWhichFileAndWhy() {
     QFETCH(QString, fault);
     QFETCH(QString, cause);
@@ -570,6 +575,9 @@ void PagesTests::saveFailureSaysWhichFileAndWhy() {
         boost::filesystem::remove(characters::ToPath(pose));
     else if (fault == "text")
         f.folder.WriteFile(L"art/walk.png", "no picture at all");
+    else if (fault == "loop")
+        boost::filesystem::create_symlink("Robo.vmcharacter",
+                                          f.folder.Path() / "out/Robo.vmcharacter");
     else
         f.folder.WriteFile(L"art/walk.png", whole.substr(0, whole.size() / 2));
     QVERIFY(!f.Next());

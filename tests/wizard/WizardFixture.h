@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/CharacterDocument.h"
+#include "app/DocumentWork.h"
 #include "support/PrivateSettings.h"
 #include "support/RecordingDialogs.h"
 #include "support/ScratchFolder.h"
-#include "wizard/DocumentWork.h"
 #include "wizard/Wizard.h"
 
 #include <QAbstractButton>

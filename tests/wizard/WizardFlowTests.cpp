@@ -1,6 +1,7 @@
 // The ways through the wizard: which pages each way in visits, where Back leads from every
 // page, and when Back, Next and Finish can be pressed.
-#include "app/PackageOpen.h"
+#include "app/DocumentOperation.h"
+#include "app/DocumentWork.h"
 #include "characters/Filesystem.h"
 #include "characters/ZipWriter.h"
 #include "controls/ListEdit.h"
@@ -8,7 +9,6 @@
 #include "support/Drops.h"
 #include "support/PythonZip.h"
 #include "wizard/ControlIds.h"
-#include "wizard/DocumentWork.h"
 #include "wizard/PageIds.h"
 #include "wizard/QtDialogs.h"
 #include "wizard/WizardFixture.h"
@@ -214,7 +214,7 @@ void WizardFlowTests::eachWayInVisitsItsPagesAndWritesThePackage() {
     const std::wstring out = f.folder / L"out";
     boost::filesystem::create_directories(out);
     if (way == "command line") {
-        QVERIFY(OpenPackage(package, f.document, nullptr));
+        QVERIFY(CDocumentOperation::Open(package, f.document).Perform(nullptr));
         f.wizard.StartOnDetailsPage();
     }
     std::wstring written;
@@ -348,7 +348,8 @@ void WizardFlowTests::backFromDetailsReturnsToThePageThatLedThere() {
 
 void WizardFlowTests::startedOnAPackageThereIsNoWayBackFromDetails() {
     WizardFixture f;
-    QVERIFY(OpenPackage(f.Package(L"in/ann.vmcharacter"), f.document, nullptr));
+    QVERIFY(
+        CDocumentOperation::Open(f.Package(L"in/ann.vmcharacter"), f.document).Perform(nullptr));
     f.wizard.StartOnDetailsPage();
     f.Start();
 
