@@ -42,7 +42,8 @@ public:
     // line per item, for scripts to read, and leaves the summary out.
     virtual void ShowWarnings(QWidget* owner, const std::wstring& summary,
                               const std::vector<std::wstring>& items) = 0;
-    // A question answered Yes (true) or No (false), under its own caption.
+    // A question answered Yes (true) or No (false), under its own caption; taken for granted, it
+    // gives `byDefault`. Escape, or nobody there to answer, gives No.
     virtual bool AskYesNo(QWidget* owner, const std::wstring& text, const std::wstring& caption,
                           DefaultAnswer byDefault) = 0;
 
