@@ -24,12 +24,15 @@ void CConsoleDialogs::ShowWarnings(QWidget*, const std::wstring&,
     (void)std::fflush(out);
 }
 
-bool CConsoleDialogs::AskYesNo(QWidget*, const std::wstring& text, const std::wstring&) {
+bool CConsoleDialogs::AskYesNo(QWidget*, const std::wstring& text, const std::wstring&,
+                               DefaultAnswer byDefault) {
     std::FILE* in = input_ ? input_ : stdin;
     std::FILE* out = output_ ? output_ : stderr;
     const bool interactive = interactive_ >= 0 ? interactive_ == 1 : ::isatty(::fileno(in)) == 1;
+    const bool yesByDefault = byDefault == DefaultAnswer::Yes;
 
-    (void)std::fprintf(out, "%s [y/N] ", characters::ToUtf8(text).c_str());
+    (void)std::fprintf(out, "%s %s ", characters::ToUtf8(text).c_str(),
+                       yesByDefault ? "[Y/n]" : "[y/N]");
     if (!interactive) {
         (void)std::fprintf(out, "n (no terminal to answer on)\n");
         (void)std::fflush(out);
@@ -38,10 +41,14 @@ bool CConsoleDialogs::AskYesNo(QWidget*, const std::wstring& text, const std::ws
     (void)std::fflush(out);
 
     std::string answer;
-    for (int c = std::fgetc(in); c != EOF && c != '\n'; c = std::fgetc(in)) {
+    int c = std::fgetc(in);
+    for (; c != EOF && c != '\n'; c = std::fgetc(in)) {
         if (!std::isspace(c))
             answer += static_cast<char>(std::tolower(c));
     }
+    // Input that ends before the line does is nobody's answer.
+    if (answer.empty())
+        return c == '\n' && yesByDefault;
     return answer == "y" || answer == "yes";
 }
 

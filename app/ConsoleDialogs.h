@@ -5,7 +5,9 @@
 #include <cstdio>
 
 // Messages for a run without windows: texts go to standard error, and a question is asked on
-// the terminal when there is one. Without a terminal nobody can say Yes, so the answer is No.
+// the terminal when there is one: an empty line gives the question's default, shown in capitals
+// ("[y/N]"). Without a terminal, or at the end of the input, nobody can say Yes, so the answer is
+// No.
 // Nothing is chosen from a terminal: every browse comes back empty, as if cancelled.
 class CConsoleDialogs : public IDialogs {
 public:
@@ -16,7 +18,8 @@ public:
     void ShowError(QWidget* owner, const std::wstring& text) override;
     void ShowWarnings(QWidget* owner, const std::wstring& summary,
                       const std::vector<std::wstring>& items) override;
-    bool AskYesNo(QWidget* owner, const std::wstring& text, const std::wstring& caption) override;
+    bool AskYesNo(QWidget* owner, const std::wstring& text, const std::wstring& caption,
+                  DefaultAnswer byDefault) override;
     std::wstring BrowseForFile(QWidget* owner, const FileFilter& filter) override;
     std::vector<std::wstring> BrowseForPictures(QWidget* owner) override;
     std::wstring BrowseForFolder(QWidget* owner, const std::wstring& title,

@@ -1,9 +1,6 @@
 #include "app/DescriptionLoad.h"
 
 #include "app/CharacterDocument.h"
-#include "app/Dialogs.h"
-#include "app/LoadNotice.h"
-#include "app/MessageText.h"
 #include "characters/CancelFlag.h"
 #include "characters/Description.h"
 #include "characters/FileFailure.h"
@@ -68,17 +65,4 @@ void LoadDescriptionFile(const std::wstring& descriptionPath, CCharacterDocument
     // The last moment a cancel can leave the document as it was.
     characters::ThrowIfCancelled(control.cancel);
     document.record.Swap(loaded);
-}
-
-bool LoadDescription(const std::wstring& descriptionPath, CCharacterDocument& document,
-                     QWidget* owner) {
-    try {
-        LoadDescriptionFile(descriptionPath, document);
-    } catch (...) {
-        GetDialogs().ShowError(owner,
-                               WithCause(InvalidDescriptionMessage(), std::current_exception()));
-        return false;
-    }
-    ReportLoad(owner, document.record);
-    return true;
 }

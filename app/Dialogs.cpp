@@ -23,7 +23,9 @@ FileFilter PictureFilter() {
     };
 }
 
-void IDialogs::ShowFolder(const std::wstring&) {}
+bool IDialogs::ShowFolder(const std::wstring&) {
+    return false;
+}
 
 IDialogs& GetDialogs() {
     static CConsoleDialogs console;

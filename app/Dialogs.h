@@ -22,6 +22,10 @@ FileType AnyFileType();
 // the one selected when the dialog opens. Made on each call, in the language of the moment.
 FileFilter PictureFilter();
 
+// The answer a question gives when the user only confirms it (Enter, or an empty line on the
+// terminal). A question whose Yes throws something away defaults to No.
+enum class DefaultAnswer { No, Yes };
+
 // The one way the application talks to the user outside its pages: the wizard answers with
 // message boxes and file dialogs, build mode with the terminal, tests with a recorder. The
 // character library never shows anything; only the operations that own a user-facing message
@@ -38,9 +42,10 @@ public:
     // line per item, for scripts to read, and leaves the summary out.
     virtual void ShowWarnings(QWidget* owner, const std::wstring& summary,
                               const std::vector<std::wstring>& items) = 0;
-    // A question answered Yes (true) or No (false), under its own caption.
-    virtual bool AskYesNo(QWidget* owner, const std::wstring& text,
-                          const std::wstring& caption) = 0;
+    // A question answered Yes (true) or No (false), under its own caption; taken for granted, it
+    // gives `byDefault`. Escape, or nobody there to answer, gives No.
+    virtual bool AskYesNo(QWidget* owner, const std::wstring& text, const std::wstring& caption,
+                          DefaultAnswer byDefault) = 0;
 
     // One existing file chosen with `filter`; empty when the user cancels.
     virtual std::wstring BrowseForFile(QWidget* owner, const FileFilter& filter) = 0;
@@ -51,9 +56,9 @@ public:
     virtual std::wstring BrowseForFolder(QWidget* owner, const std::wstring& title,
                                          const std::wstring& start) = 0;
 
-    // Shows `folder` in the desktop's file manager. Without a desktop there is nothing to show
-    // it in, and nothing happens.
-    virtual void ShowFolder(const std::wstring& folder);
+    // Shows `folder` in the desktop's file manager: false when nothing could show it, as
+    // without a desktop, which is the default.
+    virtual bool ShowFolder(const std::wstring& folder);
 };
 
 // The dialogs in force: the last ones installed, else the terminal's.

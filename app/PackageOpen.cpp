@@ -1,11 +1,7 @@
 #include "app/PackageOpen.h"
 
 #include "app/CharacterDocument.h"
-#include "app/Dialogs.h"
-#include "app/LoadNotice.h"
-#include "app/MessageText.h"
 #include "app/PackageRefusal.h"
-#include "app/WaitCursor.h"
 #include "characters/CancelFlag.h"
 #include "characters/Cancelled.h"
 #include "characters/Description.h"
@@ -208,20 +204,4 @@ void LoadPackageContents(const std::wstring& packagePath, CCharacterDocument& do
         throw;
     }
     RemoveEarlierPackages(workingFolder, unpacked);
-}
-
-bool OpenPackage(const std::wstring& packagePath, CCharacterDocument& document, QWidget* owner,
-                 bool report) {
-    CWaitCursor waitCursor;
-    try {
-        LoadPackageContents(packagePath, document);
-        waitCursor.Restore();
-        if (report)
-            ReportLoad(owner, document.record);
-        return true;
-    } catch (...) {
-        waitCursor.Restore();
-        GetDialogs().ShowError(owner, WithCause(NotAPackageMessage(), std::current_exception()));
-        return false;
-    }
 }

@@ -5,7 +5,6 @@
 #include <string>
 
 class CCharacterDocument;
-class QWidget;
 
 // Unpacks the package into a fresh folder inside the document's working folder and makes its
 // character the document's. Every picture the package holds stays in the character, those it
@@ -16,17 +15,10 @@ class QWidget;
 // itself is a characters::CFileFailure naming it, around the system's error when it cannot be
 // read, or else a CPackageRefusal saying why it is no package; a description.txt that cannot be
 // read names itself. After a successful open the files of earlier packages are removed, so
-// nothing of one package is ever taken for part of
-// another.
+// nothing of one package is ever taken for part of another.
 //
 // May run on a worker thread while nothing else touches the document. `control` may cancel the
 // open (CCancelled is thrown and the document is as it was) and reports one step per entry.
+// The open for the user, with what it tells, is CDocumentOperation::Open.
 void LoadPackageContents(const std::wstring& packagePath, CCharacterDocument& document,
                          const characters::WorkControl& control = {});
-
-// The same for the user: any failure is reported as one fixed message, with the file at fault
-// and why on a second line, and gives false. What the package could not give as it was is told
-// in one notice (ReportLoad), unless `report` is false: a caller whose window is not shown yet
-// tells it once it is, so that the notice belongs to it.
-bool OpenPackage(const std::wstring& packagePath, CCharacterDocument& document, QWidget* owner,
-                 bool report = true);

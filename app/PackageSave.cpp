@@ -3,7 +3,6 @@
 #include "app/CharacterDocument.h"
 #include "app/Dialogs.h"
 #include "app/MessageText.h"
-#include "app/WaitCursor.h"
 #include "characters/CancelFlag.h"
 #include "characters/Description.h"
 #include "characters/FileFailure.h"
@@ -413,26 +412,14 @@ bool ConfirmLeftOut(QWidget* owner, const CCharacterDocument& document) {
         Translated(QT_TRANSLATE_NOOP("PackageSave", "Save the package without them?"));
     return GetDialogs().AskYesNo(
         owner, question.toStdWString(),
-        Translated(QT_TRANSLATE_NOOP("PackageSave", "Leave Out Poses")).toStdWString());
+        Translated(QT_TRANSLATE_NOOP("PackageSave", "Leave Out Poses")).toStdWString(),
+        DefaultAnswer::No);
 }
 
 bool ConfirmReplace(QWidget* owner, const std::wstring& packagePath) {
-    return !fs::is_regular_file(fs::status(characters::ToPath(packagePath))) ||
-           GetDialogs().AskYesNo(owner, ReplaceFileQuestion(packagePath), ReplaceFileCaption());
-}
-
-bool SavePackage(QWidget* owner, const std::wstring& packagePath,
-                 const CCharacterDocument& document) {
-    if (!ConfirmLeftOut(owner, document) || !ConfirmReplace(owner, packagePath))
-        return false;
-
-    CWaitCursor waitCursor;
-    try {
-        WritePackage(packagePath, document);
-        return true;
-    } catch (...) {
-        waitCursor.Restore();
-        GetDialogs().ShowError(owner, WithCause(SaveFailedMessage(), std::current_exception()));
-        return false;
-    }
+    const bool exists = characters::NamingFile(packagePath, [&] {
+        return fs::is_regular_file(fs::status(characters::ToPath(packagePath)));
+    });
+    return !exists || GetDialogs().AskYesNo(owner, ReplaceFileQuestion(packagePath),
+                                            ReplaceFileCaption(), DefaultAnswer::No);
 }

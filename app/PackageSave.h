@@ -43,15 +43,10 @@ void WritePackage(const std::wstring& packagePath, const CCharacterDocument& doc
 bool ConfirmLeftOut(QWidget* owner, const CCharacterDocument& document);
 
 // Asks before replacing a file that exists at `packagePath`: true when the save may go ahead.
-// A failure of the existence test itself (other than a missing file) is not caught.
+// A failure of the existence test itself (other than a missing file) is thrown as a
+// characters::CFileFailure naming the package. The whole save for the user, questions and all,
+// is CDocumentOperation::Save.
 bool ConfirmReplace(QWidget* owner, const std::wstring& packagePath);
-
-// The same for the user: asks before leaving poses out and before replacing an existing file,
-// shows the busy cursor, and reports a failure as one fixed message, with its cause on a second
-// line. True when the package was written. A failure of the existence test itself (other than a
-// missing file) is not caught.
-bool SavePackage(QWidget* owner, const std::wstring& packagePath,
-                 const CCharacterDocument& document);
 
 // How saving flushes a file or folder to the disk: ::fsync, unless a test puts a failing or
 // recording stand-in in its place. Returns the one replaced; nullptr puts ::fsync back.

@@ -1,14 +1,11 @@
 #include "app/CharacterDocument.h"
 #include "app/CommandLine.h"
-#include "app/DescriptionLoad.h"
 #include "app/Dialogs.h"
+#include "app/DocumentOperation.h"
 #include "app/InterruptCancel.h"
 #include "app/LoadNotice.h"
-#include "app/MessageText.h"
-#include "app/PackageOpen.h"
-#include "app/PackageSave.h"
 #include "app/TerminalProgress.h"
-#include "characters/Cancelled.h"
+#include "app/WaitCursor.h"
 #include "characters/Filesystem.h"
 #include "characters/Utf8.h"
 #include "resources/ResourcePaths.h"
@@ -58,7 +55,7 @@ int BuildPackage(const std::wstring& description, const std::wstring& package,
 
     CCharacterDocument document;
     document.exportSettings = settings;
-    if (!LoadDescription(descriptionPath, document, nullptr))
+    if (!CDocumentOperation::LoadDescription(descriptionPath, document).Perform(nullptr))
         return 1;
     // The warnings are out already; what a script asked to be strict about fails before anything
     // is written.
@@ -66,28 +63,20 @@ int BuildPackage(const std::wstring& description, const std::wstring& package,
         GetDialogs().ShowError(nullptr, L"not built: --strict turns the warnings into a failure");
         return 1;
     }
-    // Until the question is answered nothing is written, so an interrupt may end the process
+    CDocumentOperation save = CDocumentOperation::Save(packagePath, document);
+    // Until the questions are answered nothing is written, so an interrupt may end the process
     // at once; from here on it cancels the save instead.
-    if (!ConfirmReplace(nullptr, packagePath))
+    if (!save.Confirm(nullptr))
         return 1;
     CInterruptCancel interrupts;
     CTerminalProgress progress;
-    bool saved = false;
-    std::exception_ptr failure;
-    try {
-        WritePackage(packagePath, document, {.cancel = &interrupts.Flag(), .progress = &progress});
-        saved = true;
-    } catch (const characters::CCancelled&) {
-        // Only a signal cancels; it ends the process below.
-    } catch (...) {
-        // Every failure gets the one fixed message and its cause, once the progress line is gone.
-        failure = std::current_exception();
-    }
+    save.Run({.cancel = &interrupts.Flag(), .progress = &progress});
     progress.Clear();
+    // Only a signal cancels, and the process ends by it here.
     interrupts.EndIfInterrupted();
-    if (!saved)
-        GetDialogs().ShowError(nullptr, WithCause(SaveFailedMessage(), failure));
-    return saved ? 0 : 1;
+    // A failure is told once the progress line is gone.
+    save.Report(nullptr);
+    return save.GetOutcome() == CDocumentOperation::Outcome::Done ? 0 : 1;
 }
 
 // Whether a window can be shown at all. On an X11 or Wayland system without a display Qt would
@@ -208,12 +197,20 @@ int ShowWizard(char* program, const std::wstring* package, const std::wstring& p
         wizard.Runner().Abandon();
         QCoreApplication::exit(1);
     });
+    CDocumentOperation open = CDocumentOperation::Open(packagePath, document);
     if (package) {
-        if (!OpenPackage(packagePath, document, nullptr, false))
+        {
+            const CWaitCursor waitCursor;
+            open.Run({});
+        }
+        if (open.GetOutcome() != CDocumentOperation::Outcome::Done) {
+            open.Report(nullptr);
             return 1;
+        }
         wizard.StartOnDetailsPage();
-        // Told over the window, once it shows, rather than alone on an empty screen before it.
-        QTimer::singleShot(0, &wizard, [&] { ReportLoad(&wizard, document.record); });
+        // What it could not take is told over the window, once it shows, rather than alone on an
+        // empty screen before it.
+        QTimer::singleShot(0, &wizard, [&] { open.Report(&wizard); });
     }
     wizard.exec();
     return 0;
@@ -230,7 +227,7 @@ int RunWizard(char* program, const std::wstring* package) {
         // Nothing can be shown, but a package that does not open is still worth saying so.
         if (package) {
             CCharacterDocument document;
-            if (!OpenPackage(packagePath, document, nullptr))
+            if (!CDocumentOperation::Open(packagePath, document).Perform(nullptr))
                 return 1;
         }
         throw std::runtime_error("no display to show the wizard on");

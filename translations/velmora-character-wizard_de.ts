@@ -61,6 +61,12 @@
         <source>&amp;Open Containing Folder</source>
         <translation>Enthaltenden &amp;Ordner öffnen</translation>
     </message>
+    <message>
+        <source>No file manager could open the folder:
+%1</source>
+        <translation>Kein Dateimanager konnte den Ordner öffnen:
+%1</translation>
+    </message>
 </context>
 <context>
     <name>COpenDescriptionPage</name>
@@ -287,6 +293,10 @@ Klicken Sie auf „Weiter“, um fortzufahren.</translation>
     <message>
         <source>%1 is neither a character package nor a description file.</source>
         <translation>%1 ist weder ein Charakterpaket noch eine Beschreibungsdatei.</translation>
+    </message>
+    <message>
+        <source>Stop saving? The package has not been written yet.</source>
+        <translation>Das Speichern abbrechen? Das Paket ist noch nicht geschrieben.</translation>
     </message>
 </context>
 <context>

@@ -5,6 +5,7 @@
 #include "wizard/DialogUnits.h"
 #include "wizard/PageIds.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -46,5 +47,9 @@ void CFinishPage::initializePage() {
 
 void CFinishPage::ShowFolder() {
     const QFileInfo package(QString::fromStdWString(info_.GetSavedPackagePath()));
-    GetDialogs().ShowFolder(package.absolutePath().toStdWString());
+    const QString folder = package.absolutePath();
+    if (!GetDialogs().ShowFolder(folder.toStdWString()))
+        GetDialogs().ShowError(this, tr("No file manager could open the folder:\n%1")
+                                         .arg(QDir::toNativeSeparators(folder))
+                                         .toStdWString());
 }

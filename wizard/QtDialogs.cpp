@@ -114,10 +114,13 @@ void CQtDialogs::ShowWarnings(QWidget* owner, const std::wstring& summary,
     box.exec();
 }
 
-bool CQtDialogs::AskYesNo(QWidget* owner, const std::wstring& text, const std::wstring& caption) {
+bool CQtDialogs::AskYesNo(QWidget* owner, const std::wstring& text, const std::wstring& caption,
+                          DefaultAnswer byDefault) {
     QMessageBox box(QMessageBox::Question, QString::fromStdWString(caption),
                     QString::fromStdWString(text), QMessageBox::Yes | QMessageBox::No, owner);
-    box.setDefaultButton(QMessageBox::Yes);
+    box.setDefaultButton(byDefault == DefaultAnswer::Yes ? QMessageBox::Yes : QMessageBox::No);
+    // Escape takes nothing away, whatever Enter does.
+    box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -142,9 +145,8 @@ std::wstring CQtDialogs::BrowseForFolder(QWidget* owner, const std::wstring& tit
     return chosen.toStdWString();
 }
 
-void CQtDialogs::ShowFolder(const std::wstring& folder) {
-    // The desktop says itself when it has no file manager; there is nothing to add here.
-    (void)QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdWString(folder)));
+bool CQtDialogs::ShowFolder(const std::wstring& folder) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdWString(folder)));
 }
 
 CQtDialogs::FolderKind CQtDialogs::KindOf(const FileFilter& filter) {

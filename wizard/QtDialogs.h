@@ -17,12 +17,13 @@ public:
     // message's details.
     void ShowWarnings(QWidget* owner, const std::wstring& summary,
                       const std::vector<std::wstring>& items) override;
-    bool AskYesNo(QWidget* owner, const std::wstring& text, const std::wstring& caption) override;
+    bool AskYesNo(QWidget* owner, const std::wstring& text, const std::wstring& caption,
+                  DefaultAnswer byDefault) override;
     std::wstring BrowseForFile(QWidget* owner, const FileFilter& filter) override;
     std::vector<std::wstring> BrowseForPictures(QWidget* owner) override;
     std::wstring BrowseForFolder(QWidget* owner, const std::wstring& title,
                                  const std::wstring& start) override;
-    void ShowFolder(const std::wstring& folder) override;
+    bool ShowFolder(const std::wstring& folder) override;
 
     // The kind of a file dialog, told by its first file type: packages, descriptions, and
     // pictures for anything else.

@@ -2,17 +2,16 @@
 
 #include "app/CharacterDocument.h"
 #include "app/Dialogs.h"
-#include "app/LoadNotice.h"
+#include "app/DocumentOperation.h"
+#include "app/DocumentWork.h"
 #include "app/MessageText.h"
-#include "app/PackageSave.h"
 #include "characters/Filesystem.h"
-#include "characters/Utf8.h"
 #include "resources/ResourcePaths.h"
 #include "wizard/ControlIds.h"
-#include "wizard/DocumentWork.h"
 #include "wizard/FinishPage.h"
 #include "wizard/PageIds.h"
 #include "wizard/ProgressPanel.h"
+#include "wizard/UnclaimedMnemonics.h"
 #include "wizard/WelcomePage.h"
 #include "wizard/WorkRunner.h"
 
@@ -24,8 +23,9 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSettings>
+#include <QWindow>
+#include <algorithm>
 #include <boost/filesystem/fstream.hpp>
-#include <exception>
 #include <utility>
 
 namespace {
@@ -85,6 +85,7 @@ CWizard::CWizard(CCharacterDocument& document, QWidget* parent)
     setPage(page_id::save, savePage_);
     setPage(page_id::finish, finishPage_);
     setStartId(page_id::welcome);
+    new CUnclaimedMnemonics(*this);
     // Saving is final, yet the button that saves still reads as the way on.
     savePage_->setButtonText(QWizard::CommitButton, buttonText(QWizard::NextButton));
 
@@ -116,11 +117,18 @@ bool CWizard::IsWorking() const {
 }
 
 void CWizard::reject() {
+    // Only the save page saves. A save stopped is work the user waited for, lost; an open or a
+    // load stopped leaves the document as it was.
+    if (IsWorking() && currentId() == page_id::save &&
+        !GetDialogs().AskYesNo(
+            this, tr("Stop saving? The package has not been written yet.").toStdWString(),
+            windowTitle().toStdWString(), DefaultAnswer::No))
+        return;
     // Whoever runs the wizard may drop the document once it is closed.
     runner_->CancelAndWait();
     if (currentId() != page_id::finish && HasUnkeptChanges() &&
         !GetDialogs().AskYesNo(this, tr("Discard the changes to this character?").toStdWString(),
-                               windowTitle().toStdWString()))
+                               windowTitle().toStdWString(), DefaultAnswer::No))
         return;
     QWizard::reject();
 }
@@ -206,17 +214,59 @@ bool CWizard::eventFilter(QObject* watched, QEvent* event) {
 
 void CWizard::RestoreSize() {
     const QSize stored = QSettings().value(sizeKey).toSize();
-    if (!stored.isValid())
+    // Fitted into the screen once it is shown: only then is it known which screen that is.
+    if (stored.isValid())
+        resize(stored);
+}
+
+void CWizard::showEvent(QShowEvent* event) {
+    QWizard::showEvent(event);
+    if (event->spontaneous())
         return;
-    // Remembered on a larger screen, the window still fits on this one.
+    fitting_ = true;
+    FitIntoScreen();
+}
+
+void CWizard::moveEvent(QMoveEvent* event) {
+    QWizard::moveEvent(event);
+    // Some window systems frame a window only after it shows, and then tell where it went.
+    if (fitting_)
+        FitIntoScreen();
+    if (event->spontaneous())
+        fitting_ = false;
+}
+
+void CWizard::FitIntoScreen() {
     const QScreen* shownOn = screen();
-    resize(shownOn ? stored.boundedTo(shownOn->availableSize()) : stored);
+    if (!shownOn)
+        return;
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (!frame.isNull())
+        fitting_ = false; // this is the frame it keeps
+    // A size remembered on a larger screen, or at a smaller scale, frame and all within the
+    // room the screen leaves to windows.
+    const QRect room = shownOn->availableGeometry();
+    const QSize fitted = size().boundedTo(room.size().shrunkBy(frame));
+    if (fitted != size()) {
+        const bool wasFitting = std::exchange(fitting_, true);
+        resize(fitted);
+        fitting_ = wasFitting;
+    }
+    // Where the window system put the larger window, the smaller one may still stick out.
+    const QRect outer = frameGeometry();
+    const QPoint inside(std::clamp(outer.left(), room.left(),
+                                   std::max(room.left(), room.right() - outer.width() + 1)),
+                        std::clamp(outer.top(), room.top(),
+                                   std::max(room.top(), room.bottom() - outer.height() + 1)));
+    if (inside != outer.topLeft())
+        move(inside);
 }
 
 void CWizard::resizeEvent(QResizeEvent* event) {
     QWizard::resizeEvent(event);
-    // Sizes the window system gives before the window is shown are no choice of the user's.
-    if (isVisible())
+    // Sizes the window system gives before the window is shown and framed are no choice of the
+    // user's.
+    if (isVisible() && !fitting_)
         QSettings().setValue(sizeKey, size());
 }
 
@@ -282,13 +332,7 @@ std::wstring CWizard::GetPackagePath() const {
 }
 
 CWorkRunner* CWizard::StartOpenPackage(const std::wstring& packagePath) {
-    runner_->Start(
-        [work = work_, &document = document_, packagePath](const characters::WorkControl& control) {
-            work->OpenPackage(packagePath, document, control);
-            MarkUnchanged(document);
-        },
-        NotAPackageMessage());
-    ReportLoadWhenDone();
+    runner_->Start(CDocumentOperation::Open(packagePath, document_, *work_));
     return runner_;
 }
 
@@ -297,26 +341,8 @@ std::wstring CWizard::GetDescriptionPath() const {
 }
 
 CWorkRunner* CWizard::StartLoadDescription(const std::wstring& descriptionPath) {
-    runner_->Start(
-        [work = work_, &document = document_,
-         descriptionPath](const characters::WorkControl& control) {
-            work->LoadDescription(descriptionPath, document, control);
-            MarkUnchanged(document);
-        },
-        InvalidDescriptionMessage());
-    ReportLoadWhenDone();
+    runner_->Start(CDocumentOperation::LoadDescription(descriptionPath, document_, *work_));
     return runner_;
-}
-
-void CWizard::ReportLoadWhenDone() {
-    // Before the page that opened the file goes on: the user hears first what it lacks.
-    connect(
-        runner_, &CWorkRunner::Finished, this,
-        [this](bool done) {
-            if (done)
-                ReportLoad(this, document_.record);
-        },
-        Qt::SingleShotConnection);
 }
 
 int CWizard::TakeBackPage() {
@@ -421,23 +447,11 @@ void CWizard::SetDestinationFolder(const std::wstring& folder) {
 }
 
 CWorkRunner* CWizard::StartSave(const std::wstring& packagePath) {
-    if (!ConfirmLeftOut(this, document_))
+    CDocumentOperation save = CDocumentOperation::Save(packagePath, document_, *work_);
+    // Said No, or told why the save cannot start: the user stays on the page.
+    if (!save.Confirm(this))
         return nullptr;
-    try {
-        if (!ConfirmReplace(this, packagePath))
-            return nullptr;
-    } catch (const std::exception& error) {
-        // The test for an existing file failed (a folder that cannot be read, say). Exceptions
-        // must not cross the event loop, so the user hears of it here and stays on the page.
-        GetDialogs().ShowError(this, characters::FromUtf8(error.what()));
-        return nullptr;
-    }
-    runner_->Start(
-        [work = work_, &document = document_, packagePath](const characters::WorkControl& control) {
-            work->WritePackage(packagePath, std::as_const(document), control);
-            MarkUnchanged(document);
-        },
-        SaveFailedMessage());
+    runner_->Start(std::move(save));
     return runner_;
 }
 

@@ -25,7 +25,8 @@ class IDocumentWork;
 // Saving, opening a package and loading a description run on a worker thread, one at a time.
 // Meanwhile the document belongs to the worker: the wizard's buttons and the page's controls are
 // disabled, so nothing on the window thread reads or changes it, and only the progress panel's
-// Cancel answers. Closing the window cancels the work and waits for it to stop.
+// Cancel answers. Closing the window cancels the work and waits for it to stop, a save once the
+// user agrees.
 class CWizard : public QWizard,
                 public CEnterPage::IInfo,
                 public CActionPage::IInfo,
@@ -50,7 +51,8 @@ public:
 
     // Escape, Cancel and closing the window: cancels running work and waits for it, then
     // closes, once the user agrees to lose whatever changed since the character was last
-    // opened, loaded or saved. Nothing is asked once the package is written.
+    // opened, loaded or saved. Nothing is asked once the package is written. A save under way
+    // is stopped only once the user agrees, and otherwise goes on to its end.
     void reject() override;
     // Whether closing now would lose anything: the document changed, or a field of the current
     // page holds an edit not yet stored.
@@ -122,13 +124,14 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void OnCurrentIdChanged(int id);
     void RestoreSize();
+    void FitIntoScreen();
     void SetBusy(bool busy);
-    // Once the open or load under way has worked, tells the user what it could not take.
-    void ReportLoadWhenDone();
 
     // The pages belong to the wizard window, which deletes them with itself.
     CWelcomePage* welcomePage_;
@@ -144,6 +147,9 @@ private:
     CQualityPage* qualityPage_;
     CWorkRunner* runner_;
     IDocumentWork* work_;
+    // From the first show until the window system has put its frame around the window: the
+    // size it had is fitted into the screen, and is no choice of the user's to remember.
+    bool fitting_ = false;
     // The page's controls disabled while work runs, to be enabled again after it.
     std::vector<QPointer<QWidget>> disabled_;
 };

@@ -1,8 +1,5 @@
 #include "wizard/WorkRunner.h"
 
-#include "app/Dialogs.h"
-#include "app/MessageText.h"
-#include "characters/Cancelled.h"
 #include "characters/Progress.h"
 
 #include <QMetaObject>
@@ -45,10 +42,9 @@ CWorkRunner::~CWorkRunner() {
     Abandon();
 }
 
-void CWorkRunner::Start(Work work, std::wstring failureMessage) {
+void CWorkRunner::Start(CDocumentOperation operation) {
     Q_ASSERT(!IsRunning());
-    work_ = std::move(work);
-    failureMessage_ = std::move(failureMessage);
+    operation_.emplace(std::move(operation));
     cancel_ = std::make_unique<characters::CCancelFlag>();
     const std::uint64_t serial = ++serial_;
     thread_ = QThread::create([this, serial] { Run(serial); });
@@ -65,16 +61,7 @@ void CWorkRunner::Run(std::uint64_t serial) {
         if (serial == serial_)
             emit Progressed(done, total, name);
     });
-    failure_ = nullptr;
-    try {
-        work_(characters::WorkControl{.cancel = cancel_.get(), .progress = &relay, .workers = 0});
-        outcome_ = Outcome::Done;
-    } catch (const characters::CCancelled&) {
-        outcome_ = Outcome::Cancelled;
-    } catch (...) {
-        outcome_ = Outcome::Failed;
-        failure_ = std::current_exception();
-    }
+    operation_->Run(characters::WorkControl{.cancel = cancel_.get(), .progress = &relay});
     QMetaObject::invokeMethod(
         this, [this, serial] { Complete(serial, true); }, Qt::QueuedConnection);
 }
@@ -107,15 +94,12 @@ void CWorkRunner::Complete(std::uint64_t serial, bool notify) {
     thread_->wait();
     delete thread_;
     thread_ = nullptr;
-    work_ = nullptr;
-    // Asked to stop, the user expects no message, even when the work failed on its way out.
-    const bool cancelled = cancel_->IsCancelled();
-    const Outcome outcome = outcome_;
-    // The failure may hold on to whatever the work touched; it goes with the work.
-    const std::exception_ptr failure = std::exchange(failure_, nullptr);
+    // The operation leaves the runner before anyone hears of its end: whoever hears may start
+    // the next.
+    const CDocumentOperation ended = std::move(*operation_);
+    operation_.reset();
     if (!notify)
         return;
-    if (outcome == Outcome::Failed && !cancelled)
-        GetDialogs().ShowError(owner_, WithCause(failureMessage_, failure));
-    emit Finished(outcome == Outcome::Done);
+    ended.Report(owner_);
+    emit Finished(ended.GetOutcome() == CDocumentOperation::Outcome::Done);
 }

@@ -1,30 +1,27 @@
 #pragma once
 
+#include "app/DocumentOperation.h"
 #include "characters/CancelFlag.h"
-#include "characters/WorkControl.h"
 
 #include <QObject>
 #include <QString>
 #include <cstdint>
-#include <exception>
-#include <functional>
 #include <memory>
-#include <string>
+#include <optional>
 
 class QThread;
 class QWidget;
 
-// Runs one long piece of work at a time on a thread of its own, so that the window goes on
-// repainting and answering while a package is written or read. The work is given a cancel flag
-// and somewhere to report its progress; what it reports arrives here as signals on the window
-// thread. Whatever the work touches must be left alone by the window until Finished.
+// Runs one operation at a time on a thread of its own, so that the window goes on repainting and
+// answering while a package is written or read. The work is given a cancel flag and somewhere to
+// report its progress; what it reports arrives here as signals on the window thread, and so does
+// its end, which the operation reports to the user there. Whatever the work touches must be left
+// alone by the window until Finished.
 class CWorkRunner : public QObject {
     Q_OBJECT
 
 public:
-    using Work = std::function<void(const characters::WorkControl& control)>;
-
-    // Failures are reported in a message owned by `owner`, which also parents the runner.
+    // What the operations tell is owned by `owner`, which also parents the runner.
     explicit CWorkRunner(QWidget* owner);
     // Cancels work still running and waits for it; Finished is not emitted then.
     ~CWorkRunner() override;
@@ -33,10 +30,9 @@ public:
 
     bool IsRunning() const { return thread_ != nullptr; }
 
-    // Starts `work` on a worker thread; only while none runs. Should the work fail,
-    // `failureMessage` is shown through the dialogs with the failure's cause on a second line; a
-    // cancelled work shows nothing.
-    void Start(Work work, std::wstring failureMessage);
+    // Starts the work of `operation` on a worker thread; only while none runs. Once it ends, the
+    // operation tells the user how it went (CDocumentOperation::Report), then Finished follows.
+    void Start(CDocumentOperation operation);
 
     // Asks the running work to stop; it ends soon after with Finished(false).
     void Cancel();
@@ -53,8 +49,6 @@ signals:
     void Finished(bool done);
 
 private:
-    enum class Outcome { Done, Cancelled, Failed };
-
     void Run(std::uint64_t serial);
     void Complete(std::uint64_t serial, bool notify);
 
@@ -63,11 +57,8 @@ private:
     // Counts the works started, so that a late report of an earlier one is not taken for the
     // current one's.
     std::uint64_t serial_ = 0;
-    Work work_;
-    std::wstring failureMessage_;
+    // Run by the worker, read on the window thread only after the worker has ended.
+    std::optional<CDocumentOperation> operation_;
     // A fresh one for each work: a cancel must not outlive the work it was meant for.
     std::unique_ptr<characters::CCancelFlag> cancel_;
-    // Written by the worker, read on the window thread only after the worker has ended.
-    Outcome outcome_ = Outcome::Done;
-    std::exception_ptr failure_;
 };

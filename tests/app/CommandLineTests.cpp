@@ -109,6 +109,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{.label = "MissingFolder",
                 .arguments = "art/ann.txt nowhere/out.vmcharacter",
                 .message = unableToSave + "\"out.vmcharacter\": No such file or directory\n"},
+        // Refused by the test for a package to replace, before anything is written.
+        Refusal{.label = "FolderNameTooLong",
+                .arguments = "art/ann.txt " + std::string(300, 'x') + "/out.vmcharacter",
+                .message = unableToSave + "\"out.vmcharacter\": File name too long\n"},
         Refusal{.label = "NotAPackage",
                 .arguments = "art/ann.txt",
                 .message = "This is not a Velmora Character package.\n\"ann.txt\": not a zip "
@@ -268,15 +272,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& testInfo) { return std::string(testInfo.param.label); });
 
 // Whatever no operation turned into a message of its own reaches the top-level handler, which
-// shows the library's text and exits with 1.
+// shows the library's text and exits with 1: a relative path cannot be made absolute once the
+// current folder is gone.
 TEST_F(CommandLine, UnexpectedFailuresEndWithTheirOwnText) {
-    const std::string tooLong(300, 'x');
-    CommandResult result = RunProgram(folder, "art/ann.txt " + tooLong + "/out.vmcharacter");
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.output.find("File name too long"), std::string::npos) << result.output;
-
-    // A relative path cannot be made absolute once the current folder is gone.
-    result = testing_support::RunCommand(
+    const CommandResult result = testing_support::RunCommand(
         "cd " + Quoted(folder.Path().string()) + " && mkdir gone && cd gone && rmdir ../gone && " +
         Quoted(build_paths::Program()) + " ann.txt out.vmcharacter </dev/null");
     EXPECT_EQ(result.exitCode, 1);

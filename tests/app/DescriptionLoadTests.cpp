@@ -1,5 +1,6 @@
 #include "app/CharacterDocument.h"
 #include "app/DescriptionLoad.h"
+#include "app/DocumentOperation.h"
 #include "app/MessageText.h"
 #include "characters/Cancelled.h"
 #include "characters/Utf8.h"
@@ -74,7 +75,7 @@ TEST_F(DescriptionLoad, ReplacesTheWholeRecord) {
         L"pictures/ann.txt", "[Character]\nName=Ann\nAvatar=avatar.png\n[Poses]\np.png=hi\n");
     const std::wstring workingFolder = GetWorkingFolder(document);
 
-    ASSERT_TRUE(LoadDescription(path, document, nullptr));
+    ASSERT_TRUE(CDocumentOperation::LoadDescription(path, document).Perform(nullptr));
 
     const std::wstring pictures = folder.WidePath() + L"/pictures";
     ExpectSame(FieldsOf(document), {.name = L"Ann",
@@ -106,7 +107,7 @@ TEST_P(DescriptionLoadFails, WithOneMessageAndNoChange) {
     const Fields before = FieldsOf(document);
     auto* const owner = reinterpret_cast<QWidget*>(0x1234);
 
-    EXPECT_FALSE(LoadDescription(path, document, owner));
+    EXPECT_FALSE(CDocumentOperation::LoadDescription(path, document).Perform(owner));
 
     ExpectSame(FieldsOf(document), before);
     ASSERT_EQ(dialogs.shown.size(), 1u);
@@ -156,7 +157,7 @@ TEST_P(DescriptionPictures, TakeOnlyPicturesOfTheOfferedFormats) {
         L"pictures/ann.txt", "[Character]\nName=Ann\nAvatar=" + GetParam().name +
                                  "\n[Poses]\np.png=first\n" + GetParam().name + "=named\n");
 
-    ASSERT_TRUE(LoadDescription(path, document, nullptr));
+    ASSERT_TRUE(CDocumentOperation::LoadDescription(path, document).Perform(nullptr));
 
     const characters::CCharacter& loaded = document.record.character;
     const std::wstring named =
@@ -284,7 +285,7 @@ TEST_F(DescriptionLoad, ADescriptionThatIsNoUtf8IsReadAsWindows1252AndSaidSo) {
         L"pictures/old.txt", "[Character]\r\nName=D\xE9j\xE0 vu\r\nAvatar=avatar.png\r\n"
                              "[Poses]\r\np.png=Caf\xE9\r\n");
 
-    ASSERT_TRUE(LoadDescription(path, document, nullptr));
+    ASSERT_TRUE(CDocumentOperation::LoadDescription(path, document).Perform(nullptr));
 
     EXPECT_EQ(document.record.character.name, L"D\u00E9j\u00E0 vu");
     EXPECT_EQ(document.record.character.poses.at(0).description, L"Caf\u00E9");

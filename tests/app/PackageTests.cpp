@@ -1,4 +1,5 @@
 #include "app/CharacterDocument.h"
+#include "app/DocumentOperation.h"
 #include "app/PackageOpen.h"
 #include "app/PackageSave.h"
 #include "characters/CancelFlag.h"
@@ -163,7 +164,7 @@ private:
 TEST_F(Package, HoldsThePicturesInOrderAndTheDescriptionLast) {
     const CCharacterRecord before = document.record;
     const std::wstring path = Output(L"Ann.vmcharacter");
-    ASSERT_TRUE(SavePackage(nullptr, path, document));
+    ASSERT_TRUE(CDocumentOperation::Save(path, document).Perform(nullptr));
 
     EXPECT_EQ(ListEntries(path),
               (Strings{"avatar.jpg", "a.png", "b.gif", "a (2).png", "description.txt"}));
@@ -188,10 +189,10 @@ TEST_F(Package, HoldsThePicturesInOrderAndTheDescriptionLast) {
 
 TEST_F(Package, OpensAgainAsTheSameCharacterAndResavesItsPicturesUnchanged) {
     const std::wstring path = Output(L"My.Friend.vmcharacter");
-    ASSERT_TRUE(SavePackage(nullptr, path, document));
+    ASSERT_TRUE(CDocumentOperation::Save(path, document).Perform(nullptr));
 
     CCharacterDocument opened;
-    ASSERT_TRUE(OpenPackage(path, opened, nullptr));
+    ASSERT_TRUE(CDocumentOperation::Open(path, opened).Perform(nullptr));
     const CCharacterRecord& record = opened.record;
     EXPECT_EQ(record.packagePath, path);
     EXPECT_EQ(record.packageName, L"My.Friend");
@@ -208,7 +209,7 @@ TEST_F(Package, OpensAgainAsTheSameCharacterAndResavesItsPicturesUnchanged) {
 
     // Saved under its own name, the package asks first and is rebuilt from the unpacked files.
     dialogs.answers = {true};
-    ASSERT_TRUE(SavePackage(nullptr, path, opened));
+    ASSERT_TRUE(CDocumentOperation::Save(path, opened).Perform(nullptr));
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(ListEntries(path),
               (Strings{"avatar.jpg", "a.png", "b.gif", "a (2).png", "description.txt"}));
@@ -220,16 +221,17 @@ TEST_F(Package, OpensAgainAsTheSameCharacterAndResavesItsPicturesUnchanged) {
 TEST_F(Package, AsksBeforeReplacingAndNoKeepsTheFile) {
     const std::wstring path = output.WriteFile(L"A&B \"x\".vmcharacter", "old package");
 
-    EXPECT_FALSE(SavePackage(nullptr, path, document));
+    EXPECT_FALSE(CDocumentOperation::Save(path, document).Perform(nullptr));
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].kind, RecordingDialogs::Shown::Kind::Question);
     EXPECT_EQ(dialogs.shown[0].text,
               L"File \"A&&B &\"x&\".vmcharacter\" already exists.\nDo you want to replace it?");
     EXPECT_EQ(dialogs.shown[0].caption, L"Confirm Save As");
+    EXPECT_EQ(dialogs.shown[0].byDefault, DefaultAnswer::No) << "Enter alone keeps the file";
     EXPECT_EQ(ReadFileBytes(characters::ToPath(path)), "old package");
 
     dialogs.answers = {true};
-    EXPECT_TRUE(SavePackage(nullptr, path, document));
+    EXPECT_TRUE(CDocumentOperation::Save(path, document).Perform(nullptr));
     EXPECT_EQ(ListEntries(path).back(), "description.txt");
 }
 
@@ -285,7 +287,7 @@ TEST_P(PackageSaveFails, LeavesTheFolderAsItWas) {
         std::optional<FileSizeLimit> limit;
         if (GetParam().fileSizeLimit != 0)
             limit.emplace(GetParam().fileSizeLimit);
-        EXPECT_FALSE(SavePackage(nullptr, path, document));
+        EXPECT_FALSE(CDocumentOperation::Save(path, document).Perform(nullptr));
     }
 
     EXPECT_EQ(dialogs.Texts().back(), unableToSave + L"\n" + GetParam().cause);
@@ -393,7 +395,8 @@ TEST_P(PackageReplaced, KeepsPermissionsGroupAndLinks) {
         replacement.links.empty() ? replacement.package : replacement.links[0].first;
     dialogs.answers = {true};
 
-    ASSERT_TRUE(SavePackage(nullptr, Output(characters::FromUtf8(saved)), document));
+    ASSERT_TRUE(
+        CDocumentOperation::Save(Output(characters::FromUtf8(saved)), document).Perform(nullptr));
 
     EXPECT_EQ(ListEntries(characters::FromPath(package)),
               (Strings{"avatar.jpg", "a.png", "b.gif", "a (2).png", "description.txt"}));
@@ -461,13 +464,13 @@ class PackageLongName : public Package, public ::testing::WithParamInterface<Lon
 TEST_P(PackageLongName, IsSavedThroughATemporaryNameThatFits) {
     const std::string name = characters::ToUtf8(GetParam().name);
     ASSERT_EQ(name.size(), 255u);
-    ASSERT_TRUE(SavePackage(nullptr, Output(GetParam().name), document));
+    ASSERT_TRUE(CDocumentOperation::Save(Output(GetParam().name), document).Perform(nullptr));
     EXPECT_EQ(Names(output.Path()), std::set<std::string>{name});
     fs::remove(output.Path() / name);
 
     const WithoutUnnamedFiles named;
     const SyncRecorder sync(output.Path() / name);
-    ASSERT_TRUE(SavePackage(nullptr, Output(GetParam().name), document));
+    ASSERT_TRUE(CDocumentOperation::Save(Output(GetParam().name), document).Perform(nullptr));
     EXPECT_EQ(Names(output.Path()), std::set<std::string>{name});
 
     ASSERT_FALSE(sync.Calls().empty());
@@ -595,7 +598,7 @@ TEST_F(Package, FlushesThePackageBeforeTheRenameAndItsFolderAfter) {
     const std::wstring path = output.WriteFile(L"Ann.vmcharacter", "old package");
     const SyncRecorder sync(characters::ToPath(path));
     dialogs.answers = {true};
-    ASSERT_TRUE(SavePackage(nullptr, path, document));
+    ASSERT_TRUE(CDocumentOperation::Save(path, document).Perform(nullptr));
 
     const auto& calls = sync.Calls();
     ASSERT_EQ(calls.size(), 2u);
@@ -615,7 +618,9 @@ TEST_F(Package, AFolderThatFailsToFlushFailsTheSave) {
         dialogs.shown.clear();
         SyncRecorder sync(output.Path() / "Ann.vmcharacter");
         sync.FailFolders(error);
-        EXPECT_EQ(SavePackage(nullptr, Output(L"Ann.vmcharacter"), document), saved) << error;
+        EXPECT_EQ(CDocumentOperation::Save(Output(L"Ann.vmcharacter"), document).Perform(nullptr),
+                  saved)
+            << error;
         EXPECT_EQ(dialogs.Texts(),
                   saved ? std::vector<std::wstring>{}
                         : std::vector<std::wstring>{unableToSave +
@@ -625,11 +630,12 @@ TEST_F(Package, AFolderThatFailsToFlushFailsTheSave) {
 }
 
 TEST_F(Package, SaveIntoAMissingFolderOrOverAFolderFails) {
-    EXPECT_FALSE(SavePackage(nullptr, Output(L"missing/Ann.vmcharacter"), document));
+    EXPECT_FALSE(
+        CDocumentOperation::Save(Output(L"missing/Ann.vmcharacter"), document).Perform(nullptr));
     EXPECT_FALSE(fs::exists(characters::ToPath(Output(L"missing"))));
 
     fs::create_directory(characters::ToPath(Output(L"Ann.vmcharacter")));
-    EXPECT_FALSE(SavePackage(nullptr, Output(L"Ann.vmcharacter"), document));
+    EXPECT_FALSE(CDocumentOperation::Save(Output(L"Ann.vmcharacter"), document).Perform(nullptr));
     EXPECT_EQ(dialogs.Texts(),
               (std::vector<std::wstring>{unableToSave +
                                              L"\n\"Ann.vmcharacter\": No such file or directory",
@@ -640,9 +646,9 @@ TEST_F(Package, SaveIntoAMissingFolderOrOverAFolderFails) {
 TEST_F(Package, PackageNameIsTheFileNameWithoutItsLastExtension) {
     for (const auto& [file, name] : std::vector<std::pair<std::wstring, std::wstring>>{
              {L".vmcharacter", L""}, {L"Bob", L"Bob"}, {L"Bob.zip.vmcharacter", L"Bob.zip"}}) {
-        ASSERT_TRUE(SavePackage(nullptr, Output(file), document));
+        ASSERT_TRUE(CDocumentOperation::Save(Output(file), document).Perform(nullptr));
         CCharacterDocument opened;
-        ASSERT_TRUE(OpenPackage(Output(file), opened, nullptr));
+        ASSERT_TRUE(CDocumentOperation::Open(Output(file), opened).Perform(nullptr));
         EXPECT_EQ(opened.record.packageName, name);
     }
 }
@@ -668,16 +674,17 @@ protected:
 
 TEST_F(PackageOpen, RefusesWhatIsNotAPackageWithoutTouchingTheDocument) {
     const std::wstring notZip = scratch.WriteFile(L"Bob.vmcharacter", "just text");
-    EXPECT_FALSE(OpenPackage(notZip, document, nullptr));
-    EXPECT_FALSE(OpenPackage(scratch / L"missing.vmcharacter", document, nullptr));
+    EXPECT_FALSE(CDocumentOperation::Open(notZip, document).Perform(nullptr));
+    EXPECT_FALSE(
+        CDocumentOperation::Open(scratch / L"missing.vmcharacter", document).Perform(nullptr));
     EXPECT_TRUE(document.workingFolder.empty()) << "nothing unpacked, no working folder";
 
     const std::wstring noDescription =
         WriteArchive(scratch / L"NoDescription.vmcharacter", {{L"a.png", "a"}});
     const std::wstring badDescription = WriteArchive(
         scratch / L"Bad.vmcharacter", {{L"a.png", "a"}, {L"description.txt", "[Character]\r\n"}});
-    EXPECT_FALSE(OpenPackage(noDescription, document, nullptr));
-    EXPECT_FALSE(OpenPackage(badDescription, document, nullptr));
+    EXPECT_FALSE(CDocumentOperation::Open(noDescription, document).Perform(nullptr));
+    EXPECT_FALSE(CDocumentOperation::Open(badDescription, document).Perform(nullptr));
 
     ExpectUnchanged();
     EXPECT_EQ(dialogs.Texts(),
@@ -704,7 +711,7 @@ class PackageOpenRefuses : public PackageOpen, public ::testing::WithParamInterf
 } // namespace
 
 TEST_P(PackageOpenRefuses, SayingWhyAndTouchingNothing) {
-    EXPECT_FALSE(OpenPackage(GetParam().make(scratch), document, nullptr));
+    EXPECT_FALSE(CDocumentOperation::Open(GetParam().make(scratch), document).Perform(nullptr));
     ExpectUnchanged();
     EXPECT_EQ(dialogs.Texts(), std::vector<std::wstring>{notAPackage + L"\n" + GetParam().cause});
     EXPECT_TRUE(Contents(characters::ToPath(GetWorkingFolder(document))).empty());
@@ -769,7 +776,7 @@ TEST_F(PackageOpen, NamesOutsideThePackageCountAsMissing) {
                                   "\r\n[Poses]\r\n../outside.png=1\r\nin/../../outside.png=2\r\n" +
                                   characters::ToUtf8(secret) + "=3\r\nin/../in/a.png=4\r\n"}});
 
-    ASSERT_TRUE(OpenPackage(path, document, nullptr));
+    ASSERT_TRUE(CDocumentOperation::Open(path, document).Perform(nullptr));
     const auto& character = document.record.character;
     EXPECT_TRUE(character.avatar.empty());
     // An absolute name is read inside the package, which does not hold it.
@@ -783,7 +790,7 @@ TEST_F(PackageOpen, NamesOutsideThePackageCountAsMissing) {
     dialogs.answers = {true};
     const std::wstring saved = scratch / L"Saved.vmcharacter";
     document.record.character.avatar = WritePicture(scratch, L"face.png", 4, 4);
-    ASSERT_TRUE(SavePackage(nullptr, saved, document));
+    ASSERT_TRUE(CDocumentOperation::Save(saved, document).Perform(nullptr));
     EXPECT_EQ(ListEntries(saved), (Strings{"face.png", "a.png", "description.txt"}));
 }
 
@@ -799,9 +806,9 @@ TEST_F(PackageOpen, ASecondPackageSeesNoFileOfTheFirst) {
          {L"description.txt", "[Character]\r\nName=Second\r\n[Poses]\r\nwave.png=\r\n"}});
     const std::wstring damaged = scratch.WriteFile(L"Damaged.vmcharacter", "PK\x03\x04 broken");
 
-    ASSERT_TRUE(OpenPackage(first, document, nullptr));
+    ASSERT_TRUE(CDocumentOperation::Open(first, document).Perform(nullptr));
     const std::wstring workingFolder = document.workingFolder;
-    ASSERT_TRUE(OpenPackage(second, document, nullptr));
+    ASSERT_TRUE(CDocumentOperation::Open(second, document).Perform(nullptr));
     EXPECT_EQ(document.workingFolder, workingFolder);
     const std::wstring picture = document.record.character.poses.at(0).picture;
     EXPECT_EQ(ReadFileBytes(characters::ToPath(picture)), "second");
@@ -809,7 +816,7 @@ TEST_F(PackageOpen, ASecondPackageSeesNoFileOfTheFirst) {
         << "a mask of the first package would be taken for the second's";
 
     previous = document.record;
-    EXPECT_FALSE(OpenPackage(damaged, document, nullptr));
+    EXPECT_FALSE(CDocumentOperation::Open(damaged, document).Perform(nullptr));
     ExpectUnchanged();
     EXPECT_EQ(ReadFileBytes(characters::ToPath(picture)), "second");
 }
@@ -834,7 +841,7 @@ TEST_F(PackageOpen, ABombIsRefusedAndLeavesNothingBehind) {
         WriteArchive(scratch / L"Good.vmcharacter",
                      {{L"a.png", "a"},
                       {L"description.txt", "[Character]\r\nName=Good\r\n[Poses]\r\na.png=\r\n"}});
-    ASSERT_TRUE(OpenPackage(good, document, nullptr));
+    ASSERT_TRUE(CDocumentOperation::Open(good, document).Perform(nullptr));
     dialogs.shown.clear(); // "a.png" is no picture
     previous = document.record;
     const auto before = Contents(characters::ToPath(document.workingFolder));
@@ -849,7 +856,8 @@ TEST_F(PackageOpen, ABombIsRefusedAndLeavesNothingBehind) {
              // Three entries that claim 4 GiB each: refused before a byte is written.
              std::pair{L"huge.vmcharacter", WithDeclaredSizes(zeros, 0xFFFFFFFF)},
          }) {
-        EXPECT_FALSE(OpenPackage(scratch.WriteFile(name, bytes), document, nullptr))
+        EXPECT_FALSE(
+            CDocumentOperation::Open(scratch.WriteFile(name, bytes), document).Perform(nullptr))
             << characters::ToUtf8(name);
     }
     ExpectUnchanged();
@@ -876,10 +884,10 @@ TEST_F(Package, PictureNamesTheDescriptionCannotCarryComeBackAsPoses) {
                                 L" spaced .png", L"line\nbreak.png"})
         poses.push_back({WritePicture(art, name, 8, 8), L"pose " + std::to_wstring(poses.size())});
     const std::wstring path = Output(L"Names.vmcharacter");
-    ASSERT_TRUE(SavePackage(nullptr, path, document));
+    ASSERT_TRUE(CDocumentOperation::Save(path, document).Perform(nullptr));
 
     CCharacterDocument opened;
-    ASSERT_TRUE(OpenPackage(path, opened, nullptr));
+    ASSERT_TRUE(CDocumentOperation::Open(path, opened).Perform(nullptr));
     ASSERT_EQ(opened.record.character.poses.size(), poses.size());
     for (std::size_t i = 0; i < poses.size(); ++i) {
         EXPECT_EQ(opened.record.character.poses[i].description, poses[i].description);
@@ -894,7 +902,7 @@ TEST_F(Package, AnOptimizedTransparentPoseIsFollowedByItsMask) {
         {WritePicture(art, L"ghost.png", 1600, 1200, "png", true), L"see-through"},
         {WritePicture(art, L"solid.png", 1200, 900), L"opaque"}};
     const std::wstring path = Output(L"Ghost.vmcharacter");
-    ASSERT_TRUE(SavePackage(nullptr, path, document));
+    ASSERT_TRUE(CDocumentOperation::Save(path, document).Perform(nullptr));
     EXPECT_EQ(ListEntries(path),
               (Strings{"avatar.jpg", "ghost.jpg", "ghost.mask", "solid.jpg", "description.txt"}));
     EXPECT_NE(ReadEntry(path, "description.txt").find("\r\nghost.jpg=see-through\r\n"),
@@ -960,7 +968,7 @@ const wchar_t* const keptUnshown = L"kept as it is, not shown";
 TEST_P(PackageKeeps, WhatItCannotShowAndSaysSo) {
     const std::wstring path = WriteArchive(scratch / L"Ann.vmcharacter", GetParam().entries);
 
-    ASSERT_TRUE(OpenPackage(path, document, nullptr));
+    ASSERT_TRUE(CDocumentOperation::Open(path, document).Perform(nullptr));
 
     const characters::CCharacter& character = document.record.character;
     EXPECT_EQ(FileName(character.avatar), GetParam().avatar);
@@ -1089,11 +1097,11 @@ TEST_F(PackageOpen, AResaveKeepsWhatItCannotShowByteForByte) {
          {L"a.png", png},
          {L"description.txt", "[Character]\r\nName=Ann\r\nAvatar=face.tif\r\n[Poses]\r\n"
                               "walk.tif=Walking\r\nsit.psd=Sitting\r\na.png=\r\n"}});
-    ASSERT_TRUE(OpenPackage(path, document, nullptr));
+    ASSERT_TRUE(CDocumentOperation::Open(path, document).Perform(nullptr));
     dialogs.shown.clear();
 
     const std::wstring saved = scratch / L"Saved.vmcharacter";
-    ASSERT_TRUE(SavePackage(nullptr, saved, document));
+    ASSERT_TRUE(CDocumentOperation::Save(saved, document).Perform(nullptr));
     EXPECT_TRUE(dialogs.shown.empty()) << "nothing to ask, nothing failed";
     EXPECT_EQ(ListEntries(saved),
               (Strings{"face.tif", "walk.tif", "sit.psd", "a.png", "description.txt"}));
@@ -1125,18 +1133,19 @@ TEST_P(PackageLeavesOut, OnlyAfterOneQuestion) {
          {L"a.png", png},
          {L"description.txt", "[Character]\r\nName=Ann\r\nAvatar=face.png\r\n[Poses]\r\n"
                               "run.png=Running\r\nwalk.tif=Walking\r\na.png=Standing\r\n"}});
-    ASSERT_TRUE(OpenPackage(path, document, nullptr));
+    ASSERT_TRUE(CDocumentOperation::Open(path, document).Perform(nullptr));
     dialogs.shown.clear();
     document.exportSettings.keepOriginal = !GetParam().optimise;
     const characters::CCharacter before = document.record.character;
     dialogs.answers = {GetParam().answer};
 
     const std::wstring saved = scratch / L"Saved.vmcharacter";
-    EXPECT_EQ(SavePackage(nullptr, saved, document), GetParam().answer);
+    EXPECT_EQ(CDocumentOperation::Save(saved, document).Perform(nullptr), GetParam().answer);
 
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].kind, RecordingDialogs::Shown::Kind::Question);
     EXPECT_EQ(dialogs.shown[0].caption, L"Leave Out Poses");
+    EXPECT_EQ(dialogs.shown[0].byDefault, DefaultAnswer::No) << "Enter alone keeps the poses";
     std::wstring question = L"These poses cannot go into the package:\n";
     for (const auto& named : GetParam().named) {
         const auto pose =
@@ -1366,7 +1375,7 @@ TEST_F(PackageOpen, CancelLeavesTheDocumentAndItsWorkingFolderAsTheyWere) {
     WritePackage(first, saved);
     saved.record.character.name = L"Bob";
     WritePackage(second, saved);
-    ASSERT_TRUE(OpenPackage(first, document, nullptr));
+    ASSERT_TRUE(CDocumentOperation::Open(first, document).Perform(nullptr));
     previous = document.record;
     const auto folderBefore = Contents(characters::ToPath(document.workingFolder));
 

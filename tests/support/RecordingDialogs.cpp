@@ -21,9 +21,12 @@ void RecordingDialogs::ShowWarnings(QWidget* owner, const std::wstring& summary,
 }
 
 bool RecordingDialogs::AskYesNo(QWidget* owner, const std::wstring& text,
-                                const std::wstring& caption) {
-    shown.push_back(
-        {.kind = Shown::Kind::Question, .text = text, .owner = owner, .caption = caption});
+                                const std::wstring& caption, DefaultAnswer byDefault) {
+    shown.push_back({.kind = Shown::Kind::Question,
+                     .text = text,
+                     .owner = owner,
+                     .caption = caption,
+                     .byDefault = byDefault});
     if (answers.empty())
         return false;
     const bool answer = answers.front();
@@ -60,8 +63,13 @@ std::wstring RecordingDialogs::BrowseForFolder(QWidget* owner, const std::wstrin
     return TakeFront(folders);
 }
 
-void RecordingDialogs::ShowFolder(const std::wstring& folder) {
+bool RecordingDialogs::ShowFolder(const std::wstring& folder) {
     foldersShown.push_back(folder);
+    if (fileManagerAnswers.empty())
+        return true;
+    const bool answer = fileManagerAnswers.front();
+    fileManagerAnswers.pop_front();
+    return answer;
 }
 
 std::vector<std::wstring> RecordingDialogs::Texts() const {

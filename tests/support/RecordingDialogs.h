@@ -3,6 +3,7 @@
 #include "app/Dialogs.h"
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,9 @@ public:
         enum class Kind { Error, Question, Warnings } kind;
         std::wstring text; // for warnings, the summary
         QWidget* owner;
-        std::wstring caption{};            // questions only
-        std::vector<std::wstring> items{}; // warnings only
+        std::wstring caption{};                   // questions only
+        std::optional<DefaultAnswer> byDefault{}; // questions only
+        std::vector<std::wstring> items{};        // warnings only
     };
 
     RecordingDialogs();
@@ -29,7 +31,8 @@ public:
     void ShowError(QWidget* owner, const std::wstring& text) override;
     void ShowWarnings(QWidget* owner, const std::wstring& summary,
                       const std::vector<std::wstring>& items) override;
-    bool AskYesNo(QWidget* owner, const std::wstring& text, const std::wstring& caption) override;
+    bool AskYesNo(QWidget* owner, const std::wstring& text, const std::wstring& caption,
+                  DefaultAnswer byDefault) override;
 
     struct Browsed {
         enum class Kind { File, Pictures, Folder } kind;
@@ -42,7 +45,7 @@ public:
     std::vector<std::wstring> BrowseForPictures(QWidget* owner) override;
     std::wstring BrowseForFolder(QWidget* owner, const std::wstring& title,
                                  const std::wstring& start) override;
-    void ShowFolder(const std::wstring& folder) override;
+    bool ShowFolder(const std::wstring& folder) override;
 
     std::deque<bool> answers;
     std::vector<Shown> shown;
@@ -52,8 +55,10 @@ public:
     std::deque<std::vector<std::wstring>> pictures;
     std::deque<std::wstring> folders;
     std::vector<Browsed> browsed;
-    // The folders shown in the file manager, in order.
+    // The folders shown in the file manager, in order, and whether it could show each (it can,
+    // once the queue is empty).
     std::vector<std::wstring> foldersShown;
+    std::deque<bool> fileManagerAnswers;
 
     // The texts shown, in order, whatever their kind.
     std::vector<std::wstring> Texts() const;

@@ -2,7 +2,8 @@
 // only the progress panel's Cancel answers, the panel counts up to the end, and a cancel or a
 // failure leaves the document, the files and the wizard as they were.
 #include "app/CharacterDocument.h"
-#include "app/PackageOpen.h"
+#include "app/DocumentOperation.h"
+#include "app/DocumentWork.h"
 #include "characters/CancelFlag.h"
 #include "characters/Cancelled.h"
 #include "characters/Progress.h"
@@ -10,7 +11,6 @@
 #include "support/RecordingDialogs.h"
 #include "support/ScratchFolder.h"
 #include "wizard/ControlIds.h"
-#include "wizard/DocumentWork.h"
 #include "wizard/PageIds.h"
 #include "wizard/WizardFixture.h"
 #include "wizard/WorkRunner.h"
@@ -188,7 +188,7 @@ int GoToPage(WizardFixture& f, const QString& operation) {
     if (operation == "save") {
         // The package opened is the one the save replaces.
         const std::wstring package = f.Package(L"out/ann.vmcharacter");
-        if (!OpenPackage(package, f.document, nullptr))
+        if (!CDocumentOperation::Open(package, f.document).Perform(nullptr))
             return -1;
         f.wizard.StartOnDetailsPage();
         f.Start();
@@ -372,6 +372,7 @@ void BackgroundWorkTests::closingTheWindowCancelsTheWorkAndWaitsForIt() {
     const Snapshot before = Snapshot::Of(f);
     StartWork(f, "save");
     QTRY_COMPARE(work.Reached(), std::size_t{1});
+    f.dialogs.answers.push_back(true); // stop saving
     QTest::keyClick(&f.wizard, Qt::Key_Escape);
 
     // Back from closing, the worker is gone: whoever runs the wizard may drop the document.
@@ -450,7 +451,7 @@ void BackgroundWorkTests::runnerTellsHowTheWorkEnded() {
     connect(&runner, &CWorkRunner::Finished, this, [&](bool result) { finished.append(result); });
     std::atomic<bool> started{false};
 
-    runner.Start(
+    runner.Start(CDocumentOperation(
         [&](const characters::WorkControl& control) {
             started = true;
             while (cancel && !control.cancel->IsCancelled())
@@ -460,7 +461,7 @@ void BackgroundWorkTests::runnerTellsHowTheWorkEnded() {
             if (ending == "stop")
                 control.cancel->ThrowIfCancelled();
         },
-        L"It went wrong.");
+        L"It went wrong."));
     QVERIFY(runner.IsRunning());
     QTRY_VERIFY(started);
     if (cancel && wait) {

@@ -1,7 +1,8 @@
 // The wizard without a mouse: Alt and a letter reach every field label and button, and each page
 // hands the focus to what a person would type into first.
+#include "app/DocumentOperation.h"
+#include "app/DocumentWork.h"
 #include "wizard/ControlIds.h"
-#include "wizard/DocumentWork.h"
 #include "wizard/Mnemonics.h"
 #include "wizard/PageIds.h"
 #include "wizard/WizardFixture.h"
@@ -86,6 +87,8 @@ private slots:
     void altAndALetterFocusesTheNamedField_data();
     void altAndALetterFocusesTheNamedField();
     void altAndALetterPressesTheButton();
+    void altAndALetterWithoutItsControlDoesNothing_data();
+    void altAndALetterWithoutItsControlDoesNothing();
 
     void eachPageFocusesItsFirstField_data();
     void eachPageFocusesItsFirstField();
@@ -163,6 +166,50 @@ void KeyboardTests::altAndALetterPressesTheButton() {
     QTRY_COMPARE(f.Current(), page_id::quality);
     QTest::keyClick(&f.wizard, Qt::Key_O, Qt::AltModifier);
     QTRY_VERIFY(f.Control<QRadioButton>(control_id::quality::optimise)->isChecked());
+}
+
+void KeyboardTests::altAndALetterWithoutItsControlDoesNothing_data() {
+    QTest::addColumn<bool>("opened"); // a package opened before the wizard, or a new character
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("shift");
+    QTest::newRow("Alt+N, Next disabled") << false << int{Qt::Key_N} << false;
+    QTest::newRow("Alt+B, Back disabled") << true << int{Qt::Key_B} << false;
+    QTest::newRow("Alt+Shift+B, Back disabled") << true << int{Qt::Key_B} << true;
+    QTest::newRow("Alt+Z, no such mnemonic") << true << int{Qt::Key_Z} << false;
+}
+
+// Neither typed into the focused field over its selected text, nor taken by anything else.
+void KeyboardTests::altAndALetterWithoutItsControlDoesNothing() {
+    QFETCH(bool, opened);
+    QFETCH(int, key);
+    QFETCH(bool, shift);
+    WizardFixture f;
+    if (opened) {
+        QVERIFY(CDocumentOperation::Open(f.Package(L"in/ann.vmcharacter"), f.document)
+                    .Perform(nullptr));
+        f.wizard.StartOnDetailsPage();
+        f.Start();
+        QApplication::setActiveWindow(&f.wizard);
+        QVERIFY(!f.CanGoBack());
+    } else {
+        ShowPage(f, page_id::details);
+        QTest::keyClicks(f.Control<QLineEdit>(control_id::details::name), "Cy");
+        QVERIFY(!f.CanGoNext());
+    }
+    auto* name = f.Control<QLineEdit>(control_id::details::name);
+    QCOMPARE(f.wizard.focusWidget(), name);
+    name->selectAll();
+    const QString typed = name->text();
+
+    QTest::keyClick(name, static_cast<Qt::Key>(key),
+                    shift ? Qt::AltModifier | Qt::ShiftModifier : Qt::AltModifier);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(name->text(), typed);
+    QCOMPARE(name->selectedText(), typed);
+    QCOMPARE(f.wizard.focusWidget(), name);
+    QCOMPARE(f.Current(), page_id::details);
+    QVERIFY(f.dialogs.shown.empty());
 }
 
 void KeyboardTests::eachPageFocusesItsFirstField_data() {

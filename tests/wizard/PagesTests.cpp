@@ -1,7 +1,7 @@
 // The rules inside the pages: character details, image quality, save, the exterior pages'
 // title, and the windowed dialogs.
+#include "app/DocumentOperation.h"
 #include "app/LoadNotice.h"
-#include "app/PackageOpen.h"
 #include "characters/Filesystem.h"
 #include "controls/AvatarControl.h"
 #include "support/PictureMaking.h"
@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSettings>
@@ -531,7 +532,7 @@ void PagesTests::saveWritesAPackageThatOpensAgain() {
     QCOMPARE(testing_support::ListEntries(package),
              (std::vector<std::string>{"robo.png", "walk.jpg", "sit.jpg", "description.txt"}));
     CCharacterDocument reopened;
-    QVERIFY(OpenPackage(package, reopened, nullptr));
+    QVERIFY(CDocumentOperation::Open(package, reopened).Perform(nullptr));
     const characters::CCharacter& character = reopened.record.character;
     QCOMPARE(character.name, std::wstring(L"Robo"));
     QCOMPARE(character.keywords, std::wstring(L"metal, shiny"));
@@ -549,9 +550,14 @@ void PagesTests::saveFailureSaysWhichFileAndWhy_data() {
                                      << "\"walk.png\": not a picture";
     QTest::newRow("pose damaged") << "damaged"
                                   << "\"walk.png\": damaged picture (it ends early)";
+    // Caught before the work starts, by the test for a package to replace.
+    QTest::newRow("package a link to itself")
+        << "loop"
+        << "\"Robo.vmcharacter\": Too many levels of symbolic links";
 }
 
-// Pictures can change on the disk after they were chosen; the save then says which one failed.
+// Pictures can change on the disk after they were chosen, the package's path too; the save then
+// says which file failed, in the same words whenever it fails.
 void PagesTests::saveFailureSaysWhichFileAndWhy() {
     QFETCH(QString, fault);
     QFETCH(QString, cause);
@@ -569,6 +575,9 @@ void PagesTests::saveFailureSaysWhichFileAndWhy() {
         boost::filesystem::remove(characters::ToPath(pose));
     else if (fault == "text")
         f.folder.WriteFile(L"art/walk.png", "no picture at all");
+    else if (fault == "loop")
+        boost::filesystem::create_symlink("Robo.vmcharacter",
+                                          f.folder.Path() / "out/Robo.vmcharacter");
     else
         f.folder.WriteFile(L"art/walk.png", whole.substr(0, whole.size() / 2));
     QVERIFY(!f.Next());
@@ -665,6 +674,8 @@ void PagesTests::messageBoxesSpeakForTheWindowThatAsks() {
     QString caption;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QWidget* parent = nullptr;
+    QMessageBox::StandardButton byDefault = QMessageBox::NoButton;
+    QMessageBox::StandardButton byEscape = QMessageBox::NoButton;
     QTimer::singleShot(0, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box)
@@ -672,14 +683,21 @@ void PagesTests::messageBoxesSpeakForTheWindowThatAsks() {
         caption = box->windowTitle();
         icon = box->icon();
         parent = box->parentWidget();
+        if (box->defaultButton())
+            byDefault = box->standardButton(box->defaultButton());
+        if (box->escapeButton())
+            byEscape = box->standardButton(box->escapeButton());
         box->button(question ? (answer ? QMessageBox::Yes : QMessageBox::No) : QMessageBox::Ok)
             ->click();
     });
     CQtDialogs dialogs;
     if (question) {
-        QCOMPARE(dialogs.AskYesNo(&owner, L"Replace?", L"Confirm Save As"), answer);
+        QCOMPARE(dialogs.AskYesNo(&owner, L"Replace?", L"Confirm Save As", DefaultAnswer::No),
+                 answer);
         QCOMPARE(caption, QString("Confirm Save As"));
         QCOMPARE(icon, QMessageBox::Question);
+        QCOMPARE(byDefault, QMessageBox::No);
+        QCOMPARE(byEscape, QMessageBox::No);
     } else {
         dialogs.ShowError(&owner, L"Unable to save file.");
         QCOMPARE(caption, QString("Velmora Character Wizard"));
@@ -802,6 +820,16 @@ void PagesTests::finishSaysWhereThePackageWentAndShowsItsFolder() {
     QVERIFY(f.dialogs.foldersShown.empty());
     f.Click(control_id::finish::showFolder);
     QCOMPARE(f.dialogs.foldersShown, std::vector<std::wstring>{f.folder / L"out"});
+    QVERIFY(f.dialogs.shown.empty());
+
+    // Without a file manager the button still says something.
+    f.dialogs.fileManagerAnswers.push_back(false);
+    f.Click(control_id::finish::showFolder);
+    QCOMPARE(f.dialogs.foldersShown.size(), std::size_t{2});
+    QCOMPARE(f.dialogs.Texts(), std::vector<std::wstring>{L"No file manager could open the "
+                                                          L"folder:\n" +
+                                                          f.folder / L"out"});
+    QCOMPARE(f.dialogs.shown.back().owner, f.wizard.currentPage());
 }
 
 // Real file dialogs, each closed from inside its own loop once its start folder is read.

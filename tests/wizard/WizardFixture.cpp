@@ -102,7 +102,9 @@ void UntilCancelledWork::LoadDescription(const std::wstring&, CCharacterDocument
 
 void UntilCancelledWork::Wait(const characters::WorkControl& control) {
     started = true;
-    while (!control.cancel->IsCancelled())
+    while (!control.cancel->IsCancelled() && !released)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (released)
+        return;
     control.cancel->ThrowIfCancelled();
 }

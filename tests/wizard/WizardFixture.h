@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/CharacterDocument.h"
+#include "app/DocumentWork.h"
 #include "support/PrivateSettings.h"
 #include "support/RecordingDialogs.h"
 #include "support/ScratchFolder.h"
-#include "wizard/DocumentWork.h"
 #include "wizard/Wizard.h"
 
 #include <QAbstractButton>
@@ -62,7 +62,8 @@ private:
     bool Usable(QWizard::WizardButton which) const;
 };
 
-// Work that runs until it is cancelled, and then ends as cancelled work does.
+// Work that runs until it is cancelled, and then ends as cancelled work does, or until it is
+// released, and then ends as done, having done nothing.
 class UntilCancelledWork : public IDocumentWork {
 public:
     void WritePackage(const std::wstring&, const CCharacterDocument&,
@@ -74,6 +75,7 @@ public:
 
     // Set once the work runs, from its thread.
     std::atomic<bool> started{false};
+    std::atomic<bool> released{false};
 
 private:
     void Wait(const characters::WorkControl& control);

@@ -1,6 +1,7 @@
 // The ways through the wizard: which pages each way in visits, where Back leads from every
 // page, and when Back, Next and Finish can be pressed.
-#include "app/PackageOpen.h"
+#include "app/DocumentOperation.h"
+#include "app/DocumentWork.h"
 #include "characters/Filesystem.h"
 #include "characters/ZipWriter.h"
 #include "controls/ListEdit.h"
@@ -8,14 +9,16 @@
 #include "support/Drops.h"
 #include "support/PythonZip.h"
 #include "wizard/ControlIds.h"
-#include "wizard/DocumentWork.h"
 #include "wizard/PageIds.h"
+#include "wizard/QtDialogs.h"
 #include "wizard/WizardFixture.h"
 
 #include <FreeImage.h>
 #include <QLineEdit>
 #include <QMap>
+#include <QMessageBox>
 #include <QRadioButton>
+#include <QTimer>
 #include <QtTest>
 #include <algorithm>
 #include <boost/filesystem/operations.hpp>
@@ -172,7 +175,9 @@ private slots:
     void closingAsksOnlyWhenSomethingWouldBeLost_data();
     void closingAsksOnlyWhenSomethingWouldBeLost();
     void discardingClosesTheWizard();
-    void closingDuringASaveCancelsItThenAsks();
+    void escapeThenEnterKeepsTheChanges();
+    void closingDuringASaveAsksFirst_data();
+    void closingDuringASaveAsksFirst();
     void droppedFilesOpenAsTheirWayInWould_data();
     void droppedFilesOpenAsTheirWayInWould();
     void dropsElsewhereAreNotTaken();
@@ -209,7 +214,7 @@ void WizardFlowTests::eachWayInVisitsItsPagesAndWritesThePackage() {
     const std::wstring out = f.folder / L"out";
     boost::filesystem::create_directories(out);
     if (way == "command line") {
-        QVERIFY(OpenPackage(package, f.document, nullptr));
+        QVERIFY(CDocumentOperation::Open(package, f.document).Perform(nullptr));
         f.wizard.StartOnDetailsPage();
     }
     std::wstring written;
@@ -343,7 +348,8 @@ void WizardFlowTests::backFromDetailsReturnsToThePageThatLedThere() {
 
 void WizardFlowTests::startedOnAPackageThereIsNoWayBackFromDetails() {
     WizardFixture f;
-    QVERIFY(OpenPackage(f.Package(L"in/ann.vmcharacter"), f.document, nullptr));
+    QVERIFY(
+        CDocumentOperation::Open(f.Package(L"in/ann.vmcharacter"), f.document).Perform(nullptr));
     f.wizard.StartOnDetailsPage();
     f.Start();
 
@@ -573,6 +579,7 @@ void WizardFlowTests::closingAsksOnlyWhenSomethingWouldBeLost() {
     QCOMPARE(question.kind, testing_support::RecordingDialogs::Shown::Kind::Question);
     QCOMPARE(question.text, std::wstring(L"Discard the changes to this character?"));
     QCOMPARE(question.caption, std::wstring(L"Velmora Character Wizard"));
+    QCOMPARE(question.byDefault, DefaultAnswer::No);
     QCOMPARE(question.owner, static_cast<QWidget*>(&f.wizard));
     QCOMPARE(f.Current(), page);
     QVERIFY(f.document.record.character == before);
@@ -594,8 +601,46 @@ void WizardFlowTests::discardingClosesTheWizard() {
     QCOMPARE(f.wizard.result(), int(QDialog::Rejected));
 }
 
-// The save is cancelled first, as before; what it did not write is still worth the question.
-void WizardFlowTests::closingDuringASaveCancelsItThenAsks() {
+// With the real message box: Escape asks, and Enter taken for granted keeps the work.
+void WizardFlowTests::escapeThenEnterKeepsTheChanges() {
+    WizardFixture f;
+    MakeChange(f, "package, pose added");
+    const characters::CCharacter before = f.document.record.character;
+    CQtDialogs boxes;
+    IDialogs* recorder = SetDialogs(&boxes);
+    QString asked;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        asked = box->text();
+        // Enter goes where the focus is, as it would under the user's fingers.
+        QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
+    });
+
+    CloseBy(f, "escape");
+    SetDialogs(recorder);
+
+    QCOMPARE(asked, QString("Discard the changes to this character?"));
+    QVERIFY(f.wizard.isVisible());
+    QCOMPARE(f.Current(), page_id::poses);
+    QVERIFY(f.document.record.character == before);
+}
+
+void WizardFlowTests::closingDuringASaveAsksFirst_data() {
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<bool>("stop");
+    QTest::newRow("Escape, stopped") << "escape" << true;
+    QTest::newRow("Escape, saving goes on") << "escape" << false;
+    QTest::newRow("closed, stopped") << "close" << true;
+    QTest::newRow("closed, saving goes on") << "close" << false;
+}
+
+// A save is stopped only once the user agrees; stopped, what it did not write is still worth
+// the question. Not stopped, it goes on to its end, and the wizard with it.
+void WizardFlowTests::closingDuringASaveAsksFirst() {
+    QFETCH(QString, where);
+    QFETCH(bool, stop);
     WizardFixture f;
     UntilCancelledWork work;
     f.wizard.SetDocumentWork(work);
@@ -610,15 +655,30 @@ void WizardFlowTests::closingDuringASaveCancelsItThenAsks() {
         QVERIFY(f.Next());
     f.wizard.button(QWizard::CommitButton)->click();
     QTRY_VERIFY(work.started);
+    f.dialogs.answers = {stop, false};
 
-    CloseBy(f, "escape");
+    CloseBy(f, where);
 
-    QVERIFY(!f.wizard.IsWorking());
-    QCOMPARE(f.dialogs.Texts(),
-             std::vector<std::wstring>{L"Discard the changes to this character?"});
+    const std::wstring stopQuestion = L"Stop saving? The package has not been written yet.";
+    QVERIFY(!f.dialogs.shown.empty());
+    QCOMPARE(f.dialogs.shown[0].text, stopQuestion);
+    QCOMPARE(f.dialogs.shown[0].caption, std::wstring(L"Velmora Character Wizard"));
+    QCOMPARE(f.dialogs.shown[0].byDefault, DefaultAnswer::No);
+    QCOMPARE(f.dialogs.shown[0].owner, static_cast<QWidget*>(&f.wizard));
     QVERIFY(f.wizard.isVisible());
-    QCOMPARE(f.Current(), page_id::save);
-    QVERIFY(f.CanGoNext());
+    if (stop) {
+        QVERIFY(!f.wizard.IsWorking());
+        QCOMPARE(f.dialogs.Texts(), (std::vector<std::wstring>{
+                                        stopQuestion, L"Discard the changes to this character?"}));
+        QCOMPARE(f.Current(), page_id::save);
+        QVERIFY(f.CanGoNext());
+        return;
+    }
+    QVERIFY(f.wizard.IsWorking());
+    work.released = true;
+    QVERIFY(f.WaitForWork());
+    QCOMPARE(f.Current(), page_id::finish);
+    QCOMPARE(f.dialogs.Texts(), std::vector<std::wstring>{stopQuestion});
 }
 
 void WizardFlowTests::droppedFilesOpenAsTheirWayInWould_data() {

@@ -1,4 +1,4 @@
-#include "wizard/DocumentWork.h"
+#include "app/DocumentWork.h"
 
 #include "app/DescriptionLoad.h"
 #include "app/PackageOpen.h"

@@ -6,8 +6,9 @@
 
 class CCharacterDocument;
 
-// The long operations the wizard runs on a worker thread, each steered by its WorkControl. The
-// wizard uses the application's own; tests put in operations whose pace they set.
+// The work of the long operations on the document, each steered by its WorkControl, with nothing
+// asked or told (CDocumentOperation does that). The application uses its own; tests put in work
+// whose pace they set.
 class IDocumentWork {
 public:
     virtual ~IDocumentWork() = default;
@@ -19,5 +20,5 @@ public:
                                  const characters::WorkControl& control) = 0;
 };
 
-// The application's operations: WritePackage, LoadPackageContents and LoadDescriptionFile.
+// The application's own: WritePackage, LoadPackageContents and LoadDescriptionFile.
 IDocumentWork& ApplicationWork();
