@@ -113,7 +113,9 @@ public:
                       const std::vector<std::wstring>&) override {
         shown = summary;
     }
-    bool AskYesNo(QWidget*, const std::wstring&, const std::wstring&) override { return true; }
+    bool AskYesNo(QWidget*, const std::wstring&, const std::wstring&, DefaultAnswer) override {
+        return true;
+    }
     std::wstring BrowseForFile(QWidget*, const FileFilter&) override { return file; }
     std::vector<std::wstring> BrowseForPictures(QWidget*) override { return {}; }
     std::wstring BrowseForFolder(QWidget*, const std::wstring&, const std::wstring&) override {
