@@ -1269,7 +1269,7 @@ TEST_F(Package, WithStoredAndDeflatedEntriesReadsAlikeInEveryZipReader) {
     EXPECT_EQ(methods.at("description.txt"), 8);
 
     CCharacterDocument opened;
-    ASSERT_TRUE(OpenPackage(path, opened, nullptr));
+    ASSERT_TRUE(CDocumentOperation::Open(path, opened).Perform(nullptr));
     ASSERT_EQ(opened.record.character.poses.size(), poses.size());
     for (std::size_t i = 0; i < poses.size(); ++i) {
         EXPECT_TRUE(ReadFileBytes(characters::ToPath(opened.record.character.poses[i].picture)) ==
