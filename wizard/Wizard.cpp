@@ -60,10 +60,11 @@ T* ControlOf(QWidget* page, int id) {
 } // namespace
 
 CWizard::CWizard(CCharacterDocument& document, QWidget* parent)
-    : QWizard(parent), welcomePage_(new CWelcomePage), actionPage_(new CActionPage(*this)),
-      openPage_(new COpenPage(*this)), openDescriptionPage_(new COpenDescriptionPage(*this)),
-      enterPage_(new CEnterPage(*this)), posesPage_(new CPosesPage(*this)),
-      savePage_(new CSavePage(*this)), finishPage_(new CFinishPage(*this)), document_(document),
+    : QWizard(parent), undoStack_(new QUndoStack(this)), welcomePage_(new CWelcomePage),
+      actionPage_(new CActionPage(*this)), openPage_(new COpenPage(*this)),
+      openDescriptionPage_(new COpenDescriptionPage(*this)), enterPage_(new CEnterPage(*this)),
+      posesPage_(new CPosesPage(*this)), savePage_(new CSavePage(*this)),
+      finishPage_(new CFinishPage(*this)), document_(document),
       qualityPage_(new CQualityPage(*this)), runner_(new CWorkRunner(this)),
       work_(&ApplicationWork()) {
     //: The program's name, kept as it is unless the program is known by another name there.

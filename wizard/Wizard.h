@@ -10,6 +10,7 @@
 #include "wizard/SavePage.h"
 
 #include <QPointer>
+#include <QUndoStack>
 #include <QWizard>
 #include <optional>
 #include <vector>
@@ -48,6 +49,9 @@ public:
     // The runner of the background work, and whether it is busy.
     CWorkRunner& Runner() const { return *runner_; }
     bool IsWorking() const;
+    // Every change to the character is made through this stack, so that it can be undone; its
+    // clean state is the character as it was last opened, loaded or saved.
+    QUndoStack& UndoStack() const { return *undoStack_; }
 
     // Escape, Cancel and closing the window: cancels running work and waits for it, then
     // closes, once the user agrees to lose whatever changed since the character was last
@@ -133,6 +137,8 @@ private:
     void FitIntoScreen();
     void SetBusy(bool busy);
 
+    // Made before the pages, which are handed it.
+    QUndoStack* undoStack_;
     // The pages belong to the wizard window, which deletes them with itself.
     CWelcomePage* welcomePage_;
     CActionPage* actionPage_;
