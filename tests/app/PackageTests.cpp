@@ -1239,6 +1239,11 @@ TEST_P(PackageInParallel, IsByteForByteThePackageOfOneThread) {
                   (Strings{"avatar.jpg", "photo.jpg", "ghost.jpg", "ghost.mask", "masked.jpg",
                            "masked.mask", "tiny.jpg", "tiny.mask", "photo (2).jpg", "wide.jpg",
                            "description.txt"}));
+        // The JPEGs the save encodes go in stored, without a deflate tried on them.
+        const std::map<std::string, int> methods =
+            testing_support::EntryMethods(Output(L"shared.vmcharacter"));
+        for (const char* entry : {"photo.jpg", "ghost.jpg", "masked.jpg", "wide.jpg"})
+            EXPECT_EQ(methods.at(entry), 0) << entry;
     }
 }
 
