@@ -25,6 +25,9 @@ inline unsigned ResolveWorkers(unsigned workers) {
 
 namespace in_order {
 
+// How many items per thread may be prepared ahead of the consumer.
+inline constexpr std::size_t itemsAheadPerThread = 4;
+
 // The threads of one ProcessInOrder run and the results they have made. Each thread takes the
 // next item only while it is less than `window` items ahead of the one consumed last, so the
 // results waiting are bounded whatever the threads' speed, and item i has slot i % window of
@@ -124,9 +127,11 @@ private:
 
 // Runs `prepare(i, cancel)` for every i below `count` on up to `workers` threads (0: one per
 // core) and hands each result to `consume(i, result)` on the calling thread, strictly in order
-// of i. A thread prepares one item at a time and runs at most twice the thread count ahead of
-// the consumer. With one worker (or one item) everything runs on the calling thread, each item
-// prepared just before it is consumed.
+// of i. A thread prepares one item at a time and runs at most four times the thread count
+// ahead of the consumer: room enough that a slow item at the head (a large PNG among JPEGs
+// decoded at a fraction of their size) seldom leaves the other threads without work. With one
+// worker (or one item) everything runs on the calling thread, each item prepared just before it is
+// consumed.
 //
 // `cancel` (may be null) is checked before each item is consumed, raising CCancelled; the flag
 // handed to `prepare` follows it and is also set once the run ends early. The first failure in
@@ -145,7 +150,8 @@ void ProcessInOrder(std::size_t count, unsigned workers, const CCancelFlag* canc
         }
         return;
     }
-    in_order::CPipeline<Result> pipeline(count, 2 * std::size_t{threads}, cancel);
+    in_order::CPipeline<Result> pipeline(
+        count, in_order::itemsAheadPerThread * std::size_t{threads}, cancel);
     pipeline.Start(threads, prepare);
     for (std::size_t i = 0; i < count; ++i) {
         ThrowIfCancelled(cancel);

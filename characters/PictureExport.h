@@ -76,8 +76,8 @@ struct PictureToExport {
 // bytes, however many threads (`control.workers`) prepare them. `control.cancel` stops it with
 // CCancelled; `control.progress` hears one step per picture written, named by its file name.
 // The first failure in order propagates, after every thread has stopped; a picture that cannot
-// be read or prepared fails as a CFileFailure naming its path as given. At most twice as many
-// prepared pictures as threads wait to be written, and none holds a kept file's bytes, so the
+// be read or prepared fails as a CFileFailure naming its path as given. At most four times as
+// many prepared pictures as threads wait to be written, and none holds a kept file's bytes, so the
 // memory a save takes grows with the threads and the pictures they decode, not with the files
 // it keeps.
 void ExportPictures(CUsedEntryNames& usedNames, const std::vector<PictureToExport>& pictures,

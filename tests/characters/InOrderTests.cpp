@@ -145,7 +145,8 @@ TEST(InOrderCancel, StopsBeforeTheNextItemAndTheThreadsGiveUp) {
                          }),
                      characters::CCancelled);
         EXPECT_EQ(consumed.size(), 4u) << workers;
-        EXPECT_LE(prepared.load(), 4u + 2 * workers) << "threads stay close to the consumer";
+        EXPECT_LE(prepared.load(), 4u + characters::in_order::itemsAheadPerThread * workers)
+            << "threads stay close to the consumer";
     }
 }
 
