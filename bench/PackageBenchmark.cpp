@@ -55,12 +55,13 @@ struct Options : bench::PictureSetOptions {
     std::string program;  // this build's program, for build mode beside --compare
     std::string compare;  // another build's program; empty: no comparison
     unsigned workers = 0; // as WorkControl: 0 is one per core
+    int largeMiB = 100;   // the size of each of the two large files kept; 0: none
 };
 
 constexpr char usageLine[] =
     "package-benchmark [--poses N] [--width W] [--height H] [--avatar SIZE] "
     "[--repeat N] [--folder DIR] [--keep] [--convert PATH] [--vipsthumbnail PATH] [--workers N] "
-    "[--floor PATH] [--program PATH] [--compare PATH]";
+    "[--floor PATH] [--program PATH] [--compare PATH] [--large MIB]";
 
 // The directory of this program, where the build puts save-floor too.
 std::string OwnDirectory() {
@@ -98,6 +99,8 @@ Options ParseOptions(int argc, char* argv[]) {
                 options.program = value;
             else if (flag == "--compare")
                 options.compare = value;
+            else if (flag == "--large")
+                options.largeMiB = value == "0" ? 0 : number();
             else
                 return false;
             return true;
@@ -258,6 +261,35 @@ void GeneratePictures(const Options& options, const Pictures& pictures) {
         Reap(child, "generating pictures", ignored);
 }
 
+// Two files of about `mib` MiB each, kept as they are: a photo as an uncompressed BMP, which
+// deflate shrinks by several percent, and noise, which it cannot shrink and which is stored.
+std::vector<std::string> WriteLargeFiles(const fs::path& folder, int mib) {
+    const int side = static_cast<int>(std::sqrt(static_cast<double>(mib) * 1048576.0 / 3.0));
+    const std::string photo = (folder / "large-photo.bmp").string();
+    const std::string noise = (folder / "large-noise.bmp").string();
+    {
+        const Bitmap bitmap = bench::MakePhoto(side, side, false, 7);
+        if (!FreeImage_Save(FIF_BMP, bitmap.get(), photo.c_str(), BMP_DEFAULT))
+            throw std::runtime_error("save " + photo);
+    }
+    Bitmap bitmap(FreeImage_Allocate(side, side, 24));
+    if (!bitmap)
+        throw std::runtime_error("allocate picture");
+    std::uint32_t state = 2463534242u;
+    for (int y = 0; y < side; ++y) {
+        BYTE* row = FreeImage_GetScanLine(bitmap.get(), y);
+        for (unsigned x = 0; x < FreeImage_GetLine(bitmap.get()); ++x) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            row[x] = static_cast<BYTE>(state >> 24);
+        }
+    }
+    if (!FreeImage_Save(FIF_BMP, bitmap.get(), noise.c_str(), BMP_DEFAULT))
+        throw std::runtime_error("save " + noise);
+    return {photo, noise};
+}
+
 // ---- The phases -----------------------------------------------------------------------------
 
 std::wstring Wide(const std::string& path) {
@@ -313,6 +345,13 @@ std::vector<std::string> BuildModeCommand(const std::string& program, const Opti
             "--fit",     std::to_string(options.maxWidth) + "x" + std::to_string(options.maxHeight),
             "--quality", std::to_string(options.jpegQuality),
             description, package};
+}
+
+// The program in build mode, keeping the pictures as they are.
+std::vector<std::string> KeepingBuildModeCommand(const std::string& program,
+                                                 const std::string& description,
+                                                 const std::string& package) {
+    return {program, description, package};
 }
 
 std::vector<std::string> FloorCommand(const Options& options, const Pictures& pictures,
@@ -417,6 +456,12 @@ int Run(const Options& options) {
     GeneratePictures(options, pictures);
     std::printf("  done in %.1f s; %.1f MiB of picture files\n", Since(generation),
                 static_cast<double>(TotalSize(all)) / 1048576.0);
+    Pictures withLarge = pictures;
+    if (options.largeMiB > 0) {
+        std::printf("Writing two files of %d MiB to keep beside them ...\n", options.largeMiB);
+        for (const std::string& file : WriteLargeFiles(source, options.largeMiB))
+            withLarge.poses.push_back(file);
+    }
 
     const std::string description = WriteDescription(pictures, source);
     const std::string optimised = (root / "optimised.vmcharacter").string();
@@ -433,8 +478,11 @@ int Run(const Options& options) {
     Phase openKept{"open the keep-original package"};
     Phase openOptimised{"open the optimised package"};
     Phase writeKeptMany{"write, keep original, 16 workers (round 1)"};
+    Phase writeKeptLarge{"  the same and two large files (round 1)"};
     Phase buildMode{"write, optimised, build mode: this build"};
     Phase buildModeCompared{"write, optimised, build mode: --compare"};
+    Phase keptBuildMode{"write, keep original, build mode: this build"};
+    Phase keptBuildModeCompared{"write, keep original, build mode: --compare"};
     Phase floorSave{"floor: save-floor, one thread"};
     Phase convertZip{"reference: convert each picture + zip -9"};
     Phase vipsZip{"reference: vipsthumbnail each picture + zip -9"};
@@ -475,6 +523,14 @@ int Run(const Options& options) {
             fs::remove(kept);
             writeKeptMany.Add(InChild("write kept, 16 workers",
                                       [&] { Write(pictures, kept, true, options, 16); }));
+            if (options.largeMiB > 0) {
+                // The same with files far larger than any buffer: the peak must not follow them.
+                fresh();
+                const std::string package = (scratch / "large.vmcharacter").string();
+                writeKeptLarge.Add(InChild("write kept, large files, 16 workers",
+                                           [&] { Write(withLarge, package, true, options, 16); }));
+                fresh();
+            }
         }
         if (!options.compare.empty()) {
             // Build mode of both builds, one right after the other.
@@ -485,6 +541,12 @@ int Run(const Options& options) {
             fs::remove(package);
             buildModeCompared.Add(
                 Commands({BuildModeCommand(options.compare, options, description, package)}));
+            fs::remove(package);
+            keptBuildMode.Add(
+                Commands({KeepingBuildModeCommand(options.program, description, package)}));
+            fs::remove(package);
+            keptBuildModeCompared.Add(
+                Commands({KeepingBuildModeCommand(options.compare, description, package)}));
         }
 
         fresh();
@@ -545,8 +607,11 @@ int Run(const Options& options) {
                 options.repeat);
     std::printf("  %-48s %9s %9s %10s\n", "phase", "wall s", "cpu s", "peak MiB");
     std::vector<const Phase*> printed{&baseline, &writeOptimised, &writeKept, &writeKeptMany};
+    if (options.largeMiB > 0)
+        printed.push_back(&writeKeptLarge);
     if (!options.compare.empty())
-        printed.insert(printed.end(), {&buildMode, &buildModeCompared});
+        printed.insert(printed.end(),
+                       {&buildMode, &buildModeCompared, &keptBuildMode, &keptBuildModeCompared});
     printed.insert(printed.end(),
                    {&openKept, &openOptimised, &floorSave, &convertZip, &vipsZip, &zipOriginals,
                     &storeOriginals, &unzipKept, &unzipOptimised, &convertOne});
@@ -559,62 +624,75 @@ int Run(const Options& options) {
     // What each worker past the usual ones may add while keeping pictures as they are: buffers,
     // never whole files.
     constexpr double keptPerWorker = 4; // MiB
+    const double keptManyLimit =
+        MiB(writeKept.best.peakKiB) + keptPerWorker * (16.0 - std::min(16u, workers));
+    std::vector<Target> targets{
+        Target{.label = "optimised write / (floor / workers)",
+               .value = writeOptimised.best.seconds * workers / floorSave.best.seconds,
+               .limit = 1.05,
+               .strict = false,
+               .unit = "x"},
+        Target{.label = "optimised write / (convert + zip -9)",
+               .value = writeOptimised.best.seconds / convertZip.best.seconds,
+               .limit = 0.35,
+               .strict = false,
+               .unit = "x"},
+        Target{.label = "optimised write / (vipsthumbnail + zip -9)",
+               .value = writeOptimised.best.seconds / vipsZip.best.seconds,
+               .limit = 1.0,
+               .strict = true,
+               .unit = "x"},
+        Target{.label = "keep-original write / zip -9",
+               .value = writeKept.best.seconds / zipOriginals.best.seconds,
+               .limit = 0.2,
+               .strict = false,
+               .unit = "x"},
+        Target{.label = "keep-original write / zip -0",
+               .value = writeKept.best.seconds / storeOriginals.best.seconds,
+               .limit = 2.0,
+               .strict = false,
+               .unit = "x"},
+        Target{.label = "open / unzip (keep-original package)",
+               .value = openKept.best.seconds / unzipKept.best.seconds,
+               .limit = 1.2,
+               .strict = false,
+               .unit = "x"},
+        Target{.label = "peak while writing / (workers + 2) decoded pictures",
+               .value = writePeak,
+               .limit = (workers + 2) * decodedPicture,
+               .strict = false,
+               .unit = "MiB"},
+        Target{.label = "peak while writing / ImageMagick, one picture",
+               .value = writePeak,
+               .limit = MiB(convertOne.best.peakKiB),
+               .strict = true,
+               .unit = "MiB"},
+        Target{.label = "peak, keep original, 16 workers",
+               .value = MiB(writeKeptMany.best.peakKiB),
+               .limit = keptManyLimit,
+               .strict = false,
+               .unit = "MiB"},
+    };
+    if (options.largeMiB > 0)
+        targets.push_back({.label = "  the same with two large files",
+                           .value = MiB(writeKeptLarge.best.peakKiB),
+                           .limit = keptManyLimit,
+                           .strict = false,
+                           .unit = "MiB"});
     std::printf("\nTargets (%u workers):\n", workers);
-    for (const Target& target : {
-             Target{.label = "optimised write / (floor / workers)",
-            .value = writeOptimised.best.seconds * workers / floorSave.best.seconds,
-            .limit = 1.05,
-            .strict = false,
-            .unit = "x"},
-             Target{.label = "optimised write / (convert + zip -9)",
-             .value = writeOptimised.best.seconds / convertZip.best.seconds,
-             .limit = 0.35,
-             .strict = false,
-             .unit = "x"},
-             Target{.label = "optimised write / (vipsthumbnail + zip -9)",
-             .value = writeOptimised.best.seconds / vipsZip.best.seconds,
-             .limit = 1.0,
-             .strict = true,
-             .unit = "x"},
-             Target{.label = "keep-original write / zip -9",
-             .value = writeKept.best.seconds / zipOriginals.best.seconds,
-             .limit = 0.2,
-             .strict = false,
-             .unit = "x"},
-             Target{.label = "keep-original write / zip -0",
-             .value = writeKept.best.seconds / storeOriginals.best.seconds,
-             .limit = 2.0,
-             .strict = false,
-             .unit = "x"},
-             Target{.label = "open / unzip (keep-original package)",
-             .value = openKept.best.seconds / unzipKept.best.seconds,
-             .limit = 1.2,
-             .strict = false,
-             .unit = "x"},
-             Target{.label = "peak while writing / (workers + 2) decoded pictures",
-             .value = writePeak,
-             .limit = (workers + 2) * decodedPicture,
-             .strict = false,
-             .unit = "MiB"},
-             Target{.label = "peak while writing / ImageMagick, one picture",
-             .value = writePeak,
-             .limit = MiB(convertOne.best.peakKiB),
-             .strict = true,
-             .unit = "MiB"},
-             Target{.label = "peak, keep original, 16 workers",
-             .value = MiB(writeKeptMany.best.peakKiB),
-             .limit = MiB(writeKept.best.peakKiB) + keptPerWorker * (16.0 - std::min(16u, workers)),
-             .strict = false,
-             .unit = "MiB"},
-         })
+    for (const Target& target : targets)
         PrintTarget(target);
     std::printf("  (for information: optimised write / one-thread floor %.2f x, CPU %.2f x)\n",
                 writeOptimised.best.seconds / floorSave.best.seconds,
                 writeOptimised.best.cpuSeconds / floorSave.best.cpuSeconds);
     if (!options.compare.empty())
-        std::printf("  (for information: build mode, this build / --compare %.2f x, CPU %.2f x)\n",
+        std::printf("  (for information: build mode, this build / --compare: optimised %.2f x, "
+                    "CPU %.2f x; keep original %.2f x, CPU %.2f x, peak %.1f / %.1f MiB)\n",
                     buildMode.best.seconds / buildModeCompared.best.seconds,
-                    buildMode.best.cpuSeconds / buildModeCompared.best.cpuSeconds);
+                    buildMode.best.cpuSeconds / buildModeCompared.best.cpuSeconds,
+                    keptBuildMode.best.seconds / keptBuildModeCompared.best.seconds,
+                    keptBuildMode.best.cpuSeconds / keptBuildModeCompared.best.cpuSeconds,
+                    MiB(keptBuildMode.best.peakKiB), MiB(keptBuildModeCompared.best.peakKiB));
     std::printf("  (for information: open / unzip, optimised package %.2f x)\n",
                 openOptimised.best.seconds / unzipOptimised.best.seconds);
 
