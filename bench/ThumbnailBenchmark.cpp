@@ -4,6 +4,7 @@
 // decoding the same files at one-eighth scale, one after the other, about the least any JPEG
 // decoder spends on them. Run it through bench/run-thumbnails.sh.
 
+#include "app/CharacterDocument.h"
 #include "bench/BenchSupport.h"
 #include "bench/StallMeter.h"
 #include "wizard/PoseRows.h"
@@ -17,6 +18,7 @@
 #include <QRandomGenerator>
 #include <QThread>
 #include <QTimer>
+#include <QUndoStack>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -132,25 +134,12 @@ void RunDjpeg(const std::string& djpeg, const std::string& path) {
     Run({djpeg, "-scale", "1/8", "-outfile", "/dev/null", path});
 }
 
-// The character as the wizard would hand it to the page.
-class CPoses : public CPosesPage::IInfo {
-public:
-    explicit CPoses(std::vector<std::string> pictures) : pictures_(std::move(pictures)) {}
-    int GetPoseCount() const override { return static_cast<int>(pictures_.size()); }
-    std::wstring GetPoseDescription(int) const override { return L"A pose"; }
-    std::wstring GetPosePicture(int index) const override {
-        return fs::path(pictures_.at(static_cast<std::size_t>(index))).wstring();
-    }
-    void RemovePose(int index) override { pictures_.erase(pictures_.begin() + index); }
-    void InsertPose(int, const std::wstring&) override {}
-    void MovePose(int, int) override {}
-    void SetPoseDescription(int, const std::wstring&) override {}
-    characters::PictureTrouble GetPoseTrouble(int) const override { return {}; }
-    void SetPoseTrouble(int, const characters::PictureTrouble&) override {}
-
-private:
-    std::vector<std::string> pictures_;
-};
+// A character of the pictures at `paths`, as the wizard would hand it to the page.
+void GivePoses(CCharacterDocument& document, const std::vector<std::string>& pictures) {
+    for (const std::string& path : pictures)
+        document.record.character.poses.push_back(
+            characters::CPose{.picture = fs::path(path).wstring(), .description = L"A pose"});
+}
 
 struct Load {
     double firstPaint = 0;    // Activate until every row has been painted
@@ -228,12 +217,14 @@ int main(int argc, char* argv[]) {
                 Run({"/bin/true"});
         });
 
-        CPoses poses(pictures);
-        CPosesPage page(poses);
+        CCharacterDocument document;
+        GivePoses(document, pictures);
+        QUndoStack undoStack;
+        CPosesPage page(document, undoStack);
         page.show();
         MeasureLoad(page); // the first activation also lays out the list
-        if (poses.GetPoseCount() != options.poses || !page.Thumbnail(options.poses - 1) ||
-            page.Thumbnail(options.poses - 1)->isNull())
+        if (document.record.character.poses.size() != static_cast<std::size_t>(options.poses) ||
+            !page.Thumbnail(options.poses - 1) || page.Thumbnail(options.poses - 1)->isNull())
             throw std::runtime_error("the page did not show every pose");
         Load best{.firstPaint = 1e300, .allThumbnails = 1e300, .longestStallMs = 0};
         for (int round = 0; round < options.repeat; ++round) {

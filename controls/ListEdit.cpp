@@ -4,22 +4,25 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <limits>
 
 CListEdit::CListEdit(IInfo& info, QWidget* parent) : QLineEdit(parent), info_(info) {
     // A thin border of our own: the style's frame needs more height than a list cell leaves.
     setFrame(false);
     setTextMargins(2, 1, 2, 1);
+    // The text it is handed is taken whole, however long: nothing is cut on the way back.
+    setMaxLength(std::numeric_limits<int>::max());
 }
 
 bool CListEdit::event(QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         // Caught before the widget's own handling would move the focus along the tab chain.
-        // Shift+Tab types the same Tab character, so it moves on as well.
+        // Shift+Tab arrives as Backtab, or as Tab with Shift held, depending on the window system.
         if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
             !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
             key->accept();
-            info_.OnTabKey();
+            info_.OnTabKey(key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier));
             return true;
         }
     } else if (event->type() == QEvent::ShortcutOverride) {

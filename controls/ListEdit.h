@@ -13,7 +13,8 @@ public:
     class IInfo {
     public:
         virtual ~IInfo() = default;
-        virtual void OnTabKey() = 0;
+        // Tab, or Shift+Tab when `backwards`.
+        virtual void OnTabKey(bool backwards) = 0;
         // `next` is the widget that now has the focus, or null.
         virtual void OnFocusLost(QWidget* next) = 0;
         virtual void OnEnterKey() = 0;

@@ -1,5 +1,7 @@
 #include "controls/PosesList.h"
 
+#include "controls/PosesListAccessible.h"
+
 #include <QApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -9,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimerEvent>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -28,8 +31,8 @@ QByteArray ListIdentity(const CPosesList* list) {
 
 } // namespace
 
-CPosesList::CPosesList(IInfo& info, const IOwnerDraw& owner, QWidget* parent)
-    : QTreeWidget(parent), info_(info), owner_(owner) {
+CPosesList::CPosesList(QWidget* parent) : QTreeView(parent) {
+    InstallPosesListAccessibility();
     separatorPen_ = QPen(separatorColour, 1.0);
     separatorPen_.setDashPattern({2.0, 2.0});
     // Dashes of exactly two pixels: square caps would lengthen each by a pixel.
@@ -37,6 +40,7 @@ CPosesList::CPosesList(IInfo& info, const IOwnerDraw& owner, QWidget* parent)
 
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
+    // The list opens its editor itself, on the clicks and keys it takes for that.
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setRootIsDecorated(false);
     setItemsExpandable(false);
@@ -44,8 +48,8 @@ CPosesList::CPosesList(IInfo& info, const IOwnerDraw& owner, QWidget* parent)
     setUniformRowHeights(true);
     setAllColumnsShowFocus(true);
     setSortingEnabled(false);
-    // Drags are started and taken here: the item view's own would move the items by itself,
-    // behind the owner's back.
+    // Drags are started and taken here: the item view's own would have the model move the rows
+    // by itself, without saying where.
     setDragEnabled(false);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
@@ -55,11 +59,30 @@ CPosesList::CPosesList(IInfo& info, const IOwnerDraw& owner, QWidget* parent)
     header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     viewport()->setMouseTracking(true);
 
+    // A child of the list rather than of its viewport, so that it is one of the list's own
+    // children to assistive technology, beside the rows.
+    editor_ = new CListEdit(*this, this);
+    editor_->hide();
+
     for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()})
         connect(bar, &QScrollBar::actionTriggered, this, [this, bar] { OnScrollBarAction(bar); });
+    connect(this, &CPosesList::Scrolled, this, &CPosesList::CommitEdit);
+}
+
+CPosesList::~CPosesList() {
+    // The editor's last focus loss, as the list goes, stores nothing.
+    closing_ = true;
+    startEditTimer_.stop();
+    deferredCommitTimer_.stop();
+}
+
+int CPosesList::RowCount() const {
+    return model() ? model()->rowCount() : 0;
 }
 
 QRect CPosesList::ItemBounds(int row) const {
+    if (row < 0 || row >= RowCount())
+        return {};
     const QRect cell = visualRect(model()->index(row, 0));
     if (cell.isEmpty())
         return {};
@@ -67,6 +90,8 @@ QRect CPosesList::ItemBounds(int row) const {
 }
 
 QRect CPosesList::SubItemBounds(int row, int column) const {
+    if (row < 0 || row >= RowCount())
+        return {};
     const QRect cell = visualRect(model()->index(row, 0));
     if (cell.isEmpty() || column < 0 || column >= header()->count())
         return {};
@@ -75,8 +100,21 @@ QRect CPosesList::SubItemBounds(int row, int column) const {
 }
 
 int CPosesList::SelectedRow() const {
+    if (!selectionModel())
+        return -1;
     const QModelIndexList rows = selectionModel()->selectedRows();
     return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void CPosesList::SelectRow(int row) {
+    if (row < 0 || row >= RowCount()) {
+        clearSelection();
+        return;
+    }
+    const QModelIndex index = model()->index(row, 0);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                 QItemSelectionModel::Rows);
+    scrollTo(index, QAbstractItemView::EnsureVisible);
 }
 
 std::pair<int, int> CPosesList::SubItemHitTest(const QPoint& point) const {
@@ -88,7 +126,7 @@ std::pair<int, int> CPosesList::SubItemHitTest(const QPoint& point) const {
 
 int CPosesList::DropRow(const QPoint& point) const {
     const int row = SubItemHitTest(point).first;
-    return row >= 0 ? row : topLevelItemCount();
+    return row >= 0 ? row : RowCount();
 }
 
 QMimeData* CPosesList::RowDragData(int row) const {
@@ -98,18 +136,137 @@ QMimeData* CPosesList::RowDragData(int row) const {
 }
 
 QSize CPosesList::sizeHint() const {
-    return minimumSize().isEmpty() ? QTreeWidget::sizeHint() : minimumSize();
+    return minimumSize().isEmpty() ? QTreeView::sizeHint() : minimumSize();
 }
 
+// Editing in place.
+
+bool CPosesList::EditorOpen() const {
+    return !editor_->isHidden() && editing_.isValid();
+}
+
+QModelIndex CPosesList::EditingIndex() const {
+    return EditorOpen() ? QModelIndex(editing_) : QModelIndex();
+}
+
+int CPosesList::EditingRow() const {
+    return EditorOpen() ? editing_.row() : -1;
+}
+
+void CPosesList::EditCell(int row, int column) {
+    CommitEdit();
+    if (row < 0 || row >= RowCount())
+        return;
+    SelectRow(row);
+    const QModelIndex index = model()->index(row, column);
+    scrollTo(index, QAbstractItemView::EnsureVisible);
+    edit(index, QAbstractItemView::AllEditTriggers, nullptr);
+}
+
+bool CPosesList::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    if (!QTreeView::edit(index, trigger, event))
+        return false;
+    if (state() == QAbstractItemView::EditingState)
+        editing_ = index;
+    return true;
+}
+
+void CPosesList::CommitEdit() {
+    deferredCommitTimer_.stop();
+    if (!EditorOpen())
+        return;
+    commitData(editor_);
+    // Storing the text may have closed the editor already (its row changed under it).
+    if (EditorOpen())
+        closeEditor(editor_, QAbstractItemDelegate::NoHint);
+}
+
+void CPosesList::CancelEdit() {
+    deferredCommitTimer_.stop();
+    if (EditorOpen())
+        closeEditor(editor_, QAbstractItemDelegate::NoHint);
+}
+
+void CPosesList::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    // Moving on from row to row is the list's own: the view's would go on to the next column.
+    (void)hint;
+    closing_ = true;
+    // Keys typed next belong to the list, not to a button the focus chain happens to reach:
+    // the view takes the focus back when the editor had it.
+    QTreeView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    closing_ = false;
+    if (editor == editor_) {
+        editing_ = QPersistentModelIndex();
+        editor_->hide();
+    }
+}
+
+void CPosesList::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
+    // The text of a row that goes has nowhere to go.
+    if (EditorOpen() && editing_.row() >= start && editing_.row() <= end)
+        CancelEdit();
+    QTreeView::rowsAboutToBeRemoved(parent, start, end);
+}
+
+void CPosesList::scrollContentsBy(int dx, int dy) {
+    QTreeView::scrollContentsBy(dx, dy);
+    // The editor is no child of the viewport, which moves only its own children along.
+    if (EditorOpen())
+        updateEditorGeometries();
+}
+
+void CPosesList::OnTabKey(bool backwards) {
+    const int row = editing_.row() + (backwards ? -1 : 1);
+    const int column = editing_.column();
+    CommitEdit();
+    if (row < 0 || row >= RowCount())
+        return;
+    nextEdit_ = model()->index(row, column);
+    startEditTimer_.start(0, this);
+}
+
+void CPosesList::OnFocusLost(QWidget* next) {
+    if (closing_)
+        return;
+    // A click on the list moved the focus: the click, handled next, decides.
+    if (next == this || next == viewport())
+        deferredCommitTimer_.start(0, this);
+    else
+        CommitEdit();
+}
+
+void CPosesList::OnEnterKey() {
+    CommitEdit();
+}
+
+void CPosesList::OnEscapeKey() {
+    CancelEdit();
+}
+
+void CPosesList::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == startEditTimer_.timerId()) {
+        startEditTimer_.stop();
+        // A click between the Tab and now may have opened an editor already; it stays.
+        if (!EditorOpen() && nextEdit_.isValid())
+            EditCell(nextEdit_.row(), nextEdit_.column());
+    } else if (event->timerId() == deferredCommitTimer_.timerId()) {
+        CommitEdit();
+    } else {
+        QTreeView::timerEvent(event);
+    }
+}
+
+// Drawing.
+
 void CPosesList::paintEvent(QPaintEvent* event) {
-    QTreeWidget::paintEvent(event);
+    QTreeView::paintEvent(event);
 
     // The viewport starts below the header, so clipping to it keeps separators off the header.
     const QRect client = viewport()->rect();
     QPainter painter(viewport());
     painter.setClipRect(client);
     int top = client.top();
-    if (topLevelItemCount() > 0) {
+    if (RowCount() > 0) {
         // Start where the dash pattern would start had the list never scrolled: every dash
         // keeps its height relative to the rows. The remainder truncates toward zero.
         const int row0Top = visualRect(model()->index(0, 0)).top();
@@ -127,7 +284,7 @@ void CPosesList::paintEvent(QPaintEvent* event) {
     }
 
     if (dropRow_ >= 0) {
-        const int count = topLevelItemCount();
+        const int count = RowCount();
         int y = 0;
         if (dropRow_ < count)
             y = visualRect(model()->index(dropRow_, 0)).top();
@@ -139,6 +296,21 @@ void CPosesList::paintEvent(QPaintEvent* event) {
                          palette().color(QPalette::Highlight));
     }
 }
+
+void CPosesList::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                         const QModelIndex& index) const {
+    // The delegate draws the row whole, across every column, with nothing of the style's.
+    QStyleOptionViewItem row = option;
+    row.rect = ItemBounds(index.row());
+    row.state &= ~(QStyle::State_Selected | QStyle::State_MouseOver | QStyle::State_HasFocus);
+    // The selection shows whether or not the list has the focus.
+    if (selectionModel()->isRowSelected(index.row(), index.parent()))
+        row.state |= QStyle::State_Selected;
+    if (QAbstractItemDelegate* delegate = itemDelegateForIndex(index))
+        delegate->paint(painter, row, model()->index(index.row(), 0, index.parent()));
+}
+
+// The pointer.
 
 void CPosesList::mouseMoveEvent(QMouseEvent* event) {
     // Deliberately not passed on: dragging must not sweep the selection along.
@@ -155,34 +327,67 @@ void CPosesList::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void CPosesList::mousePressEvent(QMouseEvent* event) {
-    QTreeWidget::mousePressEvent(event);
-    // Reported on the press, not the release: the owner's reaction to the focus having moved
-    // here (a deferred step) must not run before it has heard which cell was clicked.
+    const QPoint point = event->position().toPoint();
+    const QModelIndex at = indexAt(point);
     if (event->button() == Qt::LeftButton) {
-        const auto [row, column] = SubItemHitTest(event->position().toPoint());
-        pressPoint_ = event->position().toPoint();
-        pressRow_ = row;
-        emit LeftClicked(row, column);
+        deferredCommitTimer_.stop();
+        // A click on the cell being edited only gives the editor its focus back.
+        if (EditorOpen() && at.isValid() && at.row() == editing_.row() &&
+            at.column() == editing_.column()) {
+            editor_->setFocus(Qt::MouseFocusReason);
+            return;
+        }
     }
+    CommitEdit();
+    QTreeView::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton)
+        return;
+    pressPoint_ = point;
+    pressRow_ = at.isValid() ? at.row() : -1;
+    if (at.isValid() && (at.flags() & Qt::ItemIsEditable))
+        EditCell(at.row(), at.column());
 }
 
 void CPosesList::mouseReleaseEvent(QMouseEvent* event) {
     pressRow_ = -1;
-    QTreeWidget::mouseReleaseEvent(event);
+    QTreeView::mouseReleaseEvent(event);
 }
 
 void CPosesList::wheelEvent(QWheelEvent* event) {
     inWheel_ = true;
-    QTreeWidget::wheelEvent(event);
+    QTreeView::wheelEvent(event);
     inWheel_ = false;
-    info_.OnListScrolled();
+    emit Scrolled();
 }
 
 bool CPosesList::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::Leave)
         SetHotCell(-1, -1);
-    return QTreeWidget::viewportEvent(event);
+    return QTreeView::viewportEvent(event);
 }
+
+void CPosesList::OnScrollBarAction(QScrollBar* bar) {
+    if (inWheel_)
+        return; // the wheel reports once, after it has scrolled
+    // The bar announces the action before it moves: move now, so the report comes after.
+    bar->setValue(bar->sliderPosition());
+    emit Scrolled();
+}
+
+void CPosesList::SetHotCell(int item, int subItem) {
+    if (item == hotItem_ && subItem == hotSubItem_)
+        return;
+    // The rows left and entered draw what the pointer over them shows.
+    for (int row : {hotItem_, item}) {
+        if (row >= 0)
+            viewport()->update(ItemBounds(row));
+    }
+    hotItem_ = item;
+    hotSubItem_ = subItem;
+    emit HotCellChanged();
+}
+
+// Dragging and dropping.
 
 QStringList CPosesList::DroppedFiles(const QMimeData* mime) const {
     QStringList paths;
@@ -206,7 +411,7 @@ int CPosesList::DraggedRow(const QMimeData* mime) const {
         return -1; // a row of another list, or of another run of the program
     bool number = false;
     const int row = carried.mid(identity.size()).toInt(&number);
-    return number && row >= 0 && row < topLevelItemCount() ? row : -1;
+    return number && row >= 0 && row < RowCount() ? row : -1;
 }
 
 bool CPosesList::Takes(const QMimeData* mime) const {
@@ -221,6 +426,7 @@ void CPosesList::ShowDropAt(int row) {
 }
 
 void CPosesList::StartRowDrag(int row) {
+    CommitEdit();
     auto* drag = new QDrag(this);
     drag->setMimeData(RowDragData(row));
     const QRect bounds = ItemBounds(row).intersected(viewport()->rect());
@@ -287,26 +493,24 @@ void CPosesList::dropEvent(QDropEvent* event) {
     emit FilesDropped(row, paths);
 }
 
-void CPosesList::drawRow(QPainter* painter, const QStyleOptionViewItem& /*option*/,
-                         const QModelIndex& index) const {
-    const int row = index.row();
-    // The selection shows whether or not the list has the focus.
-    owner_.DrawItem(*painter, row, ItemBounds(row),
-                    selectionModel()->isRowSelected(row, index.parent()));
+// What assistive technology hears. The tree view would name its cells, one by one, as children
+// the list does not have to it: each row is one item here (PosesListAccessible).
+
+void CPosesList::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    for (const QModelIndex& index : {previous, current}) {
+        if (index.isValid())
+            viewport()->update(ItemBounds(index.row()));
+    }
+    if (current.isValid() && hasFocus())
+        AnnouncePoseRow(this, current.row(), QAccessible::Focus);
+    QAbstractItemView::currentChanged(current, previous);
 }
 
-void CPosesList::OnScrollBarAction(QScrollBar* bar) {
-    if (inWheel_)
-        return; // the wheel reports once, after it has scrolled
-    // The bar announces the action before it moves: move now, so the report comes after.
-    bar->setValue(bar->sliderPosition());
-    info_.OnListScrolled();
-}
-
-void CPosesList::SetHotCell(int item, int subItem) {
-    if (item == hotItem_ && subItem == hotSubItem_)
-        return;
-    hotItem_ = item;
-    hotSubItem_ = subItem;
-    info_.OnHotCellChanged();
+void CPosesList::selectionChanged(const QItemSelection& selected,
+                                  const QItemSelection& deselected) {
+    for (const QModelIndex& index : selected.indexes()) {
+        if (index.column() == 0)
+            AnnouncePoseRow(this, index.row(), QAccessible::Selection);
+    }
+    QAbstractItemView::selectionChanged(selected, deselected);
 }

@@ -118,6 +118,29 @@
     </message>
 </context>
 <context>
+    <name>CPosesModel</name>
+    <message>
+        <source>Add Poses</source>
+        <translation>Posen hinzufügen</translation>
+    </message>
+    <message>
+        <source>Remove Pose</source>
+        <translation>Pose entfernen</translation>
+    </message>
+    <message>
+        <source>Move Pose</source>
+        <translation>Pose verschieben</translation>
+    </message>
+    <message>
+        <source>Describe Pose</source>
+        <translation>Pose beschreiben</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+</context>
+<context>
     <name>CPosesPage</name>
     <message>
         <source>Add Description to Character Poses</source>
@@ -150,6 +173,10 @@
     <message>
         <source>Move &amp;Down</source>
         <translation>Nach &amp;unten</translation>
+    </message>
+    <message>
+        <source>Poses</source>
+        <translation>Posen</translation>
     </message>
 </context>
 <context>

@@ -23,10 +23,6 @@ namespace details {
 enum : int { keywords = 1003, browse = 1004, name = 1006, avatar = 1010 };
 } // namespace details
 
-namespace poses {
-enum : int { list = 1004, remove = 1005, moveUp = 1006, moveDown = 1007, add = 1008 };
-} // namespace poses
-
 namespace quality {
 // The choice between keeping the pictures and optimising them.
 enum : int { keepOriginal = 1013, optimise = 1014 };

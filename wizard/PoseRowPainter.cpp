@@ -139,7 +139,7 @@ void CPoseRowPainter::DrawCellText(QPainter& painter, int row, int column,
     const QRect box = list_.SubItemBounds(row, column).marginsRemoved(insets);
     if (box.width() <= 0)
         return;
-    const QString text = PoseCellText(list_, row, column);
+    const QString text = list_.model()->index(row, column).data().toString();
     const QString shown = painter.fontMetrics().elidedText(text, Qt::ElideRight, box.width());
     painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
 }

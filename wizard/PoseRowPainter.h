@@ -13,7 +13,7 @@ class QPainter;
 // Draws the rows of the poses list and knows where each part of a row sits: the selection
 // picture inside the row's margin, the texts inset in their cells, the thumbnail fitted and
 // centred in its cell, and the hint frame where the description editor opens. The texts are
-// the list's own; what else a row shows is handed over with it.
+// the list's model's, elided where they do not fit; what else a row shows is handed over.
 class CPoseRowPainter {
 public:
     explicit CPoseRowPainter(const CPosesList& list);

@@ -5,7 +5,6 @@
 
 #include <QImageIOHandler>
 #include <QImageReader>
-#include <QTreeWidget>
 #include <algorithm>
 
 namespace {
@@ -19,9 +18,6 @@ constexpr int uprightHeightPart = 4;
 constexpr int numberColumnPadding = 14;
 // Room beside the picture column's header text for the header's own padding.
 constexpr int imageHeaderPadding = 12;
-// Cell texts are read as the list's native text buffer of 1024 characters would hold them, its
-// last place kept for the terminating null.
-constexpr int textBufferLength = 1024;
 
 // The form Qt scales smoothly and right. It scales a palette in full colour and then fits the
 // result back into the palette, which for one bit a pixel means dithering to black and white: a
@@ -105,9 +101,4 @@ QImage MakePoseThumbnail(const std::wstring& path, int itemHeight) {
     const characters::CMemoryReservation room =
         ReserveDecodeRoom(path, static_cast<unsigned>(scale));
     return Shrunk(reader.read(), itemHeight);
-}
-
-QString PoseCellText(const QTreeWidget& list, int row, int column) {
-    const QTreeWidgetItem* item = list.topLevelItem(row);
-    return item ? item->text(column).left(textBufferLength - 1) : QString();
 }

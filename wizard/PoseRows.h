@@ -6,8 +6,6 @@
 #include <QString>
 #include <string>
 
-class QTreeWidget;
-
 // The measures of the poses list, all in pixels: three rows fill the list below its header, and
 // each row shows a thumbnail as tall as the row less its insets.
 
@@ -45,7 +43,3 @@ QSize PoseThumbnailSize(const QSize& picture, int itemHeight);
 // picture is decoded straight at thumbnail size where its format allows (JPEG), which keeps
 // large photos quick. A file that does not decode gives a null image.
 QImage MakePoseThumbnail(const std::wstring& path, int itemHeight);
-
-// The text of a cell as the list's native text buffer would hold it: cut to fit the buffer.
-// Empty for a row the list does not have.
-QString PoseCellText(const QTreeWidget& list, int row, int column);

@@ -1,53 +1,25 @@
 #include "wizard/PosesPage.h"
 
 #include "app/Dialogs.h"
-#include "app/LoadNotice.h"
 #include "app/MessageText.h"
-#include "app/WaitCursor.h"
-#include "characters/Filesystem.h"
-#include "characters/Masks.h"
-#include "display/PictureForDisplay.h"
-#include "display/PictureLoader.h"
-#include "wizard/ControlIds.h"
+#include "controls/PosesList.h"
 #include "wizard/PageIds.h"
+#include "wizard/PoseRowDelegate.h"
 #include "wizard/PoseRows.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QImageReader>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
-#include <QTimerEvent>
+#include <QUndoStack>
 #include <QVBoxLayout>
 #include <algorithm>
 
 namespace {
-
-// What the picture dialog may hand over that is no picture at all.
-bool Decodes(const std::wstring& path) {
-    QImageReader reader;
-    PreparePictureReader(reader, path);
-    return reader.canRead() && reader.size().isValid();
-}
-
-// The thumbnail is made for rows of `itemHeight` at `ratio` device pixels per pixel, so that it
-// is drawn pixel for pixel on any screen.
-CPictureLoader::Work ThumbnailWork(const CPosesPage::ThumbnailMaker& make, const std::wstring& path,
-                                   int itemHeight, qreal ratio, bool check) {
-    return [make, path, itemHeight, ratio, check] {
-        if (check && !Decodes(path))
-            return LoadedPicture{.image = QImage(),
-                                 .trouble = LoadedPicture::Trouble::notAPicture,
-                                 .drawn = QImage()};
-        QImage thumbnail = make(path, PoseDeviceItemHeight(itemHeight, ratio));
-        thumbnail.setDevicePixelRatio(ratio);
-        return LoadedPicture{.image = std::move(thumbnail),
-                             .trouble = LoadedPicture::Trouble::none,
-                             .drawn = QImage()};
-    };
-}
 
 bool IsEnter(const QKeyEvent& key) {
     return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
@@ -55,24 +27,31 @@ bool IsEnter(const QKeyEvent& key) {
 
 } // namespace
 
-CPosesPage::CPosesPage(IInfo& info)
+CPosesPage::CPosesPage(CCharacterDocument& document, QUndoStack& undoStack)
     : CInteriorPage(page_id::poses, tr("Add Description to Character Poses"), page_id::quality),
-      info_(info), list_(new CPosesList(*this, *this, this)), rowPainter_(*list_),
-      loader_(new CPictureLoader(this)), makeThumbnail_(MakePoseThumbnail) {
-    // Made first, so that it comes first in the focus chain: the wizard gives each page's first
-    // field the focus, and the list is where this page is typed into.
-    list_->setObjectName(QString::number(control_id::poses::list));
-    editor_ = new CListEdit(*this, list_->viewport());
-    editor_->hide();
+      undoStack_(undoStack), model_(new CPosesModel(document, undoStack, this)),
+      list_(new CPosesList(this)), delegate_(new CPoseRowDelegate(*list_)) {
+    // Made first, so that it comes first in the focus chain: the list is where this page is
+    // typed into.
+    list_->setObjectName(QStringLiteral("posesList"));
+    list_->setAccessibleName(tr("Poses"));
+    list_->setItemDelegate(delegate_);
+    // Heard before the list hears of it, which selects another row at once.
+    connect(model_, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex&, int first, int last) {
+                const int selected = list_->SelectedRow();
+                selectedGoing_ = selected >= first && selected <= last;
+            });
+    list_->setModel(model_);
 
     add_ = new QPushButton(tr("&Add"), this);
-    add_->setObjectName(QString::number(control_id::poses::add));
+    add_->setObjectName(QStringLiteral("addPose"));
     remove_ = new QPushButton(tr("&Remove"), this);
-    remove_->setObjectName(QString::number(control_id::poses::remove));
+    remove_->setObjectName(QStringLiteral("removePose"));
     moveUp_ = new QPushButton(tr("Move &Up"), this);
-    moveUp_->setObjectName(QString::number(control_id::poses::moveUp));
+    moveUp_->setObjectName(QStringLiteral("movePoseUp"));
     moveDown_ = new QPushButton(tr("Move &Down"), this);
-    moveDown_->setObjectName(QString::number(control_id::poses::moveDown));
+    moveDown_->setObjectName(QStringLiteral("movePoseDown"));
 
     // Three rows fill the list at the size it was designed at; a larger window gives the list
     // more rows of the same height.
@@ -81,6 +60,7 @@ CPosesPage::CPosesPage(IInfo& info)
     list_->setMinimumSize(listDesignSize_);
     list_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     list_->installEventFilter(this);
+    list_->setContextMenuPolicy(Qt::CustomContextMenu);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(units.X(4));
     for (QPushButton* button : {add_, remove_, moveUp_, moveDown_}) {
@@ -94,47 +74,51 @@ CPosesPage::CPosesPage(IInfo& info)
     layout->addWidget(list_, 1);
     layout->addLayout(buttons);
 
-    connect(list_, &QTreeWidget::itemSelectionChanged, this, &CPosesPage::UpdateButtons);
-    connect(list_, &CPosesList::LeftClicked, this, &CPosesPage::OnLeftClicked);
-    connect(list_, &CPosesList::FilesDropped, this, [this](int row, const QStringList& paths) {
-        std::vector<std::wstring> pictures;
-        for (const QString& path : paths)
-            pictures.push_back(path.toStdWString());
-        AddPictures(row, pictures);
+    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &CPosesPage::UpdateButtons);
+    connect(list_, &CPosesList::FilesDropped, this, &CPosesPage::AddPictures);
+    connect(list_, &CPosesList::RowMoved, this, [this](int from, int to) {
+        list_->CommitEdit();
+        model_->MovePose(from, to);
     });
-    connect(list_, &CPosesList::RowMoved, this, &CPosesPage::MoveRow);
+    connect(list_, &QWidget::customContextMenuRequested, this, &CPosesPage::ShowContextMenu);
     connect(add_, &QPushButton::clicked, this, &CPosesPage::Add);
     connect(remove_, &QPushButton::clicked, this, &CPosesPage::Remove);
     connect(moveUp_, &QPushButton::clicked, this, [this] { Move(-1); });
     connect(moveDown_, &QPushButton::clicked, this, [this] { Move(+1); });
     connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &CPosesPage::PutVisibleRowsFirst);
-    connect(loader_, &CPictureLoader::Loaded, this, &CPosesPage::OnThumbnailLoaded);
+
+    connect(model_, &CPosesModel::RowChosen, list_, &CPosesList::SelectRow);
+    connect(model_, &CPosesModel::PictureRefused, this, &CPosesPage::OnPictureRefused);
+    // Next is there while there is a pose to go on with.
+    const auto countChanged = [this] {
+        emit completeChanged();
+        UpdateButtons();
+    };
+    connect(model_, &QAbstractItemModel::rowsInserted, this, countChanged);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, countChanged);
+    connect(model_, &QAbstractItemModel::modelReset, this, countChanged);
+    connect(model_, &QAbstractItemModel::rowsMoved, this, &CPosesPage::UpdateButtons);
 }
 
 CPosesPage::~CPosesPage() {
-    // An open description is dropped, not stored. The list and its editor go first, while the
-    // page they report to is still whole; the flag silences the editor's last focus loss.
-    closing_ = true;
-    delete loader_;
-    loader_ = nullptr;
-    startEditTimer_.stop();
-    deferredCommitTimer_.stop();
+    // An open description is dropped, not stored; nothing the list does as it goes may reach
+    // the model.
+    list_->CancelEdit();
     disconnect(list_, nullptr, this, nullptr);
     delete list_;
     list_ = nullptr;
-    editor_ = nullptr;
 }
 
 void CPosesPage::Initialise() {
-    list_->setColumnCount(pose_column::count);
     const QString imageHeader = tr("Image");
-    list_->setHeaderLabels({QString(), imageHeader, tr("File"), tr("Pose description")});
     const int headerHeight = list_->header()->sizeHint().height();
     // Measured at the list's designed size, whatever size the window has now: rows keep their
     // height however large the window grows.
     const QRect client = QRect(QPoint(), listDesignSize_).marginsRemoved(list_->contentsMargins());
     itemHeight_ = PoseItemHeight(client.height(), headerHeight);
+    delegate_->SetItemHeight(itemHeight_);
 
     const QFontMetrics listFont(list_->font());
     list_->setColumnWidth(pose_column::number,
@@ -163,8 +147,6 @@ void CPosesPage::LayOutColumns() {
     const int file = rest / 2;
     list_->setColumnWidth(pose_column::file, file);
     list_->setColumnWidth(pose_column::description, rest - file);
-    if (EditorOpen())
-        editor_->setGeometry(EditorRect(editingRow_));
 }
 
 bool CPosesPage::eventFilter(QObject* watched, QEvent* event) {
@@ -186,7 +168,7 @@ bool CPosesPage::ListKey(const QKeyEvent& key) {
         // Without a row to describe, Enter is the wizard's.
         if (row < 0)
             return false;
-        OpenEditor(row);
+        list_->EditCell(row, pose_column::description);
         return true;
     }
     if (modifiers == Qt::NoModifier && key.key() == Qt::Key_Delete) {
@@ -204,409 +186,127 @@ bool CPosesPage::ListKey(const QKeyEvent& key) {
 void CPosesPage::Activate() {
     if (!initialised_)
         Initialise();
-    if (EditorOpen())
-        CloseEditor();
-    loader_->ForgetAll();
-    list_->clear();
-    rows_.clear();
-    const int count = info_.GetPoseCount();
-    for (int row = 0; row < count; ++row)
-        InsertRow(row, false);
+    list_->CancelEdit();
+    model_->Reload(itemHeight_, list_->devicePixelRatioF());
     list_->scrollToTop();
     PutVisibleRowsFirst();
-    SetWizardButtons();
+    emit completeChanged();
     UpdateButtons();
 }
 
+QWidget* CPosesPage::FirstField() const {
+    return list_;
+}
+
 bool CPosesPage::isComplete() const {
-    return info_.GetPoseCount() > 0;
+    return model_->rowCount() > 0;
 }
 
 bool CPosesPage::validatePage() {
     // Next takes the focus from the editor on a real screen; this also holds when it does not.
-    Commit();
-    FinishChecks();
+    list_->CommitEdit();
+    model_->FinishChecks();
     if (!isComplete())
         return false; // every picture just added was refused
-    loader_->ForgetAll();
+    model_->ForgetThumbnails();
     return true;
 }
 
 void CPosesPage::cleanupPage() {
-    Commit();
-    FinishChecks();
-    loader_->ForgetAll();
+    list_->CommitEdit();
+    model_->FinishChecks();
+    model_->ForgetThumbnails();
     CInteriorPage::cleanupPage();
 }
 
-const QImage* CPosesPage::Thumbnail(int row) const {
-    if (row < 0 || row >= static_cast<int>(rows_.size()))
-        return nullptr;
-    return rows_[static_cast<std::size_t>(row)].thumbnail.get();
+std::optional<QImage> CPosesPage::Thumbnail(int row) const {
+    return model_->Thumbnail(row);
 }
 
 bool CPosesPage::ThumbnailsPending() const {
-    return std::any_of(rows_.begin(), rows_.end(), [](const Row& row) { return row.waiting; });
+    return model_->ThumbnailsPending();
 }
 
 void CPosesPage::SetThumbnailMaker(ThumbnailMaker make) {
-    makeThumbnail_ = std::move(make);
+    model_->SetThumbnailMaker(std::move(make));
 }
 
 void CPosesPage::AddUnstored(characters::CCharacter& character,
                              characters::ExportSettings& /*settings*/) const {
     const int row = EditingRow();
     if (row >= 0 && static_cast<std::size_t>(row) < character.poses.size())
-        character.poses[static_cast<std::size_t>(row)].description = editor_->text().toStdWString();
+        character.poses[static_cast<std::size_t>(row)].description =
+            list_->Editor()->text().toStdWString();
 }
 
 int CPosesPage::EditingRow() const {
-    return EditorOpen() ? editingRow_ : -1;
+    return list_->EditingRow();
 }
 
 QRect CPosesPage::EditorRect(int row) const {
-    return rowPainter_.EditorRect(row);
-}
-
-void CPosesPage::SetWizardButtons() {
-    emit completeChanged();
+    return delegate_->EditorRect(row);
 }
 
 void CPosesPage::UpdateButtons() {
     const int selected = list_->SelectedRow();
     remove_->setEnabled(selected >= 0);
     moveUp_->setEnabled(selected > 0);
-    moveDown_->setEnabled(selected >= 0 && selected + 1 < list_->topLevelItemCount());
-}
-
-void CPosesPage::SelectRow(int row) {
-    QTreeWidgetItem* item = list_->topLevelItem(row);
-    if (!item)
-        return;
-    list_->setCurrentItem(item);
-    list_->scrollToItem(item, QAbstractItemView::EnsureVisible);
-}
-
-void CPosesPage::Renumber(int from) {
-    for (int row = from; row < list_->topLevelItemCount(); ++row)
-        list_->topLevelItem(row)->setText(pose_column::number, QString::number(row + 1));
-}
-
-void CPosesPage::InsertRow(int row, bool check) {
-    const quint64 key = nextKey_++;
-    const characters::PictureTrouble trouble = info_.GetPoseTrouble(row);
-    rows_.insert(rows_.begin() + row,
-                 Row{.key = key,
-                     .thumbnail = std::make_unique<QImage>(),
-                     .waiting = !trouble,
-                     .checking = check && !trouble,
-                     .masked = characters::FindMaskBeside(info_.GetPosePicture(row)).has_value()});
-    auto* item = new QTreeWidgetItem;
-    item->setSizeHint(pose_column::number, QSize(0, itemHeight_));
-    list_->insertTopLevelItem(row, item);
-    SetRowTexts(row);
-    Renumber(row);
-    if (trouble) {
-        ShowTrouble(row, trouble);
-        return; // there is nothing to decode
-    }
-    // A check goes ahead of the thumbnails: its answer may take the row away again.
-    loader_->Queue(key,
-                   ThumbnailWork(makeThumbnail_, info_.GetPosePicture(row), itemHeight_,
-                                 list_->devicePixelRatioF(), check),
-                   check);
-}
-
-int CPosesPage::RowOf(quint64 key) const {
-    const auto found =
-        std::find_if(rows_.begin(), rows_.end(), [key](const Row& row) { return row.key == key; });
-    return found == rows_.end() ? -1 : static_cast<int>(found - rows_.begin());
-}
-
-void CPosesPage::OnThumbnailLoaded(quint64 key, const LoadedPicture& picture) {
-    const int row = RowOf(key);
-    if (row < 0)
-        return; // its pose went meanwhile
-    switch (picture.trouble) {
-    case LoadedPicture::Trouble::none: {
-        Row& shown = rows_[static_cast<std::size_t>(row)];
-        *shown.thumbnail = picture.image;
-        shown.waiting = false;
-        shown.checking = false;
-        list_->viewport()->update(list_->ItemBounds(row));
-        break;
-    }
-    case LoadedPicture::Trouble::notAPicture: {
-        const std::wstring path = info_.GetPosePicture(row);
-        DropRow(row);
-        GetDialogs().ShowError(this, InvalidPictureMessage(path));
-        break;
-    }
-    case LoadedPicture::Trouble::unusable: {
-        const std::wstring path = info_.GetPosePicture(row);
-        if (rows_[static_cast<std::size_t>(row)].checking) {
-            // A picture just added whose mask does not fit it is no picture to take.
-            DropRow(row);
-            GetDialogs().ShowError(this, InvalidPictureMessage(path));
-            break;
-        }
-        // A pose of the character stays, marked: a save that keeps originals takes its picture
-        // as it is.
-        const characters::PictureTrouble trouble =
-            characters::UnshowablePicture(path, picture.failure);
-        info_.SetPoseTrouble(row, trouble);
-        rows_[static_cast<std::size_t>(row)].waiting = false;
-        ShowTrouble(row, trouble);
-        break;
-    }
-    }
-}
-
-void CPosesPage::ShowTrouble(int row, const characters::PictureTrouble& trouble) {
-    rows_[static_cast<std::size_t>(row)].mark =
-        trouble.kind == characters::PictureTrouble::Kind::missing ? PictureMark::missing
-                                                                  : PictureMark::broken;
-    const QString text = QString::fromStdWString(TroubleText(trouble));
-    QTreeWidgetItem* item = list_->topLevelItem(row);
-    item->setToolTip(pose_column::image, text);
-    item->setData(pose_column::image, Qt::AccessibleTextRole, text);
-    list_->viewport()->update(list_->ItemBounds(row));
-}
-
-void CPosesPage::DropRow(int row) {
-    const bool selected = list_->SelectedRow() == row;
-    if (EditorOpen() && editingRow_ == row)
-        CloseEditor();
-    if (editingRow_ > row)
-        --editingRow_;
-    if (nextEditRow_ > row)
-        --nextEditRow_;
-    info_.RemovePose(row);
-    delete list_->takeTopLevelItem(row);
-    rows_.erase(rows_.begin() + row);
-    Renumber(row);
-    if (EditorOpen())
-        editor_->setGeometry(EditorRect(editingRow_));
-    // The row an added picture came after is selected again, as if it had never come.
-    if (selected && row > 0)
-        SelectRow(row - 1);
-    else if (selected)
-        list_->clearSelection();
-    SetWizardButtons();
-    UpdateButtons();
+    moveDown_->setEnabled(selected >= 0 && selected + 1 < model_->rowCount());
 }
 
 void CPosesPage::PutVisibleRowsFirst() {
-    std::vector<quint64> keys;
-    const int shownHeight = list_->viewport()->height();
     const QModelIndex top = list_->indexAt(QPoint(0, 0));
-    // The list may be part way through being filled or emptied.
-    const int rows = std::min(static_cast<int>(rows_.size()), list_->topLevelItemCount());
-    for (int row = top.isValid() ? top.row() : 0; row < rows; ++row) {
-        if (list_->ItemBounds(row).top() >= shownHeight)
-            break;
-        if (rows_[static_cast<std::size_t>(row)].waiting)
-            keys.push_back(rows_[static_cast<std::size_t>(row)].key);
-    }
-    loader_->PutFirst(keys);
+    const int first = top.isValid() ? top.row() : 0;
+    const int shownHeight = list_->viewport()->height();
+    int last = first;
+    while (last + 1 < model_->rowCount() && list_->ItemBounds(last + 1).top() < shownHeight)
+        ++last;
+    model_->PutFirst(first, last);
 }
 
-void CPosesPage::FinishChecks() {
-    std::vector<quint64> keys;
-    for (const Row& row : rows_) {
-        // A pose whose mask does not fit leaves the character when its thumbnail fails; it must
-        // not be taken on to the save before that is known.
-        if (row.checking || (row.waiting && row.masked))
-            keys.push_back(row.key);
-    }
-    if (keys.empty())
-        return;
-    CWaitCursor busy;
-    loader_->Finish(keys);
+void CPosesPage::ShowContextMenu(const QPoint& point) {
+    list_->CommitEdit();
+    QMenu menu(list_);
+    // The window's own shortcuts do the same; the menu shows them.
+    QAction* undo = undoStack_.createUndoAction(&menu);
+    undo->setShortcuts(QKeySequence::Undo);
+    QAction* redo = undoStack_.createRedoAction(&menu);
+    redo->setShortcuts(QKeySequence::Redo);
+    menu.addAction(undo);
+    menu.addAction(redo);
+    (void)menu.exec(list_->viewport()->mapToGlobal(point));
 }
 
-void CPosesPage::SetRowTexts(int row) {
-    QTreeWidgetItem* item = list_->topLevelItem(row);
-    item->setText(pose_column::number, QString::number(row + 1));
-    const std::wstring picture = info_.GetPosePicture(row);
-    item->setText(pose_column::file, QString::fromStdWString(characters::FromPath(
-                                         characters::ToPath(picture).filename())));
-    item->setText(pose_column::description, QString::fromStdWString(info_.GetPoseDescription(row)));
+void CPosesPage::OnPictureRefused(int row, const std::wstring& path) {
+    // The row an added picture came after is selected again, as if it had never come.
+    if (selectedGoing_)
+        list_->SelectRow(row - 1);
+    GetDialogs().ShowError(this, InvalidPictureMessage(path));
 }
 
 void CPosesPage::Add() {
-    Commit();
+    list_->CommitEdit();
     const std::vector<std::wstring> paths = GetDialogs().BrowseForPictures(this);
     const int selected = list_->SelectedRow();
-    AddPictures(selected >= 0 ? selected + 1 : list_->topLevelItemCount(), paths);
+    model_->AddPictures(selected >= 0 ? selected + 1 : model_->rowCount(), paths);
 }
 
-void CPosesPage::AddPictures(int row, const std::vector<std::wstring>& paths) {
-    Commit();
-    for (const std::wstring& path : paths) {
-        info_.InsertPose(row, path);
-        InsertRow(row, true);
-        SelectRow(row);
-        ++row;
-    }
-    if (!paths.empty())
-        SetWizardButtons();
+void CPosesPage::AddPictures(int row, const QStringList& paths) {
+    list_->CommitEdit();
+    std::vector<std::wstring> pictures;
+    for (const QString& path : paths)
+        pictures.push_back(path.toStdWString());
+    model_->AddPictures(row, pictures);
 }
 
 void CPosesPage::Remove() {
-    Commit();
-    const int row = list_->SelectedRow();
-    if (row < 0)
-        return;
-    info_.RemovePose(row);
-    delete list_->takeTopLevelItem(row);
-    loader_->Forget(rows_[static_cast<std::size_t>(row)].key);
-    rows_.erase(rows_.begin() + row);
-    list_->clearSelection();
-    Renumber(row);
-    SetWizardButtons();
-    UpdateButtons();
+    list_->CommitEdit();
+    model_->RemovePose(list_->SelectedRow());
 }
 
 void CPosesPage::Move(int offset) {
-    Commit();
+    list_->CommitEdit();
     const int from = list_->SelectedRow();
     if (from >= 0)
-        MoveRow(from, from + offset);
-}
-
-void CPosesPage::MoveRow(int from, int to) {
-    Commit();
-    if (from < 0 || to < 0 || from >= list_->topLevelItemCount() ||
-        to >= list_->topLevelItemCount() || from == to)
-        return;
-    info_.MovePose(from, to);
-    Row moved = std::move(rows_[static_cast<std::size_t>(from)]);
-    rows_.erase(rows_.begin() + from);
-    rows_.insert(rows_.begin() + to, std::move(moved));
-    // Taking out the current row would make the row after it current, and the list would scroll
-    // to that row even when it is out of sight: there is no current row while the item moves.
-    list_->selectionModel()->clearCurrentIndex();
-    QTreeWidgetItem* item = list_->takeTopLevelItem(from);
-    list_->insertTopLevelItem(to, item);
-    SetRowTexts(to);
-    SelectRow(to);
-    Renumber(std::min(from, to));
-    SetWizardButtons();
-}
-
-// Editing descriptions in place.
-
-bool CPosesPage::EditorOpen() const {
-    return editor_ && !editor_->isHidden();
-}
-
-void CPosesPage::OpenEditor(int row) {
-    QTreeWidgetItem* item = list_->topLevelItem(row);
-    if (!item)
-        return;
-    editingRow_ = row;
-    SelectRow(row);
-    list_->scrollToItem(item, QAbstractItemView::EnsureVisible);
-    editor_->setGeometry(EditorRect(row));
-    editor_->setFont(list_->font());
-    editor_->setText(PoseCellText(*list_, row, pose_column::description));
-    editor_->selectAll();
-    editor_->show();
-    editor_->setFocus(Qt::OtherFocusReason);
-}
-
-void CPosesPage::Commit() {
-    if (!EditorOpen())
-        return;
-    info_.SetPoseDescription(editingRow_, editor_->text().toStdWString());
-    if (QTreeWidgetItem* item = list_->topLevelItem(editingRow_))
-        item->setText(pose_column::description,
-                      QString::fromStdWString(info_.GetPoseDescription(editingRow_)));
-    CloseEditor();
-}
-
-void CPosesPage::CloseEditor() {
-    closing_ = true;
-    // Keys typed next belong to the list, not to a button the focus chain happens to reach.
-    if (editor_->hasFocus())
-        list_->setFocus(Qt::OtherFocusReason);
-    editor_->hide();
-    closing_ = false;
-}
-
-void CPosesPage::OnTabKey() {
-    nextEditRow_ = editingRow_ + 1;
-    Commit();
-    // The next editor opens only after this key has been handled to its end.
-    if (nextEditRow_ < list_->topLevelItemCount())
-        startEditTimer_.start(0, this);
-}
-
-void CPosesPage::OnFocusLost(QWidget* next) {
-    if (closing_)
-        return;
-    // A click on the list moved the focus: the click, reported next, decides.
-    if (next == list_ || next == list_->viewport())
-        deferredCommitTimer_.start(0, this);
-    else
-        Commit();
-}
-
-void CPosesPage::OnEnterKey() {
-    Commit();
-}
-
-void CPosesPage::OnEscapeKey() {
-    CloseEditor();
-}
-
-void CPosesPage::timerEvent(QTimerEvent* event) {
-    if (event->timerId() == startEditTimer_.timerId()) {
-        startEditTimer_.stop();
-        // A click between the Tab and now may have opened an editor already; it stays.
-        if (!EditorOpen())
-            OpenEditor(nextEditRow_);
-    } else if (event->timerId() == deferredCommitTimer_.timerId()) {
-        deferredCommitTimer_.stop();
-        Commit();
-    } else {
-        CInteriorPage::timerEvent(event);
-    }
-}
-
-void CPosesPage::OnLeftClicked(int row, int column) {
-    deferredCommitTimer_.stop();
-    if (row >= 0 && column == pose_column::description) {
-        if (EditorOpen() && row == editingRow_) {
-            editor_->setFocus(Qt::MouseFocusReason);
-            return;
-        }
-        Commit();
-        OpenEditor(row);
-    } else {
-        Commit();
-    }
-}
-
-void CPosesPage::OnListScrolled() {
-    Commit();
-}
-
-void CPosesPage::OnHotCellChanged() {
-    const int hot = list_->HotSubItem() == pose_column::description ? list_->HotItem() : -1;
-    if (hot == hotDescriptionRow_)
-        return;
-    for (int row : {hot, hotDescriptionRow_}) {
-        if (row >= 0)
-            list_->viewport()->update(list_->ItemBounds(row));
-    }
-    hotDescriptionRow_ = hot;
-}
-
-void CPosesPage::DrawItem(QPainter& painter, int row, const QRect& bounds, bool selected) const {
-    const bool known = row < static_cast<int>(rows_.size());
-    const Row* shown = known ? &rows_[static_cast<std::size_t>(row)] : nullptr;
-    rowPainter_.Draw(painter, row, bounds, selected, row == hotDescriptionRow_, Thumbnail(row),
-                     shown && shown->waiting, shown ? shown->mark : std::nullopt);
+        model_->MovePose(from, from + offset);
 }

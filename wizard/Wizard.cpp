@@ -63,7 +63,7 @@ CWizard::CWizard(CCharacterDocument& document, QWidget* parent)
     : QWizard(parent), undoStack_(new QUndoStack(this)), welcomePage_(new CWelcomePage),
       actionPage_(new CActionPage(*this)), openPage_(new COpenPage(*this)),
       openDescriptionPage_(new COpenDescriptionPage(*this)), enterPage_(new CEnterPage(*this)),
-      posesPage_(new CPosesPage(*this)), savePage_(new CSavePage(*this)),
+      posesPage_(new CPosesPage(document, *undoStack_)), savePage_(new CSavePage(*this)),
       finishPage_(new CFinishPage(*this)), document_(document),
       qualityPage_(new CQualityPage(*this)), runner_(new CWorkRunner(this)),
       work_(&ApplicationWork()) {
@@ -387,47 +387,6 @@ std::wstring CWizard::GetKeywords() const {
 
 void CWizard::SetKeywords(const std::wstring& keywords) {
     document_.record.character.keywords = keywords;
-}
-
-int CWizard::GetPoseCount() const {
-    return static_cast<int>(document_.record.character.poses.size());
-}
-
-std::wstring CWizard::GetPoseDescription(int index) const {
-    return document_.record.character.poses.at(static_cast<std::size_t>(index)).description;
-}
-
-std::wstring CWizard::GetPosePicture(int index) const {
-    return document_.record.character.poses.at(static_cast<std::size_t>(index)).picture;
-}
-
-void CWizard::RemovePose(int index) {
-    auto& poses = document_.record.character.poses;
-    poses.erase(poses.begin() + index);
-}
-
-void CWizard::InsertPose(int index, const std::wstring& picture) {
-    auto& poses = document_.record.character.poses;
-    poses.insert(poses.begin() + index, characters::CPose{picture, std::wstring()});
-}
-
-void CWizard::MovePose(int from, int to) {
-    auto& poses = document_.record.character.poses;
-    characters::CPose moved = std::move(poses.at(static_cast<std::size_t>(from)));
-    poses.erase(poses.begin() + from);
-    poses.insert(poses.begin() + to, std::move(moved));
-}
-
-void CWizard::SetPoseDescription(int index, const std::wstring& description) {
-    document_.record.character.poses.at(static_cast<std::size_t>(index)).description = description;
-}
-
-characters::PictureTrouble CWizard::GetPoseTrouble(int index) const {
-    return document_.record.character.poses.at(static_cast<std::size_t>(index)).trouble;
-}
-
-void CWizard::SetPoseTrouble(int index, const characters::PictureTrouble& trouble) {
-    document_.record.character.poses.at(static_cast<std::size_t>(index)).trouble = trouble;
 }
 
 std::wstring CWizard::GetPackageName() const {

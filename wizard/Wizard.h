@@ -33,7 +33,6 @@ class CWizard : public QWizard,
                 public CActionPage::IInfo,
                 public COpenPage::IInfo,
                 public COpenDescriptionPage::IInfo,
-                public CPosesPage::IInfo,
                 public CSavePage::IInfo,
                 public CQualityPage::IInfo,
                 public CFinishPage::IInfo {
@@ -100,17 +99,6 @@ public:
     void SetAvatarTrouble(const characters::PictureTrouble& trouble) override;
     std::wstring GetKeywords() const override;
     void SetKeywords(const std::wstring& keywords) override;
-
-    // CPosesPage::IInfo
-    int GetPoseCount() const override;
-    std::wstring GetPoseDescription(int index) const override;
-    std::wstring GetPosePicture(int index) const override;
-    void RemovePose(int index) override;
-    void InsertPose(int index, const std::wstring& picture) override;
-    void MovePose(int from, int to) override;
-    void SetPoseDescription(int index, const std::wstring& description) override;
-    characters::PictureTrouble GetPoseTrouble(int index) const override;
-    void SetPoseTrouble(int index, const characters::PictureTrouble& trouble) override;
 
     // CSavePage::IInfo
     std::wstring GetPackageName() const override;

@@ -10,7 +10,7 @@ namespace {
 
 class Recorder : public CListEdit::IInfo {
 public:
-    void OnTabKey() override { events.append("tab"); }
+    void OnTabKey(bool backwards) override { events.append(backwards ? "back tab" : "tab"); }
     void OnFocusLost(QWidget*) override { events.append("focus lost"); }
     void OnEnterKey() override { events.append("enter"); }
     void OnEscapeKey() override { events.append("escape"); }
@@ -54,7 +54,8 @@ void ListEditTests::keysAreReportedAndKeptFromTheDialog_data() {
     QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << "enter";
     QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier) << "escape";
     QTest::newRow("Tab") << int(Qt::Key_Tab) << int(Qt::NoModifier) << "tab";
-    QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << "tab";
+    QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << "back tab";
+    QTest::newRow("Tab with Shift") << int(Qt::Key_Tab) << int(Qt::ShiftModifier) << "back tab";
 }
 
 void ListEditTests::keysAreReportedAndKeptFromTheDialog() {

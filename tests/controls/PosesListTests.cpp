@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QWheelEvent>
 #include <QtTest>
 
@@ -13,32 +14,43 @@ namespace {
 
 const QRgb separator = qRgb(196, 198, 201);
 
-// Records what the list reports, with the hot cell and scroll position at each report.
-class Recorder : public CPosesList::IInfo, public CPosesList::IOwnerDraw {
+// Draws every row in plain white, so every other pixel is the list's own, and records which rows
+// it drew with their selection.
+class RowDelegate : public QAbstractItemDelegate {
 public:
-    void OnHotCellChanged() override { hotCells.append({list->HotItem(), list->HotSubItem()}); }
-    void OnListScrolled() override { scrolledAt.append(list->verticalScrollBar()->value()); }
-    // Rows in plain white, so every other pixel is the list's own.
-    void DrawItem(QPainter& painter, int, const QRect& bounds, bool) const override {
-        painter.fillRect(bounds, Qt::white);
+    explicit RowDelegate(int rowHeight) : rowHeight_(rowHeight) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const bool selected = option.state & QStyle::State_Selected;
+        drawn.append({index.row(), selected});
+        painter->fillRect(option.rect, colours ? (selected ? Qt::blue : Qt::green) : Qt::white);
     }
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return {0, rowHeight_};
+    }
+    bool colours = false;
+    mutable QList<QPair<int, bool>> drawn;
 
-    CPosesList* list = nullptr;
-    QList<QPair<int, int>> hotCells;
-    QList<int> scrolledAt;
+private:
+    int rowHeight_;
 };
 
-// A list of `rows` rows of `rowHeight` pixels under columns of `widths`.
+// A list of `rows` rows of `rowHeight` pixels under columns of `widths`, recording what the list
+// reports with the hot cell and scroll position at each report.
 struct ListFixture {
-    ListFixture(const QList<int>& widths, int rows, int rowHeight = 30) : list(recorder, recorder) {
-        recorder.list = &list;
-        list.setColumnCount(static_cast<int>(widths.size()));
+    ListFixture(const QList<int>& widths, int rows, int rowHeight = 30)
+        : model(rows, static_cast<int>(widths.size())), delegate(rowHeight) {
+        for (int i = 0; i < rows; ++i)
+            model.setItem(i, 0, new QStandardItem(QString::number(i + 1)));
+        list.setItemDelegate(&delegate);
+        list.setModel(&model);
         for (int i = 0; i < widths.size(); ++i)
             list.setColumnWidth(i, widths[i]);
-        for (int i = 0; i < rows; ++i) {
-            auto* item = new QTreeWidgetItem(&list, {QString::number(i + 1)});
-            item->setSizeHint(0, QSize(0, rowHeight));
-        }
+        QObject::connect(&list, &CPosesList::HotCellChanged, [this] {
+            hotCells.append({list.HotItem(), list.HotSubItem()});
+        });
+        QObject::connect(&list, &CPosesList::Scrolled,
+                         [this] { scrolledAt.append(list.verticalScrollBar()->value()); });
         list.resize(400, 200);
         list.show();
     }
@@ -56,8 +68,11 @@ struct ListFixture {
         return list.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
 
-    Recorder recorder;
+    QStandardItemModel model;
+    RowDelegate delegate;
     CPosesList list;
+    QList<QPair<int, int>> hotCells;
+    QList<int> scrolledAt;
 };
 
 // The x positions at which some pixel of the column is the separator colour.
@@ -85,7 +100,7 @@ private slots:
     void dashesKeepTheirPhaseToTheRowsWhenScrolled();
     void hotCellIsReportedOnlyWhenItChanges();
     void scrollsByTheUserAreReportedAfterTheListHasMoved();
-    void rowsAreDrawnByTheOwnerWithTheirSelection();
+    void rowsAreDrawnByTheDelegateWithTheirSelection();
     void dragsAreTakenOnlyWithLocalFilesOrItsOwnRows_data();
     void dragsAreTakenOnlyWithLocalFilesOrItsOwnRows();
     void dropsAreReportedWithWhereTheyFell_data();
@@ -141,7 +156,7 @@ void PosesListTests::dashesKeepTheirPhaseToTheRowsWhenScrolled() {
     ListFixture f({50, 50}, 10, 61);
     for (int scroll : {0, 1, 3}) {
         f.list.verticalScrollBar()->setValue(scroll);
-        const int row0Top = f.list.visualItemRect(f.list.topLevelItem(0)).top();
+        const int row0Top = f.list.visualRect(f.model.index(0, 0)).top();
         const QImage shot = f.Shot();
         for (int y = 0; y < shot.height(); ++y) {
             // Two pixels on, two off, counted from the top of the first row.
@@ -154,7 +169,7 @@ void PosesListTests::dashesKeepTheirPhaseToTheRowsWhenScrolled() {
 
 void PosesListTests::hotCellIsReportedOnlyWhenItChanges() {
     ListFixture f({40, 60, 80}, 2);
-    const QRect row0 = f.list.visualItemRect(f.list.topLevelItem(0));
+    const QRect row0 = f.list.visualRect(f.model.index(0, 0));
     const int y = row0.center().y();
 
     f.MoveTo({10, y});
@@ -162,18 +177,18 @@ void PosesListTests::hotCellIsReportedOnlyWhenItChanges() {
     f.MoveTo({70, y});     // next column, same row
     f.MoveTo({70, y + 5});
     using Cell = QPair<int, int>;
-    QCOMPARE(f.recorder.hotCells, (QList<Cell>{{0, 0}, {0, 1}}));
+    QCOMPARE(f.hotCells, (QList<Cell>{{0, 0}, {0, 1}}));
 
     f.MoveTo({70, row0.height() * 2 + 10}); // below the last row
     f.MoveTo({90, row0.height() * 2 + 20});
-    QCOMPARE(f.recorder.hotCells.size(), 3);
-    QCOMPARE(f.recorder.hotCells.last(), Cell(-1, -1));
+    QCOMPARE(f.hotCells.size(), 3);
+    QCOMPARE(f.hotCells.last(), Cell(-1, -1));
 
     f.Leave(); // nothing was hot: nothing to report
-    QCOMPARE(f.recorder.hotCells.size(), 3);
+    QCOMPARE(f.hotCells.size(), 3);
     f.MoveTo({150, y + row0.height()});
     f.Leave();
-    QCOMPARE(f.recorder.hotCells.mid(3), (QList<Cell>{{1, 2}, {-1, -1}}));
+    QCOMPARE(f.hotCells.mid(3), (QList<Cell>{{1, 2}, {-1, -1}}));
 }
 
 void PosesListTests::scrollsByTheUserAreReportedAfterTheListHasMoved() {
@@ -184,44 +199,31 @@ void PosesListTests::scrollsByTheUserAreReportedAfterTheListHasMoved() {
     QWheelEvent wheel(QPointF(50, 50), f.list.viewport()->mapToGlobal(QPointF(50, 50)), QPoint(),
                       QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(f.list.viewport(), &wheel);
-    QCOMPARE(f.recorder.scrolledAt.size(), 1);
-    QVERIFY(f.recorder.scrolledAt[0] > 0);
+    QCOMPARE(f.scrolledAt.size(), 1);
+    QVERIFY(f.scrolledAt[0] > 0);
 
     bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    QCOMPARE(f.recorder.scrolledAt.size(), 2);
-    QCOMPARE(f.recorder.scrolledAt[1], bar->value());
-    QVERIFY(f.recorder.scrolledAt[1] > f.recorder.scrolledAt[0]);
+    QCOMPARE(f.scrolledAt.size(), 2);
+    QCOMPARE(f.scrolledAt[1], bar->value());
+    QVERIFY(f.scrolledAt[1] > f.scrolledAt[0]);
 
     // The list bringing a row into view by itself is no scroll of the user's.
-    f.list.scrollToItem(f.list.topLevelItem(0));
+    f.list.scrollTo(f.model.index(0, 0));
     QCOMPARE(bar->value(), 0);
-    QCOMPARE(f.recorder.scrolledAt.size(), 2);
+    QCOMPARE(f.scrolledAt.size(), 2);
 }
 
-void PosesListTests::rowsAreDrawnByTheOwnerWithTheirSelection() {
-    struct Owner : Recorder {
-        void DrawItem(QPainter& painter, int row, const QRect& bounds,
-                      bool selected) const override {
-            drawn.append({row, selected});
-            painter.fillRect(bounds, selected ? Qt::blue : Qt::green);
-        }
-        mutable QList<QPair<int, bool>> drawn;
-    };
-    Owner owner;
-    CPosesList list(owner, owner);
-    owner.list = &list;
-    list.setColumnCount(2);
-    list.setColumnWidth(0, 30);
-    list.setColumnWidth(1, 40);
-    for (int i = 0; i < 2; ++i)
-        new QTreeWidgetItem(&list, {QString::number(i + 1)});
-    list.resize(300, 150);
-    list.setCurrentItem(list.topLevelItem(1));
+void PosesListTests::rowsAreDrawnByTheDelegateWithTheirSelection() {
+    ListFixture f({30, 40}, 2);
+    f.delegate.colours = true;
+    f.list.resize(300, 150);
+    f.list.SelectRow(1);
+    f.delegate.drawn.clear();
 
-    const QImage shot = list.viewport()->grab().toImage();
-    QCOMPARE(owner.drawn, (QList<QPair<int, bool>>{{0, false}, {1, true}}));
+    const QImage shot = f.list.viewport()->grab().toImage();
+    QCOMPARE(f.delegate.drawn, (QList<QPair<int, bool>>{{0, false}, {1, true}}));
     // Each row spans every column and nothing beyond.
-    const QRect row1 = list.ItemBounds(1);
+    const QRect row1 = f.list.ItemBounds(1);
     QCOMPARE(row1.width(), 70);
     QCOMPARE(QColor(shot.pixel(1, row1.center().y())), QColor(Qt::blue));
     QCOMPARE(QColor(shot.pixel(69, row1.center().y())), QColor(Qt::blue));

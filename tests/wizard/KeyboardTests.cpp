@@ -8,10 +8,10 @@
 #include "wizard/WizardFixture.h"
 
 #include <FreeImage.h>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QTreeWidget>
 #include <QtTest>
 #include <boost/filesystem/operations.hpp>
 
@@ -44,7 +44,7 @@ void ShowPage(WizardFixture& f, int page) {
     if (page == page_id::poses)
         return;
     f.dialogs.pictures.push_back({f.Picture(L"jump.png")});
-    f.Click(control_id::poses::add);
+    f.Click("addPose");
     QVERIFY(f.Next());
     if (page == page_id::quality)
         return;
@@ -158,8 +158,8 @@ void KeyboardTests::altAndALetterPressesTheButton() {
     f.dialogs.pictures.push_back({f.Picture(L"run.png"), f.Picture(L"sit.png")});
     // A mnemonic clicks as a person sees it done: a moment later.
     QTest::keyClick(&f.wizard, Qt::Key_A, Qt::AltModifier);
-    auto* list = f.Control<QTreeWidget>(control_id::poses::list);
-    QTRY_COMPARE(list->topLevelItemCount(), 2);
+    auto* list = f.Control<QAbstractItemView>("posesList");
+    QTRY_COMPARE(list->model()->rowCount(), 2);
 
     // Alt+N goes on, as Next does.
     QTest::keyClick(&f.wizard, Qt::Key_N, Qt::AltModifier);
@@ -214,29 +214,31 @@ void KeyboardTests::altAndALetterWithoutItsControlDoesNothing() {
 
 void KeyboardTests::eachPageFocusesItsFirstField_data() {
     QTest::addColumn<int>("page");
-    QTest::addColumn<int>("focused");
+    QTest::addColumn<QString>("focused");
     QTest::newRow("action: the chosen way")
-        << int{page_id::action} << int{control_id::action::create};
+        << int{page_id::action} << QString::number(control_id::action::create);
     // The path is read-only: Browse is what fills it.
     QTest::newRow("open package: Browse")
-        << int{page_id::openPackage} << int{control_id::openFile::browse};
+        << int{page_id::openPackage} << QString::number(control_id::openFile::browse);
     QTest::newRow("open description: Browse")
-        << int{page_id::openDescription} << int{control_id::openFile::browse};
-    QTest::newRow("details: the name") << int{page_id::details} << int{control_id::details::name};
-    QTest::newRow("poses: the list") << int{page_id::poses} << int{control_id::poses::list};
+        << int{page_id::openDescription} << QString::number(control_id::openFile::browse);
+    QTest::newRow("details: the name")
+        << int{page_id::details} << QString::number(control_id::details::name);
+    QTest::newRow("poses: the list") << int{page_id::poses} << QString("posesList");
     QTest::newRow("quality: the chosen way")
-        << int{page_id::quality} << int{control_id::quality::keepOriginal};
-    QTest::newRow("save: the package name") << int{page_id::save} << int{control_id::save::name};
+        << int{page_id::quality} << QString::number(control_id::quality::keepOriginal);
+    QTest::newRow("save: the package name")
+        << int{page_id::save} << QString::number(control_id::save::name);
 }
 
 void KeyboardTests::eachPageFocusesItsFirstField() {
     QFETCH(int, page);
-    QFETCH(int, focused);
+    QFETCH(QString, focused);
     WizardFixture f;
     ShowPage(f, page);
     QCOMPARE(f.Current(), page);
     QVERIFY(f.wizard.focusWidget());
-    QCOMPARE(f.wizard.focusWidget()->objectName(), QString::number(focused));
+    QCOMPARE(f.wizard.focusWidget()->objectName(), focused);
 }
 
 void KeyboardTests::focusFollowsTheChosenWay() {

@@ -2,26 +2,35 @@
 // editing descriptions in place, and how its rows are measured and drawn.
 #include "app/LoadNotice.h"
 #include "app/MessageText.h"
+#include "app/PackageOpen.h"
+#include "app/PackageSave.h"
 #include "characters/Filesystem.h"
 #include "controls/ListEdit.h"
 #include "controls/PictureMarks.h"
 #include "controls/PosesList.h"
+#include "controls/PosesListAccessible.h"
 #include "display/FitAndCentre.h"
 #include "support/Drops.h"
 #include "support/PictureMaking.h"
 #include "support/Pictures.h"
-#include "wizard/ControlIds.h"
 #include "wizard/PageIds.h"
 #include "wizard/PoseRows.h"
+#include "wizard/PosesModel.h"
 #include "wizard/PosesPage.h"
 #include "wizard/WizardFixture.h"
 
 #include <FreeImage.h>
+#include <QAccessible>
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QThread>
+#include <QTimer>
+#include <QUndoStack>
 #include <QWheelEvent>
 #include <QtTest>
 #include <algorithm>
@@ -29,7 +38,6 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -45,16 +53,30 @@ CPosesPage* Page(const WizardFixture& f) {
 }
 
 CPosesList* List(const WizardFixture& f) {
-    return f.wizard.page(page_id::poses)
-        ->findChild<CPosesList*>(QString::number(control_id::poses::list));
+    return f.wizard.page(page_id::poses)->findChild<CPosesList*>(QStringLiteral("posesList"));
 }
 
 CListEdit* Editor(const WizardFixture& f) {
     return f.wizard.page(page_id::poses)->findChild<CListEdit*>();
 }
 
-bool Enabled(const WizardFixture& f, int id) {
-    return f.wizard.page(page_id::poses)->findChild<QPushButton*>(QString::number(id))->isEnabled();
+QPushButton* Button(const WizardFixture& f, const QString& name) {
+    return f.wizard.page(page_id::poses)->findChild<QPushButton*>(name);
+}
+
+bool Enabled(const WizardFixture& f, const QString& name) {
+    return Button(f, name)->isEnabled();
+}
+
+// Clicks the page's button `name`, then lets the work it starts finish.
+void Click(WizardFixture& f, const QString& name) {
+    Button(f, name)->click();
+    QVERIFY(f.WaitForWork());
+}
+
+// Where the editor sits, in the list's viewport as EditorRect() says.
+QRect EditorGeometry(const WizardFixture& f) {
+    return Editor(f)->geometry().translated(-List(f)->viewport()->pos());
 }
 
 // A character that passes the details page, with `poses` poses "p<i>.png" described "d<i>".
@@ -168,9 +190,9 @@ void GiveDistinctPoses(WizardFixture& f, int count) {
 // it on its own.
 void CheckEveryRowShowsItsOwnPose(const WizardFixture& f) {
     const auto& poses = f.document.record.character.poses;
-    QCOMPARE(List(f)->topLevelItemCount(), static_cast<int>(poses.size()));
+    QCOMPARE(List(f)->RowCount(), static_cast<int>(poses.size()));
     for (std::size_t row = 0; row < poses.size(); ++row) {
-        const QImage* shown = Page(f)->Thumbnail(static_cast<int>(row));
+        const std::optional<QImage> shown = Page(f)->Thumbnail(static_cast<int>(row));
         QVERIFY(shown);
         QVERIFY2(*shown == MakePoseThumbnail(poses[row].picture, Page(f)->ItemHeight()),
                  qPrintable(QStringLiteral("row %1").arg(row)));
@@ -187,10 +209,14 @@ std::wstring Solid(const WizardFixture& f, const std::wstring& name, QSize size)
     return path;
 }
 
+QString Cell(const CPosesList* list, int row, int column, int role = Qt::DisplayRole) {
+    return list->model()->index(row, column).data(role).toString();
+}
+
 QStringList Column(const CPosesList* list, int column) {
     QStringList texts;
-    for (int row = 0; row < list->topLevelItemCount(); ++row)
-        texts.append(list->topLevelItem(row)->text(column));
+    for (int row = 0; row < list->RowCount(); ++row)
+        texts.append(Cell(list, row, column));
     return texts;
 }
 
@@ -216,15 +242,12 @@ QString Description(const WizardFixture& f, int index) {
 }
 
 void Select(CPosesList* list, int row) {
-    if (row >= 0)
-        list->setCurrentItem(list->topLevelItem(row));
-    else
-        list->clearSelection();
+    list->SelectRow(row);
 }
 
 // A click near the top of a cell, clear of an editor that may lie over it.
 void ClickCell(CPosesList* list, int row, int column) {
-    list->scrollToItem(list->topLevelItem(row));
+    list->scrollTo(list->model()->index(row, 0));
     const QRect cell = list->SubItemBounds(row, column);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, {cell.center().x(), cell.top() + 2});
 }
@@ -265,7 +288,8 @@ private slots:
     void buttonsFollowTheSelection_data();
     void buttonsFollowTheSelection();
     void moveKeepsTheRowSelectedAndRenumbers();
-    void removeLeavesNothingSelected();
+    void removeSelectsTheNextRow_data();
+    void removeSelectsTheNextRow();
     void activationRebuildsRowsFromTheCharacter();
 
     void aMaskThatDoesNotFitIsFoundBeforeThePageIsLeft();
@@ -280,7 +304,7 @@ private slots:
 
     void editingCommitsOrCancels_data();
     void editingCommitsOrCancels();
-    void editorHoldsAtMostTheTextBuffer();
+    void longDescriptionsAreKeptWhole();
 
     void rowMeasuresFollowTheListHeight_data();
     void rowMeasuresFollowTheListHeight();
@@ -310,6 +334,15 @@ private slots:
     void rowsDraggedWithinTheListReorderThePoses();
 
     void thumbnailsAreMadeAndDrawnAtDevicePixels();
+
+    void eachChangeIsUndoneAndRedoneWhole_data();
+    void eachChangeIsUndoneAndRedoneWhole();
+    void aPictureTroubleSurvivesUndoAndRedo();
+    void changesComeBackWhenUndoneAfterASave();
+    void theContextMenuUndoesAndRedoes();
+    void theEditorKeepsItsOwnUndoWhileOpen();
+
+    void theListReadsAsPosesAndTheEditorHasTheFocus();
 };
 
 void PosesPageTests::addInsertsAfterTheSelectedRowInDialogOrder_data() {
@@ -335,7 +368,7 @@ void PosesPageTests::addInsertsAfterTheSelectedRowInDialogOrder() {
 
     f.dialogs.pictures.push_back(
         {f.Picture(L"new/a.png"), f.Picture(L"new/b.png"), f.Picture(L"new/c.png")});
-    f.Click(control_id::poses::add);
+    Click(f, "addPose");
     WaitForThumbnails(f);
 
     QCOMPARE(f.dialogs.browsed.size(), std::size_t{1});
@@ -357,9 +390,9 @@ void PosesPageTests::addRefusesWhatIsNoPictureAndKeepsTheRest() {
     QVERIFY(!f.CanGoNext());
 
     // Cancelled: nothing at all.
-    f.Click(control_id::poses::add);
+    Click(f, "addPose");
     QVERIFY(f.dialogs.shown.empty());
-    QCOMPARE(List(f)->topLevelItemCount(), 0);
+    QCOMPARE(List(f)->RowCount(), 0);
 
     // A mask that does not fit its picture makes it no picture to take either.
     const std::wstring masked = f.Picture(L"new/masked.png");
@@ -367,7 +400,7 @@ void PosesPageTests::addRefusesWhatIsNoPictureAndKeepsTheRest() {
     f.dialogs.pictures.push_back({f.Picture(L"new/a.png"),
                                   f.folder.WriteFile(L"new/notes.txt", "just words"), masked,
                                   f.Picture(L"new/b.png")});
-    f.Click(control_id::poses::add);
+    Click(f, "addPose");
     WaitForThumbnails(f);
 
     // Each refusal comes when its check ends, and the checks run side by side.
@@ -414,10 +447,10 @@ void PosesPageTests::buttonsFollowTheSelection() {
     StartOnPoses(f);
     Select(List(f), selected);
 
-    QVERIFY(Enabled(f, control_id::poses::add));
-    QCOMPARE(Enabled(f, control_id::poses::remove), remove);
-    QCOMPARE(Enabled(f, control_id::poses::moveUp), up);
-    QCOMPARE(Enabled(f, control_id::poses::moveDown), down);
+    QVERIFY(Enabled(f, "addPose"));
+    QCOMPARE(Enabled(f, "removePose"), remove);
+    QCOMPARE(Enabled(f, "movePoseUp"), up);
+    QCOMPARE(Enabled(f, "movePoseDown"), down);
     QVERIFY(f.CanGoBack());
     QCOMPARE(f.CanGoNext(), poses > 0);
 }
@@ -427,53 +460,85 @@ void PosesPageTests::moveKeepsTheRowSelectedAndRenumbers() {
     GiveCharacter(f, 4);
     StartOnPoses(f);
     CPosesList* list = List(f);
-    const QImage* third = Page(f)->Thumbnail(2);
+    // The same image moves with its row.
+    const qint64 third = Page(f)->Thumbnail(2)->cacheKey();
     Select(list, 2);
 
-    f.Click(control_id::poses::moveUp);
+    Click(f, "movePoseUp");
     QCOMPARE(PoseFiles(f), (QStringList{"p0.png", "p2.png", "p1.png", "p3.png"}));
     QCOMPARE(Column(list, 2), PoseFiles(f));
     QCOMPARE(Column(list, 3), (QStringList{"d0", "d2", "d1", "d3"}));
     QCOMPARE(Column(list, 0), Numbers(4));
     QCOMPARE(list->SelectedRow(), 1);
-    QCOMPARE(Page(f)->Thumbnail(1), third);
+    QCOMPARE(Page(f)->Thumbnail(1)->cacheKey(), third);
 
-    f.Click(control_id::poses::moveDown);
-    f.Click(control_id::poses::moveDown);
+    Click(f, "movePoseDown");
+    Click(f, "movePoseDown");
     QCOMPARE(PoseFiles(f), (QStringList{"p0.png", "p1.png", "p3.png", "p2.png"}));
     QCOMPARE(Column(list, 2), PoseFiles(f));
     QCOMPARE(Column(list, 0), Numbers(4));
     QCOMPARE(list->SelectedRow(), 3);
-    QCOMPARE(Page(f)->Thumbnail(3), third);
-    QVERIFY(!Enabled(f, control_id::poses::moveDown));
+    QCOMPARE(Page(f)->Thumbnail(3)->cacheKey(), third);
+    QVERIFY(!Enabled(f, "movePoseDown"));
 }
 
-void PosesPageTests::removeLeavesNothingSelected() {
+void PosesPageTests::removeSelectsTheNextRow_data() {
+    QTest::addColumn<int>("poses");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<QString>("how"); // the button, or the Delete key
+    QTest::addColumn<QStringList>("once");
+    QTest::addColumn<int>("selectedOnce");
+    QTest::addColumn<QStringList>("twice");
+    QTest::addColumn<int>("selectedTwice");
+    QTest::newRow("the middle one, Remove")
+        << 3 << 1 << "button" << QStringList{"p0.png", "p2.png"} << 1 << QStringList{"p0.png"} << 0;
+    QTest::newRow("the middle one, Delete")
+        << 3 << 1 << "key" << QStringList{"p0.png", "p2.png"} << 1 << QStringList{"p0.png"} << 0;
+    QTest::newRow("the first one, Delete")
+        << 3 << 0 << "key" << QStringList{"p1.png", "p2.png"} << 0 << QStringList{"p2.png"} << 0;
+    QTest::newRow("the last one: the new last")
+        << 3 << 2 << "key" << QStringList{"p0.png", "p1.png"} << 1 << QStringList{"p0.png"} << 0;
+    QTest::newRow("the only one") << 1 << 0 << "key" << QStringList{} << -1 << QStringList{} << -1;
+}
+
+// After a removal the next row, or the new last one, is selected, so that the key or the button
+// goes on removing.
+void PosesPageTests::removeSelectsTheNextRow() {
+    QFETCH(int, poses);
+    QFETCH(int, selected);
+    QFETCH(QString, how);
+    QFETCH(QStringList, once);
+    QFETCH(int, selectedOnce);
+    QFETCH(QStringList, twice);
+    QFETCH(int, selectedTwice);
     WizardFixture f;
-    GiveCharacter(f, 3);
+    GiveCharacter(f, poses);
     StartOnPoses(f);
     CPosesList* list = List(f);
-    const QImage* last = Page(f)->Thumbnail(2);
-    Select(list, 1);
+    const qint64 next = Page(f)->Thumbnail(std::min(selected + 1, poses - 1))->cacheKey();
+    Select(list, selected);
+    const auto remove = [&] {
+        if (how == "button")
+            Click(f, "removePose");
+        else
+            QTest::keyClick(list, Qt::Key_Delete);
+    };
 
-    f.Click(control_id::poses::remove);
-    QCOMPARE(PoseFiles(f), (QStringList{"p0.png", "p2.png"}));
-    QCOMPARE(Column(list, 2), PoseFiles(f));
-    QCOMPARE(Column(list, 0), Numbers(2));
-    QCOMPARE(Page(f)->Thumbnail(1), last);
-    QCOMPARE(list->SelectedRow(), -1);
-    QVERIFY(!Enabled(f, control_id::poses::remove));
-    QVERIFY(!Enabled(f, control_id::poses::moveUp));
-    QVERIFY(!Enabled(f, control_id::poses::moveDown));
-    QVERIFY(f.CanGoNext());
+    remove();
+    QCOMPARE(PoseFiles(f), once);
+    QCOMPARE(Column(list, 2), once);
+    QCOMPARE(Column(list, 0), Numbers(static_cast<int>(once.size())));
+    QCOMPARE(list->SelectedRow(), selectedOnce);
+    if (selectedOnce >= 0 && selected + 1 < poses)
+        QCOMPARE(Page(f)->Thumbnail(selectedOnce)->cacheKey(), next);
+    QCOMPARE(Enabled(f, "removePose"), selectedOnce >= 0);
+    QCOMPARE(f.CanGoNext(), !once.isEmpty());
 
-    Select(list, 0);
-    f.Click(control_id::poses::remove);
-    Select(list, 0);
-    f.Click(control_id::poses::remove);
-    QCOMPARE(list->topLevelItemCount(), 0);
-    QVERIFY(f.document.record.character.poses.empty());
-    QVERIFY(!f.CanGoNext());
+    remove();
+    QCOMPARE(PoseFiles(f), twice);
+    QCOMPARE(Column(list, 2), twice);
+    QCOMPARE(list->SelectedRow(), selectedTwice);
+    QCOMPARE(f.CanGoNext(), !twice.isEmpty());
 }
 
 void PosesPageTests::activationRebuildsRowsFromTheCharacter() {
@@ -502,7 +567,7 @@ void PosesPageTests::activationRebuildsRowsFromTheCharacter() {
     QVERIFY(Page(f)->Thumbnail(5) && !Page(f)->Thumbnail(5)->isNull());
     QVERIFY(Page(f)->Thumbnail(1)->isNull());
     QCOMPARE(poses[1].trouble.kind, characters::PictureTrouble::Kind::unshowable);
-    QCOMPARE(Page(f)->Thumbnail(6), nullptr);
+    QVERIFY(!Page(f)->Thumbnail(6));
     QVERIFY(f.dialogs.shown.empty());
 }
 
@@ -576,15 +641,15 @@ void PosesPageTests::rowsShowAtOnceAndThumbnailsLandOnTheirOwnPoses() {
         }
         Select(list, steps[i + 1].toInt());
         if (steps[i] == "up")
-            f.Click(control_id::poses::moveUp);
+            Click(f, "movePoseUp");
         else if (steps[i] == "down")
-            f.Click(control_id::poses::moveDown);
+            Click(f, "movePoseDown");
         else if (steps[i] == "remove")
-            f.Click(control_id::poses::remove);
+            Click(f, "removePose");
         else if (steps[i] == "add") {
             f.dialogs.pictures.push_back(
                 {testing_support::WritePicture(f.folder, L"new/n.png", 11, 13)});
-            f.Click(control_id::poses::add);
+            Click(f, "addPose");
         }
     }
     QCOMPARE(PoseFiles(f), files);
@@ -610,14 +675,14 @@ void PosesPageTests::addedFileThatIsNoPictureGetsItsMessageAndItsRowGoes() {
     f.dialogs.pictures.push_back({testing_support::WritePicture(f.folder, L"new/a.png", 12, 14),
                                   f.folder.WriteFile(L"new/notes.txt", "just words"),
                                   testing_support::WritePicture(f.folder, L"new/b.png", 15, 16)});
-    f.Click(control_id::poses::add);
+    Click(f, "addPose");
     // The rows come at once, the file that is no picture among them.
     QCOMPARE(Column(list, 2), (QStringList{"q0.jpg", "a.png", "notes.txt", "b.png", "q1.png"}));
     QCOMPARE(PoseFiles(f), Column(list, 2));
     QCOMPARE(list->SelectedRow(), 3);
     // Moved before its verdict: the verdict still finds it.
     Select(list, 2);
-    f.Click(control_id::poses::moveUp);
+    Click(f, "movePoseUp");
     QCOMPARE(PoseFiles(f), (QStringList{"q0.jpg", "notes.txt", "a.png", "b.png", "q1.png"}));
 
     gate.Open();
@@ -642,19 +707,19 @@ void PosesPageTests::nextWaitsForTheCheckOfPicturesJustAdded() {
     StartOnPoses(f);
 
     f.dialogs.pictures.push_back({f.folder.WriteFile(L"new/notes.txt", "just words")});
-    f.Click(control_id::poses::add);
+    Click(f, "addPose");
     QCOMPARE(Column(List(f), 2), QStringList{"notes.txt"});
     QVERIFY(f.CanGoNext());
     // The verdict comes before the page is left: nothing is left to go on with.
     QVERIFY(!f.Next());
     QCOMPARE(f.dialogs.shown.size(), std::size_t{1});
-    QCOMPARE(List(f)->topLevelItemCount(), 0);
+    QCOMPARE(List(f)->RowCount(), 0);
     QVERIFY(f.document.record.character.poses.empty());
     QVERIFY(!f.CanGoNext());
 
     f.dialogs.pictures.push_back(
         {f.Picture(L"new/a.png"), f.folder.WriteFile(L"new/more.txt", "more words")});
-    f.Click(control_id::poses::add);
+    Click(f, "addPose");
     QVERIFY(f.Next());
     QCOMPARE(f.dialogs.shown.size(), std::size_t{2});
     QCOMPARE(PoseFiles(f), QStringList{"a.png"});
@@ -674,7 +739,7 @@ void PosesPageTests::editingGoesOnWhileThumbnailsLand() {
     QTRY_COMPARE(gate.Made(), 5);
     WaitForThumbnails(f);
     QCOMPARE(Page(f)->EditingRow(), 3);
-    QCOMPARE(Editor(f)->geometry(), Page(f)->EditorRect(3));
+    QCOMPARE(EditorGeometry(f), Page(f)->EditorRect(3));
     QTest::keyClicks(Editor(f), "w");
     QTest::keyClick(Editor(f), Qt::Key_Return);
     QCOMPARE(Description(f, 3), QString("new"));
@@ -690,7 +755,7 @@ void PosesPageTests::anEditorFollowsItsRowWhenARowAboveGoes() {
     CPosesList* list = List(f);
     Select(list, 0);
     f.dialogs.pictures.push_back({f.folder.WriteFile(L"new/notes.txt", "just words")});
-    f.Click(control_id::poses::add);
+    Click(f, "addPose");
     QCOMPARE(Column(list, 2), (QStringList{"q0.jpg", "notes.txt", "q1.png", "q2.png", "q3.png"}));
 
     ClickCell(list, 3, 3);
@@ -701,7 +766,7 @@ void PosesPageTests::anEditorFollowsItsRowWhenARowAboveGoes() {
 
     // The row went from above the editor: the editor still belongs to q2's description.
     QCOMPARE(Page(f)->EditingRow(), 2);
-    QCOMPARE(Editor(f)->geometry(), Page(f)->EditorRect(2));
+    QCOMPARE(EditorGeometry(f), Page(f)->EditorRect(2));
     QCOMPARE(Editor(f)->text(), QString("new"));
     QTest::keyClick(Editor(f), Qt::Key_Return);
     QCOMPARE(PoseFiles(f), (QStringList{"q0.jpg", "q1.png", "q2.png", "q3.png"}));
@@ -767,6 +832,8 @@ void PosesPageTests::editingCommitsOrCancels_data() {
     QTest::newRow("Escape") << 1 << "escape" << false << -1;
     QTest::newRow("Tab in the middle") << 1 << "tab" << true << 2;
     QTest::newRow("Tab on the last row") << 4 << "tab" << true << -1;
+    QTest::newRow("Shift+Tab in the middle") << 2 << "backtab" << true << 1;
+    QTest::newRow("Shift+Tab on the first row") << 0 << "backtab" << true << -1;
     QTest::newRow("click on the same description") << 1 << "click 1 3" << false << 1;
     QTest::newRow("click on another description") << 1 << "click 2 3" << true << 2;
     QTest::newRow("click on a file") << 1 << "click 1 2" << true << -1;
@@ -790,7 +857,7 @@ void PosesPageTests::editingCommitsOrCancels() {
     ClickCell(list, row, 3);
     QCOMPARE(Page(f)->EditingRow(), row);
     QCOMPARE(list->SelectedRow(), row);
-    QCOMPARE(editor->geometry(), Page(f)->EditorRect(row));
+    QCOMPARE(EditorGeometry(f), Page(f)->EditorRect(row));
     const QString before = QStringLiteral("d%1").arg(row);
     QCOMPARE(editor->selectedText(), before);
     QTest::keyClicks(editor, "new"); // replaces the whole selected text
@@ -801,6 +868,8 @@ void PosesPageTests::editingCommitsOrCancels() {
         QTest::keyClick(editor, Qt::Key_Escape);
     } else if (action == "tab") {
         QTest::keyClick(editor, Qt::Key_Tab);
+    } else if (action == "backtab") {
+        QTest::keyClick(editor, Qt::Key_Backtab, Qt::ShiftModifier);
     } else if (action.startsWith("click")) {
         const QStringList cell = action.split(' ');
         ClickCell(list, cell[1].toInt(), cell[2].toInt());
@@ -810,14 +879,14 @@ void PosesPageTests::editingCommitsOrCancels() {
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(list->viewport(), &wheel);
     } else if (action == "add") {
-        f.Click(control_id::poses::add); // the dialog is cancelled
+        Click(f, "addPose"); // the dialog is cancelled
     } else if (action == "next") {
         QVERIFY(f.Next());
     }
     QTest::qWait(20); // the deferred steps
 
     QCOMPARE(Description(f, row), committed ? QString("new") : before);
-    QCOMPARE(list->topLevelItem(row)->text(3), Description(f, row));
+    QCOMPARE(Cell(list, row, 3), Description(f, row));
     QCOMPARE(Page(f)->EditingRow(), editingAfter);
     QCOMPARE(editor->isHidden(), editingAfter < 0);
     if (editingAfter == row) {
@@ -825,24 +894,51 @@ void PosesPageTests::editingCommitsOrCancels() {
     } else if (editingAfter >= 0) {
         QCOMPARE(editor->selectedText(), QStringLiteral("d%1").arg(editingAfter));
         QCOMPARE(list->SelectedRow(), editingAfter);
-        QCOMPARE(editor->geometry(), Page(f)->EditorRect(editingAfter));
+        QCOMPARE(EditorGeometry(f), Page(f)->EditorRect(editingAfter));
     }
     // Neither Enter nor Escape reached the wizard's own buttons.
     QCOMPARE(f.Current(), action == "next" ? page_id::quality : page_id::poses);
     QVERIFY(f.wizard.isVisible());
 }
 
-void PosesPageTests::editorHoldsAtMostTheTextBuffer() {
+// A description is the user's text, however long: the editor starts from all of it and gives
+// all of it back, and the package keeps it; only the row elides it.
+void PosesPageTests::longDescriptionsAreKeptWhole() {
     WizardFixture f;
-    GiveCharacter(f, 1);
-    const std::wstring longText(2000, L'w');
+    GiveCharacter(f, 2);
+    std::wstring longText;
+    for (int i = 0; longText.size() < 3300; ++i)
+        longText += L"Pose " + std::to_wstring(i) + L" lifts the l\u00e4ntern high. ";
+    longText.resize(3300);
     f.document.record.character.poses[0].description = longText;
     StartOnPoses(f);
+    CPosesList* list = List(f);
 
-    ClickCell(List(f), 0, 3);
-    QCOMPARE(Editor(f)->text().size(), 1023);
+    // Opened and closed, Enter and a click elsewhere alike: nothing is lost.
+    ClickCell(list, 0, 3);
+    QCOMPARE(Editor(f)->text().size(), 3300);
     QTest::keyClick(Editor(f), Qt::Key_Return);
-    QCOMPARE(f.document.record.character.poses[0].description, longText.substr(0, 1023));
+    ClickCell(list, 0, 3);
+    ClickCell(list, 1, 2);
+    QCOMPARE(f.document.record.character.poses[0].description, longText);
+    QCOMPARE(f.wizard.UndoStack().count(), 0); // nothing changed, nothing to undo
+
+    // Typed onto and kept.
+    ClickCell(list, 0, 3);
+    QTest::keyClick(Editor(f), Qt::Key_End);
+    QTest::keyClicks(Editor(f), "!");
+    QTest::keyClick(Editor(f), Qt::Key_Return);
+    QCOMPARE(f.document.record.character.poses[0].description, longText + L"!");
+
+    // The row holds it whole too; only drawing elides it.
+    QCOMPARE(Cell(list, 0, 3).size(), 3301);
+
+    // Saved and opened again.
+    const std::wstring package = f.folder / L"long.vmcharacter";
+    WritePackage(package, f.document);
+    CCharacterDocument reopened;
+    LoadPackageContents(package, reopened);
+    QCOMPARE(reopened.record.character.poses.at(0).description, longText + L"!");
 }
 
 void PosesPageTests::rowMeasuresFollowTheListHeight_data() {
@@ -1063,11 +1159,10 @@ void PosesPageTests::aPictureThatCannotBeShownHasAMarkThatSaysWhy() {
     const QRgb crack = BrokenPictureColour().rgb();
     for (int row : {1, 2}) {
         QVERIFY(Page(f)->Thumbnail(row)->isNull());
-        const QTreeWidgetItem* item = list->topLevelItem(row);
         const QString why =
             QString::fromStdWString(TroubleText(poses[static_cast<std::size_t>(row)].trouble));
-        QCOMPARE(item->toolTip(pose_column::image), why);
-        QCOMPARE(item->data(pose_column::image, Qt::AccessibleTextRole).toString(), why);
+        QCOMPARE(Cell(list, row, pose_column::image, Qt::ToolTipRole), why);
+        QCOMPARE(Cell(list, row, pose_column::image, Qt::AccessibleTextRole), why);
         const QRect cell = list->SubItemBounds(row, pose_column::image);
         QCOMPARE(Bounds(shot, cell, crack).isEmpty(), row == 2);
         QVERIFY(!Bounds(shot, cell, qRgb(128, 131, 138)).isEmpty()); // the frame
@@ -1149,9 +1244,8 @@ void PosesPageTests::listGrowsWithTheWindowAndRowsKeepTheirHeight() {
                  list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list),
              list->contentsRect().width());
     // The buttons stay right under the list, however far away the page's bottom is.
-    for (int id : {control_id::poses::add, control_id::poses::remove, control_id::poses::moveUp,
-                   control_id::poses::moveDown}) {
-        const QRect button = f.Control<QPushButton>(id)->geometry();
+    for (const char* name : {"addPose", "removePose", "movePoseUp", "movePoseDown"}) {
+        const QRect button = Button(f, name)->geometry();
         QVERIFY(button.top() > list->geometry().bottom());
         QVERIFY(button.top() - list->geometry().bottom() < designedItem / 2);
     }
@@ -1184,7 +1278,7 @@ void PosesPageTests::keysOnTheListDescribeRemoveAndMove_data() {
     QTest::newRow("keypad Enter describes")
         << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << 0 << kept << 0 << 0;
     QTest::newRow("Delete removes")
-        << int(Qt::Key_Delete) << none << 1 << QStringList{"p0.png", "p2.png"} << -1 << -1;
+        << int(Qt::Key_Delete) << none << 1 << QStringList{"p0.png", "p2.png"} << 1 << -1;
     QTest::newRow("Ctrl+Up moves up")
         << int(Qt::Key_Up) << Qt::KeyboardModifiers(Qt::ControlModifier) << 1
         << QStringList{"p1.png", "p0.png", "p2.png"} << 0 << -1;
@@ -1261,9 +1355,9 @@ void PosesPageTests::movingARowInSightDoesNotScroll() {
     const int scrolled = List(f)->verticalScrollBar()->value();
 
     if (how == "up button")
-        f.Click(control_id::poses::moveUp);
+        Click(f, "movePoseUp");
     else if (how == "down button")
-        f.Click(control_id::poses::moveDown);
+        Click(f, "movePoseDown");
     else
         QTest::keyClick(List(f), how == "up key" ? Qt::Key_Up : Qt::Key_Down, Qt::ControlModifier);
     QCOMPARE(List(f)->SelectedRow(), selectedAfter);
@@ -1331,9 +1425,9 @@ void PosesPageTests::rowsDraggedWithinTheListReorderThePoses() {
     GiveDistinctPoses(f, 4);
     StartOnPoses(f);
     CPosesList* list = List(f);
-    const QImage* moving = Page(f)->Thumbnail(0);
+    const qint64 moving = Page(f)->Thumbnail(0)->cacheKey();
     const std::unique_ptr<QMimeData> data(list->RowDragData(0));
-    list->scrollToItem(list->topLevelItem(3));
+    list->scrollTo(list->model()->index(3, 0));
 
     QVERIFY(testing_support::DragAndDrop(list->viewport(), list->ItemBounds(3).center(), *data)
                 .dropped);
@@ -1342,7 +1436,7 @@ void PosesPageTests::rowsDraggedWithinTheListReorderThePoses() {
     QCOMPARE(Column(list, pose_column::number), Numbers(4));
     QCOMPARE(Description(f, 2), QString("d0"));
     QCOMPARE(list->SelectedRow(), 2);
-    QCOMPARE(Page(f)->Thumbnail(2), moving);
+    QCOMPARE(Page(f)->Thumbnail(2)->cacheKey(), moving);
     CheckEveryRowShowsItsOwnPose(f);
 }
 
@@ -1366,10 +1460,10 @@ void PosesPageTests::thumbnailsAreMadeAndDrawnAtDevicePixels() {
     boost::filesystem::create_directories(characters::ToPath(path).parent_path());
     QVERIFY(board.save(QString::fromStdWString(path), "PNG"));
     f.dialogs.pictures.push_back({path});
-    f.Click(control_id::poses::add);
+    Click(f, "addPose");
     WaitForThumbnails(f);
 
-    const QImage* thumbnail = Page(f)->Thumbnail(0);
+    const std::optional<QImage> thumbnail = Page(f)->Thumbnail(0);
     QVERIFY(thumbnail);
     QCOMPARE(thumbnail->size(), board.size());
     QCOMPARE(thumbnail->devicePixelRatio(), ratio);
@@ -1384,6 +1478,286 @@ void PosesPageTests::thumbnailsAreMadeAndDrawnAtDevicePixels() {
         for (int x = 0; x < width; ++x)
             QVERIFY2(shot.pixel(at + QPoint(x, y)) == board.pixel(x, y),
                      qPrintable(QStringLiteral("at %1,%2").arg(x).arg(y)));
+}
+
+void PosesPageTests::eachChangeIsUndoneAndRedoneWhole_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("descriptions");
+    QTest::addColumn<int>("selectedUndone");
+    QTest::addColumn<int>("selectedRedone");
+    QTest::newRow("two pictures added after row 2")
+        << "add" << QStringList{"p0.png", "p1.png", "a.png", "b.png", "p2.png"}
+        << QStringList{"d0", "d1", "", "", "d2"} << 1 << 3;
+    QTest::newRow("two pictures dropped on the first row")
+        << "drop" << QStringList{"a.png", "b.png", "p0.png", "p1.png", "p2.png"}
+        << QStringList{"", "", "d0", "d1", "d2"} << 0 << 1;
+    QTest::newRow("removed with the button")
+        << "remove" << QStringList{"p0.png", "p2.png"} << QStringList{"d0", "d2"} << 1 << 1;
+    QTest::newRow("the last removed with Delete")
+        << "delete" << QStringList{"p0.png", "p1.png"} << QStringList{"d0", "d1"} << 2 << 1;
+    QTest::newRow("moved up with the button") << "up" << QStringList{"p0.png", "p2.png", "p1.png"}
+                                              << QStringList{"d0", "d2", "d1"} << 2 << 1;
+    QTest::newRow("moved down with Ctrl+Down")
+        << "ctrl down" << QStringList{"p1.png", "p0.png", "p2.png"} << QStringList{"d1", "d0", "d2"}
+        << 0 << 1;
+    QTest::newRow("dragged below the last row")
+        << "drag" << QStringList{"p1.png", "p2.png", "p0.png"} << QStringList{"d1", "d2", "d0"} << 0
+        << 2;
+    QTest::newRow("described in place") << "describe" << QStringList{"p0.png", "p1.png", "p2.png"}
+                                        << QStringList{"d0", "new", "d2"} << 1 << 1;
+}
+
+// One user action is one step back and one step forward, with the row it concerns selected.
+void PosesPageTests::eachChangeIsUndoneAndRedoneWhole() {
+    QFETCH(QString, change);
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, descriptions);
+    QFETCH(int, selectedUndone);
+    QFETCH(int, selectedRedone);
+    WizardFixture f;
+    GiveCharacter(f, 3);
+    StartOnPoses(f);
+    CPosesList* list = List(f);
+    QUndoStack& stack = f.wizard.UndoStack();
+    const characters::CCharacter before = f.document.record.character;
+    const auto descriptionsNow = [&f] {
+        QStringList texts;
+        for (const characters::CPose& pose : f.document.record.character.poses)
+            texts.append(QString::fromStdWString(pose.description));
+        return texts;
+    };
+
+    if (change == "add") {
+        Select(list, 1);
+        f.dialogs.pictures.push_back({f.Picture(L"new/a.png"), f.Picture(L"new/b.png")});
+        Click(f, "addPose");
+    } else if (change == "drop") {
+        const auto data =
+            testing_support::FilesData({QString::fromStdWString(f.Picture(L"new/a.png")),
+                                        QString::fromStdWString(f.Picture(L"new/b.png"))});
+        QVERIFY(testing_support::DragAndDrop(list->viewport(), list->ItemBounds(0).center(), *data)
+                    .dropped);
+    } else if (change == "remove") {
+        Select(list, 1);
+        Click(f, "removePose");
+    } else if (change == "delete") {
+        Select(list, 2);
+        QTest::keyClick(list, Qt::Key_Delete);
+    } else if (change == "up") {
+        Select(list, 2);
+        Click(f, "movePoseUp");
+    } else if (change == "ctrl down") {
+        Select(list, 0);
+        QTest::keyClick(list, Qt::Key_Down, Qt::ControlModifier);
+    } else if (change == "drag") {
+        const std::unique_ptr<QMimeData> data(list->RowDragData(0));
+        QVERIFY(testing_support::DragAndDrop(
+                    list->viewport(), list->ItemBounds(2).bottomLeft() + QPoint(10, 5), *data)
+                    .dropped);
+    } else if (change == "describe") {
+        ClickCell(list, 1, 3);
+        QTest::keyClicks(Editor(f), "new");
+        QTest::keyClick(Editor(f), Qt::Key_Return);
+    }
+    WaitForThumbnails(f);
+    const characters::CCharacter after = f.document.record.character;
+    QCOMPARE(PoseFiles(f), files);
+    QCOMPARE(descriptionsNow(), descriptions);
+    QCOMPARE(stack.count(), 1);
+
+    stack.undo();
+    QVERIFY(f.document.record.character == before);
+    QCOMPARE(Column(list, pose_column::file), PoseFiles(f));
+    QCOMPARE(Column(list, pose_column::description), descriptionsNow());
+    QCOMPARE(Column(list, pose_column::number), Numbers(3));
+    QCOMPARE(list->SelectedRow(), selectedUndone);
+    WaitForThumbnails(f);
+    CheckEveryRowShowsItsOwnPose(f);
+
+    stack.redo();
+    WaitForThumbnails(f);
+    QVERIFY(f.document.record.character == after);
+    QCOMPARE(Column(list, pose_column::file), files);
+    QCOMPARE(Column(list, pose_column::description), descriptions);
+    QCOMPARE(list->SelectedRow(), selectedRedone);
+    CheckEveryRowShowsItsOwnPose(f);
+    QVERIFY(f.dialogs.shown.empty());
+}
+
+// What is known of a picture that cannot be shown comes back with its pose, and nothing is
+// decoded for it again.
+void PosesPageTests::aPictureTroubleSurvivesUndoAndRedo() {
+    WizardFixture f;
+    GiveCharacter(f, 3);
+    auto& poses = f.document.record.character.poses;
+    poses[1].picture = f.folder / L"art/gone.png";
+    poses[1].trouble = characters::JudgePicture(poses[1].picture);
+    QCOMPARE(poses[1].trouble.kind, characters::PictureTrouble::Kind::missing);
+    StartOnPoses(f);
+    CPosesList* list = List(f);
+    const QString why = Cell(list, 1, pose_column::image, Qt::ToolTipRole);
+    QVERIFY(!why.isEmpty());
+    ThumbnailGate gate;
+    gate.HoldBack(Page(f));
+    gate.Open();
+
+    Select(list, 1);
+    QTest::keyClick(list, Qt::Key_Down, Qt::ControlModifier);
+    QTest::keyClick(list, Qt::Key_Delete);
+    QCOMPARE(PoseFiles(f), (QStringList{"p0.png", "p2.png"}));
+    for (int step = 0; step < 2; ++step)
+        f.wizard.UndoStack().undo();
+    QCOMPARE(PoseFiles(f), (QStringList{"p0.png", "gone.png", "p2.png"}));
+    QCOMPARE(poses[1].trouble.kind, characters::PictureTrouble::Kind::missing);
+    QCOMPARE(Cell(list, 1, pose_column::image, Qt::ToolTipRole), why);
+    QVERIFY(list->model()->index(1, pose_column::image).data(CPosesModel::MarkRole).isValid());
+    f.wizard.UndoStack().redo();
+    QCOMPARE(poses[2].trouble.kind, characters::PictureTrouble::Kind::missing);
+    QCOMPARE(Cell(list, 2, pose_column::image, Qt::ToolTipRole), why);
+    QVERIFY(!Page(f)->ThumbnailsPending());
+    QVERIFY(gate.Asked().isEmpty());
+}
+
+// The stack outlives a save: undone on the last page, the changes come back into the document,
+// which then differs from what was saved.
+void PosesPageTests::changesComeBackWhenUndoneAfterASave() {
+    WizardFixture f;
+    GiveCharacter(f, 2);
+    const std::wstring out = f.folder / L"out";
+    boost::filesystem::create_directories(characters::ToPath(out));
+    f.document.record.destinationFolder = out;
+    StartOnPoses(f);
+    CPosesList* list = List(f);
+    ClickCell(list, 0, 3);
+    QTest::keyClicks(Editor(f), "Leaping");
+    QTest::keyClick(Editor(f), Qt::Key_Return);
+    Select(list, 1);
+    Click(f, "removePose");
+    while (f.Current() != page_id::finish)
+        QVERIFY(f.Next());
+    QVERIFY(!f.wizard.HasUnkeptChanges());
+    const characters::CCharacter saved = f.document.record.character;
+
+    QUndoStack& stack = f.wizard.UndoStack();
+    stack.undo();
+    QCOMPARE(PoseFiles(f), (QStringList{"p0.png", "p1.png"}));
+    QVERIFY(f.wizard.HasUnkeptChanges());
+    stack.undo();
+    QCOMPARE(Description(f, 0), QString("d0"));
+    stack.redo();
+    stack.redo();
+    QVERIFY(f.document.record.character == saved);
+    QVERIFY(!f.wizard.HasUnkeptChanges());
+}
+
+void PosesPageTests::theContextMenuUndoesAndRedoes() {
+    WizardFixture f;
+    GiveCharacter(f, 2);
+    StartOnPoses(f);
+    CPosesList* list = List(f);
+    Select(list, 0);
+    QTest::keyClick(list, Qt::Key_Delete);
+    QStringList shown;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QAction* undo = nullptr;
+        for (QAction* action : menu->actions()) {
+            shown.append(action->text() + '\t' + action->shortcut().toString() + '\t' +
+                         (action->isEnabled() ? "on" : "off"));
+            if (!undo)
+                undo = action;
+        }
+        undo->trigger();
+        menu->close();
+    });
+    const QPoint at = list->ItemBounds(0).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(list->viewport(), &event);
+    QTRY_COMPARE(shown.size(), 2);
+    // The shortcuts are the platform's, as the window's own.
+    const QString undoKeys = QKeySequence(QKeySequence::Undo).toString();
+    const QString redoKeys = QKeySequence::keyBindings(QKeySequence::Redo).value(0).toString();
+    QVERIFY(!undoKeys.isEmpty() && !redoKeys.isEmpty());
+    QCOMPARE(shown, (QStringList{"Undo Remove Pose\t" + undoKeys + "\ton",
+                                 "Redo\t" + redoKeys + "\toff"}));
+    QCOMPARE(PoseFiles(f), (QStringList{"p0.png", "p1.png"}));
+    QCOMPARE(list->SelectedRow(), 0);
+}
+
+// A window-wide Ctrl+Z, as the wizard's, does not take the key from the open editor.
+void PosesPageTests::theEditorKeepsItsOwnUndoWhileOpen() {
+    WizardFixture f;
+    GiveCharacter(f, 2);
+    StartOnPoses(f);
+    QApplication::setActiveWindow(&f.wizard);
+    QAction* undo = f.wizard.UndoStack().createUndoAction(&f.wizard);
+    undo->setShortcut(QKeySequence::Undo);
+    f.wizard.addAction(undo);
+    Select(List(f), 1);
+    QTest::keyClick(List(f), Qt::Key_Delete);
+    QCOMPARE(f.wizard.UndoStack().index(), 1);
+
+    ClickCell(List(f), 0, 3);
+    QTRY_VERIFY(Editor(f)->hasFocus());
+    QTest::keyClick(Editor(f), Qt::Key_End);
+    QTest::keyClicks(Editor(f), "xy");
+    QTest::keyClick(Editor(f), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Editor(f)->text(), QString("d0"));
+    QCOMPARE(f.wizard.UndoStack().index(), 1);
+    QCOMPARE(PoseFiles(f), QStringList{"p0.png"});
+
+    QTest::keyClick(Editor(f), Qt::Key_Escape);
+    QTest::keyClick(List(f), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(PoseFiles(f), (QStringList{"p0.png", "p1.png"}));
+}
+
+void PosesPageTests::theListReadsAsPosesAndTheEditorHasTheFocus() {
+    WizardFixture f;
+    GiveCharacter(f, 3);
+    f.document.record.character.poses[2].description.clear();
+    StartOnPoses(f);
+    QApplication::setActiveWindow(&f.wizard);
+    CPosesList* list = List(f);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list));
+    Select(list, 1);
+
+    QAccessibleInterface* poses = QAccessible::queryAccessibleInterface(list);
+    QVERIFY(poses);
+    QCOMPARE(poses->role(), QAccessible::List);
+    QCOMPARE(poses->text(QAccessible::Name), QString("Poses"));
+    QCOMPARE(poses->childCount(), 3);
+    const QStringList names{"p0.png: d0", "p1.png: d1", "p2.png"};
+    for (int row = 0; row < 3; ++row) {
+        QAccessibleInterface* item = poses->child(row);
+        QVERIFY(item);
+        QCOMPARE(item->role(), QAccessible::ListItem);
+        QCOMPARE(item->text(QAccessible::Name), names[row]);
+        QCOMPARE(item->parent(), poses);
+        QCOMPARE(poses->indexOfChild(item), row);
+        QCOMPARE(item->state().selected, row == 1);
+    }
+    QCOMPARE(poses->focusChild(), poses->child(1));
+
+    ClickCell(list, 1, 3);
+    QTRY_VERIFY(Editor(f)->hasFocus());
+    QCOMPARE(poses->childCount(), 4);
+    QAccessibleInterface* editor = poses->child(3);
+    QVERIFY(editor);
+    QCOMPARE(editor->object(), static_cast<QObject*>(Editor(f)));
+    QCOMPARE(editor->role(), QAccessible::EditableText);
+    QCOMPARE(editor->text(QAccessible::Name), QString("Pose description"));
+    QCOMPARE(editor->text(QAccessible::Value), QString("d1"));
+    QVERIFY(editor->state().focused);
+    QCOMPARE(editor->parent(), poses);
+    QCOMPARE(poses->indexOfChild(editor), 3);
+    QCOMPARE(poses->focusChild(), editor);
+    QCOMPARE(QAccessible::queryAccessibleInterface(&f.wizard)->focusChild(), editor);
+
+    QTest::keyClick(Editor(f), Qt::Key_Escape);
+    QCOMPARE(poses->childCount(), 3);
+    QCOMPARE(poses->focusChild(), poses->child(1));
 }
 
 QTEST_MAIN(PosesPageTests)

@@ -15,7 +15,7 @@
 #include <QMap>
 #include <QRadioButton>
 #include <QSet>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QXmlStreamReader>
 #include <QtTest>
 #include <boost/filesystem/operations.hpp>
@@ -54,9 +54,10 @@ QStringList ShownTexts(const WizardFixture& f) {
         texts << button->text();
     for (const QLineEdit* field : page->findChildren<QLineEdit*>())
         texts << field->placeholderText();
-    for (const QTreeWidget* list : page->findChildren<QTreeWidget*>()) {
-        for (int column = 0; column < list->columnCount(); ++column)
-            texts << list->headerItem()->text(column);
+    for (const QTreeView* list : page->findChildren<QTreeView*>()) {
+        for (int column = 0; column < list->model()->columnCount(); ++column)
+            texts << list->model()->headerData(column, Qt::Horizontal).toString();
+        texts << list->accessibleName();
     }
     for (QWizard::WizardButton which :
          {QWizard::BackButton, QWizard::NextButton, QWizard::CommitButton, QWizard::FinishButton,
@@ -230,7 +231,7 @@ void TranslationsTests::everyPageShowsItsTextsInGerman() {
     check();
     QVERIFY(f.Next());
     f.dialogs.pictures.push_back({f.Picture(L"jump.png")});
-    f.Click(control_id::poses::add);
+    f.Click("addPose");
     check();
     QVERIFY(f.Next());
     check();

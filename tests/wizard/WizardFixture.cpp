@@ -56,6 +56,11 @@ void WizardFixture::Click(int id) {
     WaitForWork();
 }
 
+void WizardFixture::Click(const char* name) {
+    Control<QPushButton>(name)->click();
+    WaitForWork();
+}
+
 std::wstring WizardFixture::Picture(const std::wstring& relative) const {
     return testing_support::WritePicture(folder, relative, 64, 48);
 }

@@ -41,8 +41,14 @@ public:
     T* Control(int id) const {
         return wizard.currentPage()->findChild<T*>(QString::number(id));
     }
+    // A control of the current page by its object name.
+    template <typename T>
+    T* Control(const char* name) const {
+        return wizard.currentPage()->findChild<T*>(QString::fromLatin1(name));
+    }
     // Clicks the button, then lets the work it starts finish.
     void Click(int id);
+    void Click(const char* name);
 
     // Test material in the scratch folder, returned as full paths.
     std::wstring Picture(const std::wstring& relative) const;

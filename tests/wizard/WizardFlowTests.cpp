@@ -76,7 +76,7 @@ void CloseBy(WizardFixture& f, const QString& where) {
 
 // Opens the description editor of `row` and types `text` into it, leaving the editor open.
 void TypeDescription(WizardFixture& f, int row, const QString& text) {
-    auto* list = f.Control<CPosesList>(control_id::poses::list);
+    auto* list = f.Control<CPosesList>("posesList");
     const QRect cell = list->SubItemBounds(row, 3);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, {cell.center().x(), cell.top() + 2});
     auto* editor = f.wizard.currentPage()->findChild<CListEdit*>();
@@ -128,7 +128,7 @@ void MakeChange(WizardFixture& f, const QString& change) {
     } else if (change == "package, pose added") {
         goTo(page_id::poses);
         f.dialogs.pictures.push_back({f.Picture(L"more/jump.png")});
-        f.Click(control_id::poses::add);
+        f.Click("addPose");
         QCOMPARE(f.document.record.character.poses.size(), std::size_t{3});
     } else if (change == "package, description being typed") {
         goTo(page_id::poses);
@@ -260,7 +260,7 @@ void WizardFlowTests::eachWayInVisitsItsPagesAndWritesThePackage() {
                 QVERIFY(!f.CanGoNext());
                 f.dialogs.pictures.push_back(
                     {f.Picture(L"new/jump.png"), f.Picture(L"new/sit.png")});
-                f.Click(control_id::poses::add);
+                f.Click("addPose");
             }
             QVERIFY(f.CanGoNext());
             DescribeInPlace(f, 0, "Leaping");

@@ -1,0 +1,141 @@
+#pragma once
+
+#include "characters/Pose.h"
+#include "controls/PictureMarks.h"
+
+#include <QAbstractTableModel>
+#include <QImage>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CCharacterDocument;
+class CPictureLoader;
+class QUndoStack;
+struct LoadedPicture;
+
+// The character's poses as a table, one row a pose in the document's order, in the columns of
+// pose_column: the number, the thumbnail (or the mark of a picture that cannot be shown, with
+// why as its tooltip), the file name, and the description, which is edited here. Row i is pose
+// i of the document: both change together, in this class only.
+//
+// Every change the user makes goes onto the undo stack as one command (adding pictures, removing,
+// moving, describing), and is made, undone and redone by that command alone. Each command tells
+// which row it leaves to be selected. Rows keep a key of their own however they move, by which
+// the commands and the thumbnails find them again.
+//
+// Thumbnails are made on worker threads, the rows asked for first, and land in their rows when
+// ready. Pictures just added are checked there too: one that is no picture leaves again, its
+// command left with the rest.
+class CPosesModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    // Makes the thumbnail of the picture at `path` for rows of `itemHeight` (MakePoseThumbnail).
+    // Called on worker threads.
+    using ThumbnailMaker = std::function<QImage(const std::wstring& path, int itemHeight)>;
+
+    enum Role : int {
+        // The picture's path, in every column.
+        PictureRole = Qt::UserRole + 1,
+        // In the image column: the thumbnail (QImage), null until it is made; whether it is still
+        // coming; the mark (PictureMark as int) that takes its place, or nothing.
+        ThumbnailRole,
+        ComingRole,
+        MarkRole,
+    };
+
+    CPosesModel(CCharacterDocument& document, QUndoStack& undoStack, QObject* parent = nullptr);
+    ~CPosesModel() override;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // A new description goes onto the undo stack; the same one again changes nothing.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+    // The rows again from the document, which others may have changed, each thumbnail made anew
+    // for rows of `itemHeight` at `ratio` device pixels per pixel. Rows that still show the same
+    // picture keep their keys, so that the commands on the stack find them.
+    void Reload(int itemHeight, qreal ratio);
+
+    // The user's changes, one command each. The pictures at `paths` go in before `row` (the row
+    // count: at the end) in the order given, each checked to be a picture.
+    void AddPictures(int row, const std::vector<std::wstring>& paths);
+    void RemovePose(int row);
+    void MovePose(int from, int to);
+
+    // Row `row`'s thumbnail, null until it is ready (and for good for a picture that does not
+    // decode or has a mark); nothing for a row there is not.
+    std::optional<QImage> Thumbnail(int row) const;
+    // Whether a thumbnail is still being made, or a picture just added still being checked.
+    bool ThumbnailsPending() const;
+    void SetThumbnailMaker(ThumbnailMaker make);
+    // Has the thumbnails of rows `first` to `last` made before the others.
+    void PutFirst(int first, int last);
+    // The checks of pictures just added, and the thumbnails of pictures with a mask, end before
+    // this returns, so that no picture that is none, and no pose whose mask does not fit, goes
+    // on to the character's next steps.
+    void FinishChecks();
+    // Drops every thumbnail still to be made.
+    void ForgetThumbnails();
+
+signals:
+    // A change, its undo or its redo leaves `row` to be selected; -1 for none.
+    void RowChosen(int row);
+    // A picture just added turned out to be none; its row, `row`, has gone already.
+    void PictureRefused(int row, const std::wstring& path);
+
+private:
+    class CAddCommand;
+    class CRemoveCommand;
+    class CMoveCommand;
+    class CDescribeCommand;
+
+    struct Row {
+        // Who the row is to the loader and the commands, kept however the row moves.
+        quint64 key = 0;
+        // The picture the row was made for, by which Reload knows the row again.
+        std::wstring picture;
+        QImage thumbnail;
+        bool waiting = false;
+        // Added just now and not yet known to be a picture.
+        bool checking = false;
+        // With a mask beside it, which may not fit: then the pose cannot be shown either.
+        bool masked = false;
+        // In place of a thumbnail, for a picture that is missing or cannot be shown.
+        std::optional<PictureMark> mark;
+    };
+    // A pose out of the document with its row, as a command keeps it to put back.
+    struct Entry {
+        characters::CPose pose;
+        Row row;
+    };
+
+    std::vector<characters::CPose>& Poses() const;
+    int RowOf(quint64 key) const;
+    Row MakeRow(const characters::CPose& pose, bool check);
+    void Queue(int row);
+    // Puts `entries` in before `row`, in order, and queues what they still need.
+    void Put(int row, std::vector<Entry> entries);
+    // Takes out the rows of `keys` still here, in the order of their rows.
+    std::vector<Entry> Take(const std::vector<quint64>& keys);
+    void Move(int from, int to);
+    void Describe(int row, const std::wstring& description);
+    void Changed(int row, int column);
+    void OnThumbnailLoaded(quint64 key, const LoadedPicture& picture);
+    void Refuse(int row);
+
+    CCharacterDocument& document_;
+    QUndoStack& undoStack_;
+    std::vector<Row> rows_;
+    quint64 nextKey_ = 1;
+    CPictureLoader* loader_;
+    ThumbnailMaker makeThumbnail_;
+    int itemHeight_ = 0;
+    qreal ratio_ = 1.0;
+};
