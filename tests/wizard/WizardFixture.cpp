@@ -4,6 +4,7 @@
 #include "characters/CancelFlag.h"
 #include "characters/Filesystem.h"
 #include "support/Pictures.h"
+#include "wizard/PageIds.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -51,8 +52,16 @@ bool WizardFixture::WaitForWork() {
     return QTest::qWaitFor([this] { return !wizard.IsWorking(); }, 120000);
 }
 
-void WizardFixture::Click(int id) {
-    Control<QPushButton>(id)->click();
+QString WizardFixture::OpenPagePath() const {
+    return Current() == page_id::openDescription ? "descriptionPath" : "packagePath";
+}
+
+QString WizardFixture::OpenPageBrowse() const {
+    return Current() == page_id::openDescription ? "browseDescription" : "browsePackage";
+}
+
+void WizardFixture::Click(const QString& name) {
+    Control<QPushButton>(name)->click();
     WaitForWork();
 }
 

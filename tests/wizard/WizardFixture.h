@@ -36,13 +36,23 @@ public:
     // Runs the event loop until no work runs in the background; false if it never stopped.
     bool WaitForWork();
 
-    // A control of the current page by its id (control_id).
+    // A control of the current page by its object name.
+    template <typename T>
+    T* Control(const QString& name) const {
+        return wizard.currentPage()->findChild<T*>(name);
+    }
+    // A control of the poses page by its number (control_id::poses).
     template <typename T>
     T* Control(int id) const {
-        return wizard.currentPage()->findChild<T*>(QString::number(id));
+        return Control<T>(QString::number(id));
     }
+    // The object names of the path and the Browse of the open page in sight: the package's or
+    // the description's.
+    QString OpenPagePath() const;
+    QString OpenPageBrowse() const;
     // Clicks the button, then lets the work it starts finish.
-    void Click(int id);
+    void Click(const QString& name);
+    void Click(int id) { Click(QString::number(id)); }
 
     // Test material in the scratch folder, returned as full paths.
     std::wstring Picture(const std::wstring& relative) const;
