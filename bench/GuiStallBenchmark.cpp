@@ -9,7 +9,6 @@
 #include "bench/PhotoDrawing.h"
 #include "bench/StallMeter.h"
 #include "characters/Utf8.h"
-#include "wizard/ControlIds.h"
 #include "wizard/PageIds.h"
 #include "wizard/Wizard.h"
 
@@ -192,8 +191,7 @@ Stall Open(const fs::path& package, const fs::path& workingFolder, CBenchDialogs
     CWizard wizard(document);
     wizard.setStartId(page_id::openPackage);
     wizard.show();
-    auto* browse = wizard.currentPage()->findChild<QPushButton*>(
-        QString::number(control_id::openFile::browse));
+    auto* browse = wizard.currentPage()->findChild<QPushButton*>(QStringLiteral("browsePackage"));
     const Stall stall = MeasureWork(wizard, browse);
     ThrowIfShown(dialogs);
     if (document.record.packagePath != package.wstring())

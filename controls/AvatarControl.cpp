@@ -3,6 +3,7 @@
 #include "controls/PictureMarks.h"
 #include "display/FitAndCentre.h"
 
+#include <QAccessibleWidget>
 #include <QColor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -44,9 +45,22 @@ QString DroppedFile(const QMimeData* data) {
     return urls.first().toLocalFile();
 }
 
+// A screen reader hears of the box as a picture, under the name the page gives it, with why it
+// cannot be shown as its description.
+QAccessibleInterface* AccessibleAvatar(const QString& className, QObject* object) {
+    if (className != QLatin1String("CAvatarControl") || !object || !object->isWidgetType())
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Graphic);
+}
+
 } // namespace
 
 CAvatarControl::CAvatarControl(QWidget* parent) : QWidget(parent) {
+    static const bool accessible = [] {
+        QAccessible::installFactory(AccessibleAvatar);
+        return true;
+    }();
+    (void)accessible;
     setAcceptDrops(true);
 }
 

@@ -46,6 +46,11 @@
         <source>B&amp;rowse…</source>
         <translation>&amp;Durchsuchen…</translation>
     </message>
+    <message>
+        <source>Avatar</source>
+        <extracomment>What a screen reader calls the box that shows the character&apos;s avatar.</extracomment>
+        <translation>Avatar</translation>
+    </message>
 </context>
 <context>
     <name>CFinishPage</name>
@@ -226,6 +231,16 @@
     <message>
         <source>JPEG &amp;Quality:</source>
         <translation>&amp;JPEG-Qualität:</translation>
+    </message>
+    <message>
+        <source>Width</source>
+        <extracomment>What a screen reader calls the field of the largest width pictures are fitted into.</extracomment>
+        <translation>Breite</translation>
+    </message>
+    <message>
+        <source>Height</source>
+        <extracomment>What a screen reader calls the field of the largest height pictures are fitted into.</extracomment>
+        <translation>Höhe</translation>
     </message>
 </context>
 <context>

@@ -1,22 +1,24 @@
 #include "wizard/ActionPage.h"
 
-#include "wizard/ControlIds.h"
+#include "app/CharacterDocument.h"
 #include "wizard/PageIds.h"
+#include "wizard/WayBack.h"
 
 #include <QRadioButton>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
-CActionPage::CActionPage(IInfo& info)
+CActionPage::CActionPage(CCharacterDocument& document, QUndoStack& undoStack, CWayBack& wayBack)
     : CInteriorPage(page_id::action, tr("Create a New Character or Edit Existing Package"),
                     page_id::details),
-      info_(info) {
+      document_(document), undoStack_(undoStack), wayBack_(wayBack) {
     create_ = new QRadioButton(tr("Create a ne&w character"), this);
-    create_->setObjectName(QString::number(control_id::action::create));
+    create_->setObjectName(QStringLiteral("createCharacter"));
     edit_ = new QRadioButton(tr("&Edit existing character package"), this);
-    edit_->setObjectName(QString::number(control_id::action::edit));
+    edit_->setObjectName(QStringLiteral("editPackage"));
     fromDescription_ =
         new QRadioButton(tr("Create a new character using a &description file"), this);
-    fromDescription_->setObjectName(QString::number(control_id::action::fromDescription));
+    fromDescription_->setObjectName(QStringLiteral("fromDescription"));
     create_->setChecked(true);
 
     const CDialogUnits units = Units();
@@ -27,6 +29,20 @@ CActionPage::CActionPage(IInfo& info)
     layout->addWidget(edit_);
     layout->addWidget(fromDescription_);
     layout->addStretch();
+}
+
+void CActionPage::ChooseWay(Way way) {
+    switch (way) {
+    case Way::createCharacter:
+        create_->setChecked(true);
+        break;
+    case Way::editPackage:
+        edit_->setChecked(true);
+        break;
+    case Way::fromDescription:
+        fromDescription_->setChecked(true);
+        break;
+    }
 }
 
 int CActionPage::nextId() const {
@@ -45,9 +61,11 @@ QWidget* CActionPage::FirstField() const {
 }
 
 bool CActionPage::validatePage() {
-    info_.ResetCharacter();
+    ResetCharacter(document_);
+    // What was done to the character left behind cannot be undone into the fresh one.
+    undoStack_.clear();
     // The open pages record the way back themselves, once something has been opened.
     if (create_->isChecked())
-        info_.SetBackPage(page_id::action);
+        wayBack_.Set(page_id::action);
     return true;
 }

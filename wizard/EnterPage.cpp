@@ -1,5 +1,6 @@
 #include "wizard/EnterPage.h"
 
+#include "app/CharacterDocument.h"
 #include "app/Dialogs.h"
 #include "app/LoadNotice.h"
 #include "app/MessageText.h"
@@ -7,14 +8,19 @@
 #include "display/PictureForDisplay.h"
 #include "display/PictureLoader.h"
 #include "resources/ResourcePaths.h"
-#include "wizard/ControlIds.h"
+#include "wizard/EditBursts.h"
 #include "wizard/PageIds.h"
+#include "wizard/WayBack.h"
 
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QUndoStack>
+#include <QWizard>
+#include <utility>
 
 namespace {
 
@@ -26,24 +32,40 @@ bool ReadsAsPicture(const std::wstring& path) {
     return reader.canRead() && reader.size().isValid();
 }
 
+void ApplyName(CCharacterDocument& document, const std::wstring& name) {
+    document.record.character.name = name;
+}
+
+void ApplyKeywords(CCharacterDocument& document, const std::wstring& keywords) {
+    document.record.character.keywords = keywords;
+}
+
+void ApplyAvatar(CCharacterDocument& document, const CEnterPage::Avatar& avatar) {
+    document.record.character.avatar = avatar.path;
+    document.record.character.avatarTrouble = avatar.trouble;
+}
+
 } // namespace
 
-CEnterPage::CEnterPage(IInfo& info)
-    : CInteriorPage(page_id::details, tr("Enter Character Details"), page_id::poses), info_(info),
+CEnterPage::CEnterPage(CCharacterDocument& document, QUndoStack& undoStack, CWayBack& wayBack)
+    : CInteriorPage(page_id::details, tr("Enter Character Details"), page_id::poses),
+      document_(document), bursts_(new CEditBursts(undoStack, this)), wayBack_(wayBack),
       placeholder_(SharpPicture(avatarPlaceholderPath, devicePixelRatioF()).toImage()),
       loader_(new CPictureLoader(this)) {
     auto* nameLabel = new QLabel(tr("Character na&me:"), this);
     name_ = new QLineEdit(this);
-    name_->setObjectName(QString::number(control_id::details::name));
+    name_->setObjectName(QStringLiteral("characterName"));
     auto* keywordsLabel = new QLabel(tr("&Keywords:"), this);
     keywords_ = new QLineEdit(this);
-    keywords_->setObjectName(QString::number(control_id::details::keywords));
+    keywords_->setObjectName(QStringLiteral("keywords"));
     keywords_->setPlaceholderText(tr("Enter comma-separated keywords"));
     auto* avatarLabel = new QLabel(tr("Avatar:"), this);
     avatar_ = new CAvatarControl(this);
-    avatar_->setObjectName(QString::number(control_id::details::avatar));
+    avatar_->setObjectName(QStringLiteral("avatar"));
+    //: What a screen reader calls the box that shows the character's avatar.
+    avatar_->setAccessibleName(tr("Avatar"));
     auto* browse = new QPushButton(tr("B&rowse…"), this);
-    browse->setObjectName(QString::number(control_id::details::browse));
+    browse->setObjectName(QStringLiteral("browseAvatar"));
     nameLabel->setBuddy(name_);
     keywordsLabel->setBuddy(keywords_);
 
@@ -76,24 +98,77 @@ CEnterPage::CEnterPage(IInfo& info)
     connect(avatar_, &CAvatarControl::FileDropped, this,
             [this](const QString& path) { Choose(path.toStdWString()); });
     connect(loader_, &CPictureLoader::Loaded, this, &CEnterPage::OnAvatarLoaded);
+    for (QLineEdit* field : {name_, keywords_})
+        field->installEventFilter(this);
+    // An undo, a redo or a change made elsewhere shows at once on the page in sight.
+    connect(&bursts_->Stack(), &QUndoStack::indexChanged, this, [this] {
+        if (wizard() && wizard()->currentPage() == this)
+            Refresh();
+    });
 }
 
 void CEnterPage::Activate() {
-    name_->setText(QString::fromStdWString(info_.GetName()));
-    keywords_->setText(QString::fromStdWString(info_.GetKeywords()));
+    bursts_->End();
+    shownName_ = document_.record.character.name;
+    shownKeywords_ = document_.record.character.keywords;
+    name_->setText(QString::fromStdWString(shownName_));
+    keywords_->setText(QString::fromStdWString(shownKeywords_));
+    // The file may have changed since it was last shown: it is decoded again all the same.
+    ShowAvatar();
+}
 
-    const std::wstring avatar = info_.GetAvatar();
-    loader_->ForgetAll();
-    decodingKey_ = 0;
-    if (const characters::PictureTrouble trouble = info_.GetAvatarTrouble()) {
-        ShowBroken(trouble);
-    } else {
-        ShowHeld(avatar);
-        // The file may have changed since it was last shown: it is decoded again all the same.
-        if (!avatar.empty())
-            StartDecoding(avatar, false);
+void CEnterPage::Refresh() {
+    for (QLineEdit* field : {name_, keywords_}) {
+        if (Stored(field) != Shown(field)) {
+            Shown(field) = Stored(field);
+            field->setText(QString::fromStdWString(Shown(field)));
+        }
     }
+    if (document_.record.character.avatar != shownAvatar_)
+        ShowAvatar();
     emit completeChanged();
+}
+
+std::wstring& CEnterPage::Stored(QLineEdit* field) const {
+    return field == name_ ? document_.record.character.name : document_.record.character.keywords;
+}
+
+std::wstring& CEnterPage::Shown(QLineEdit* field) {
+    return field == name_ ? shownName_ : shownKeywords_;
+}
+
+void CEnterPage::Commit(QLineEdit* field) {
+    const std::wstring typed = field->text().toStdWString();
+    Shown(field) = typed;
+    if (typed != Stored(field)) {
+        const bool name = field == name_;
+        bursts_->Push(new CChangeCommand<std::wstring>(
+            document_, name ? ApplyName : ApplyKeywords, Stored(field), typed,
+            name ? nameField : keywordsField, bursts_->Current()));
+    }
+    // What is stored is the stack's to undo now; the field's own undo starts afresh.
+    if (field->isUndoAvailable() || field->isRedoAvailable())
+        field->setText(field->text());
+}
+
+void CEnterPage::CommitFields() {
+    for (QLineEdit* field : {name_, keywords_})
+        Commit(field);
+}
+
+bool CEnterPage::HoldsUncommittedEdit() const {
+    return name_->text().toStdWString() != document_.record.character.name ||
+           keywords_->text().toStdWString() != document_.record.character.keywords;
+}
+
+bool CEnterPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut && (watched == name_ || watched == keywords_)) {
+        // A menu or another window takes the focus only for a while: the typing goes on after.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+            Commit(static_cast<QLineEdit*>(watched));
+    }
+    return CInteriorPage::eventFilter(watched, event);
 }
 
 QWidget* CEnterPage::FirstField() const {
@@ -101,33 +176,30 @@ QWidget* CEnterPage::FirstField() const {
 }
 
 bool CEnterPage::isComplete() const {
-    return !name_->text().isEmpty() && !info_.GetAvatar().empty();
+    return !name_->text().isEmpty() && !document_.record.character.avatar.empty();
 }
 
 bool CEnterPage::validatePage() {
     const bool choosing = decodingKey_ != 0 && decodingChosen_;
-    const std::wstring chosen = info_.GetAvatar();
+    const std::wstring chosen = document_.record.character.avatar;
     FinishDecoding();
     // The user is told that the picture just chosen is none, and sees what is kept instead.
-    if (choosing && info_.GetAvatar() != chosen)
+    if (choosing && document_.record.character.avatar != chosen)
         return false;
     if (!isComplete())
         return false;
-    info_.SetName(name_->text().toStdWString());
-    info_.SetKeywords(keywords_->text().toStdWString());
+    CommitFields();
+    bursts_->End();
     return true;
-}
-
-void CEnterPage::AddUnstored(characters::CCharacter& character,
-                             characters::ExportSettings& /*settings*/) const {
-    character.name = name_->text().toStdWString();
-    character.keywords = keywords_->text().toStdWString();
 }
 
 void CEnterPage::cleanupPage() {
     FinishDecoding();
+    // What was typed goes back with the user, as it would with the focus moving on.
+    CommitFields();
+    bursts_->End();
     // The wizard is going back: the way back is used up until the next pass forward sets it.
-    info_.TakeBackPage();
+    wayBack_.Take();
 }
 
 void CEnterPage::Browse() {
@@ -141,13 +213,30 @@ void CEnterPage::Choose(const std::wstring& path) {
         GetDialogs().ShowError(this, InvalidPictureMessage(path));
         return;
     }
-    // A choice made while an earlier one was still decoding replaces it.
-    if (!(decodingKey_ != 0 && decodingChosen_)) {
-        previousAvatar_ = info_.GetAvatar();
-        previousTrouble_ = info_.GetAvatarTrouble();
-    }
-    info_.SetAvatar(path);
+    const characters::CCharacter& character = document_.record.character;
+    auto* choice = new CChangeCommand<Avatar>(document_, ApplyAvatar,
+                                              Avatar{character.avatar, character.avatarTrouble},
+                                              Avatar{path, {}});
+    // Known as the document's before the stack hears of it, so that it is not shown twice.
+    shownAvatar_ = path;
     StartDecoding(path, true);
+    choice_ = choice;
+    bursts_->Push(choice);
+}
+
+void CEnterPage::ShowAvatar() {
+    const characters::CCharacter& character = document_.record.character;
+    shownAvatar_ = character.avatar;
+    loader_->ForgetAll();
+    decodingKey_ = 0;
+    choice_ = nullptr;
+    if (character.avatarTrouble) {
+        ShowBroken(character.avatarTrouble);
+    } else {
+        ShowHeld(character.avatar);
+        if (!character.avatar.empty())
+            StartDecoding(character.avatar, false);
+    }
     emit completeChanged();
 }
 
@@ -179,36 +268,47 @@ void CEnterPage::StartDecoding(const std::wstring& path, bool chosen) {
 
 void CEnterPage::OnAvatarLoaded(quint64 key, const LoadedPicture& picture) {
     if (key != decodingKey_)
-        return; // a choice made since has replaced it
+        return; // a choice made since, or an undo, has replaced it
     decodingKey_ = 0;
     if (picture.trouble == LoadedPicture::Trouble::none) {
+        choice_ = nullptr;
         avatarPicture_ = picture.image;
         avatarPicturePath_ = decodingPath_;
         avatar_->SetImage(&avatarPicture_, picture.drawn);
         return;
     }
     if (decodingChosen_) {
-        // The avatar stays what it was before the choice.
-        info_.SetAvatar(previousAvatar_);
-        info_.SetAvatarTrouble(previousTrouble_);
-        if (previousTrouble_) {
-            ShowBroken(previousTrouble_);
-        } else {
-            ShowHeld(previousAvatar_);
-            // One stored before and never decoded yet is judged as a stored one.
-            if (!previousAvatar_.empty() && avatar_->Image() == &placeholder_)
-                StartDecoding(previousAvatar_, false);
-        }
-        emit completeChanged();
-        GetDialogs().ShowError(this, InvalidPictureMessage(decodingPath_));
+        // Taking the choice back shows the avatar before it, which is decoded again.
+        const std::wstring refused = decodingPath_;
+        TakeBackChoice();
+        GetDialogs().ShowError(this, InvalidPictureMessage(refused));
         return;
     }
-    // A stored avatar that cannot be shown stays, marked: a save takes it as it is.
+    // A stored avatar that cannot be shown stays, marked: a save takes it as it is. That is
+    // news about the file, not a change of the user's, so there is nothing to undo about it.
     const characters::PictureTrouble trouble =
         characters::UnshowablePicture(decodingPath_, picture.failure);
-    info_.SetAvatarTrouble(trouble);
+    document_.record.character.avatarTrouble = trouble;
     ShowBroken(trouble);
     emit completeChanged();
+}
+
+void CEnterPage::TakeBackChoice() {
+    QUndoStack& stack = bursts_->Stack();
+    CChangeCommand<Avatar>* choice = std::exchange(choice_, nullptr);
+    if (!choice)
+        return;
+    if (stack.index() > 0 && stack.command(stack.index() - 1) == choice) {
+        // Nothing came since: the choice goes from the history as if never made.
+        choice->Withdraw();
+        stack.undo();
+        return;
+    }
+    // Other changes followed it: the avatar goes back to what it was by a change of its own.
+    const characters::CCharacter& character = document_.record.character;
+    bursts_->Push(new CChangeCommand<Avatar>(document_, ApplyAvatar,
+                                             Avatar{character.avatar, character.avatarTrouble},
+                                             choice->Before()));
 }
 
 void CEnterPage::ShowBroken(const characters::PictureTrouble& trouble) {

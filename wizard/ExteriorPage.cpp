@@ -1,7 +1,6 @@
 #include "wizard/ExteriorPage.h"
 
 #include "resources/ResourcePaths.h"
-#include "wizard/ControlIds.h"
 #include "wizard/DialogUnits.h"
 
 #include <QLabel>
@@ -39,7 +38,7 @@ QFont CExteriorPage::TitleFont(const QFont& pageFont) {
 
 QLabel* CExteriorPage::MakeTitle(const QString& text) {
     auto* title = new QLabel(text, this);
-    title->setObjectName(QString::number(control_id::exterior::title));
+    title->setObjectName(QStringLiteral("title"));
     title->setFont(TitleFont(font()));
     title->setWordWrap(true);
     title->setAlignment(Qt::AlignLeft | Qt::AlignTop);

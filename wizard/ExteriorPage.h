@@ -17,7 +17,7 @@ public:
     static QFont TitleFont(const QFont& pageFont);
 
 protected:
-    // The title label (id 1009), already in the title font.
+    // The title label, named "title", already in the title font.
     QLabel* MakeTitle(const QString& text);
 
 private:

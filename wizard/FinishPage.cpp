@@ -1,9 +1,9 @@
 #include "wizard/FinishPage.h"
 
 #include "app/Dialogs.h"
-#include "wizard/ControlIds.h"
 #include "wizard/DialogUnits.h"
 #include "wizard/PageIds.h"
+#include "wizard/SavePage.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,20 +12,21 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-CFinishPage::CFinishPage(IInfo& info) : CExteriorPage(page_id::finish, -1), info_(info) {
+CFinishPage::CFinishPage(const CCharacterDocument& document)
+    : CExteriorPage(page_id::finish, -1), document_(document) {
     const CDialogUnits units(font());
     QLabel* title = MakeTitle(tr("The character has been successfully created"));
     title->setMinimumHeight(units.Y(49));
 
     auto* savedAs = new QLabel(tr("The character package was saved &as:"), this);
     path_ = new QLabel(this);
-    path_->setObjectName(QString::number(control_id::finish::path));
+    path_->setObjectName(QStringLiteral("savedPackagePath"));
     path_->setWordWrap(true);
     // A path is worth copying, and long ones break anywhere.
     path_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     savedAs->setBuddy(path_);
     auto* show = new QPushButton(tr("&Open Containing Folder"), this);
-    show->setObjectName(QString::number(control_id::finish::showFolder));
+    show->setObjectName(QStringLiteral("openContainingFolder"));
     connect(show, &QPushButton::clicked, this, &CFinishPage::ShowFolder);
 
     auto* buttonRow = new QHBoxLayout;
@@ -42,11 +43,11 @@ CFinishPage::CFinishPage(IInfo& info) : CExteriorPage(page_id::finish, -1), info
 }
 
 void CFinishPage::initializePage() {
-    path_->setText(QString::fromStdWString(info_.GetSavedPackagePath()));
+    path_->setText(QString::fromStdWString(CSavePage::PackagePath(document_)));
 }
 
 void CFinishPage::ShowFolder() {
-    const QFileInfo package(QString::fromStdWString(info_.GetSavedPackagePath()));
+    const QFileInfo package(QString::fromStdWString(CSavePage::PackagePath(document_)));
     const QString folder = package.absolutePath();
     if (!GetDialogs().ShowFolder(folder.toStdWString()))
         GetDialogs().ShowError(this, tr("No file manager could open the folder:\n%1")

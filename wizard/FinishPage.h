@@ -4,6 +4,7 @@
 
 #include <string>
 
+class CCharacterDocument;
 class QLabel;
 
 // Reached only after the package was written; says where it went, offers its folder in the file
@@ -12,20 +13,13 @@ class CFinishPage : public CExteriorPage {
     Q_OBJECT
 
 public:
-    class IInfo {
-    public:
-        virtual ~IInfo() = default;
-        // The full path of the package just written.
-        virtual std::wstring GetSavedPackagePath() const = 0;
-    };
-
-    explicit CFinishPage(IInfo& info);
+    explicit CFinishPage(const CCharacterDocument& document);
 
     void initializePage() override;
 
 private:
     void ShowFolder();
 
-    IInfo& info_;
+    const CCharacterDocument& document_;
     QLabel* path_;
 };

@@ -19,9 +19,14 @@ public:
     // Where the focus goes whenever the page is shown: the field a person would type into first.
     // Null leaves it where the wizard puts it.
     virtual QWidget* FirstField() const { return nullptr; }
+    // Whether a field holds an edit not yet made a change of the document (the text being typed
+    // into a field, committed once the field is left), so that the wizard can tell whether
+    // closing would lose anything beside what the undo stack holds.
+    virtual bool HoldsUncommittedEdit() const { return false; }
     // Writes into copies of the character and its export settings what the page holds but has
-    // not stored yet (fields stored only by Next, an editor still open), so that the wizard can
-    // tell whether closing would lose anything. Pages that store every change at once add nothing.
+    // not stored yet, for a page whose changes do not go through the undo stack (the poses page),
+    // so that the wizard can compare them with the character as it was last opened, loaded or
+    // saved. Pages that store every change at once add nothing.
     virtual void AddUnstored(characters::CCharacter& /*character*/,
                              characters::ExportSettings& /*settings*/) const {}
 

@@ -2,28 +2,22 @@
 
 #include "wizard/OpenFilePage.h"
 
+class CBackgroundWork;
+class CCharacterDocument;
+
 // Picks a hand-written description file; it is loaded into the document at once.
 class COpenDescriptionPage : public COpenFilePage {
     Q_OBJECT
 
 public:
-    class IInfo {
-    public:
-        virtual ~IInfo() = default;
-        virtual void SetBackPage(int pageId) = 0;
-        virtual std::wstring GetDescriptionPath() const = 0;
-        virtual CWorkRunner* StartLoadDescription(const std::wstring& descriptionPath) = 0;
-    };
-
-    explicit COpenDescriptionPage(IInfo& info);
+    COpenDescriptionPage(const CCharacterDocument& document, CBackgroundWork& work,
+                         CWayBack& wayBack);
 
 protected:
-    std::wstring OpenedPath() const override { return info_.GetDescriptionPath(); }
-    CWorkRunner* StartOpen(const std::wstring& path) override {
-        return info_.StartLoadDescription(path);
-    }
-    void SetBackPage(int pageId) override { info_.SetBackPage(pageId); }
+    std::wstring OpenedPath() const override;
+    CWorkRunner* StartOpen(const std::wstring& path) override;
 
 private:
-    IInfo& info_;
+    const CCharacterDocument& document_;
+    CBackgroundWork& work_;
 };

@@ -1,8 +1,8 @@
 #include "wizard/OpenFilePage.h"
 
-#include "wizard/ControlIds.h"
 #include "wizard/PageIds.h"
 #include "wizard/ProgressPanel.h"
+#include "wizard/WayBack.h"
 #include "wizard/WorkRunner.h"
 
 #include <QGridLayout>
@@ -12,25 +12,24 @@
 #include <QWizard>
 #include <utility>
 
-COpenFilePage::COpenFilePage(int id, const QString& headerTitle, const QString& instruction,
-                             FileFilter filter, const QString& workCaption)
-    : CInteriorPage(id, headerTitle, page_id::details), filter_(std::move(filter)),
-      workCaption_(workCaption) {
-    auto* instructionLabel = new QLabel(instruction, this);
+COpenFilePage::COpenFilePage(int id, Form form, CWayBack& wayBack)
+    : CInteriorPage(id, form.headerTitle, page_id::details), id_(id),
+      filter_(std::move(form.filter)), wayBack_(wayBack) {
+    auto* instructionLabel = new QLabel(form.instruction, this);
     instructionLabel->setWordWrap(true);
     auto* chooseLabel = new QLabel(tr("Choose file to &open:"), this);
     path_ = new QLineEdit(this);
-    path_->setObjectName(QString::number(control_id::openFile::path));
+    path_->setObjectName(form.pathName);
     path_->setReadOnly(true);
+    path_->setFocusPolicy(Qt::ClickFocus);
     chooseLabel->setBuddy(path_);
-    auto* browse = new QPushButton(tr("B&rowse…"), this);
-    browse_ = browse;
-    browse->setObjectName(QString::number(control_id::openFile::browse));
-    connect(browse, &QPushButton::clicked, this, &COpenFilePage::Browse);
-    progress_ = new CProgressPanel(this);
+    browse_ = new QPushButton(tr("B&rowse…"), this);
+    browse_->setObjectName(form.browseName);
+    connect(browse_, &QPushButton::clicked, this, &COpenFilePage::Browse);
+    progress_ = new CProgressPanel(form.workCaption, this);
 
     const CDialogUnits units = Units();
-    browse->setMinimumWidth(units.X(50));
+    browse_->setMinimumWidth(units.X(50));
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setHorizontalSpacing(units.X(4));
@@ -38,7 +37,7 @@ COpenFilePage::COpenFilePage(int id, const QString& headerTitle, const QString& 
     layout->addWidget(instructionLabel, 0, 0, 1, 2);
     layout->addWidget(chooseLabel, 1, 0, 1, 2);
     layout->addWidget(path_, 2, 0);
-    layout->addWidget(browse, 2, 1);
+    layout->addWidget(browse_, 2, 1);
     layout->setColumnStretch(0, 1);
     layout->setRowStretch(3, 1);
     layout->addWidget(progress_, 4, 0, 1, 2);
@@ -49,12 +48,12 @@ bool COpenFilePage::isComplete() const {
 }
 
 QWidget* COpenFilePage::FirstField() const {
-    // Nothing can be typed into a read-only path: the way in is Browse.
-    return path_->isReadOnly() ? static_cast<QWidget*>(browse_) : path_;
+    // Nothing can be typed into the read-only path: the way in is Browse.
+    return browse_;
 }
 
 bool COpenFilePage::validatePage() {
-    SetBackPage(objectName().toInt());
+    wayBack_.Set(id_);
     return true;
 }
 
@@ -72,7 +71,7 @@ void COpenFilePage::Open(const std::wstring& path, bool goOn) {
     CWorkRunner* runner = StartOpen(path);
     if (!runner)
         return;
-    progress_->Follow(*runner, workCaption_);
+    progress_->Follow(*runner);
     connect(
         runner, &CWorkRunner::Finished, this,
         [this, goOn](bool opened) {

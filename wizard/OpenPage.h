@@ -2,28 +2,21 @@
 
 #include "wizard/OpenFilePage.h"
 
+class CBackgroundWork;
+class CCharacterDocument;
+
 // Picks an existing package to edit; the package is opened into the document at once.
 class COpenPage : public COpenFilePage {
     Q_OBJECT
 
 public:
-    class IInfo {
-    public:
-        virtual ~IInfo() = default;
-        virtual void SetBackPage(int pageId) = 0;
-        virtual std::wstring GetPackagePath() const = 0;
-        virtual CWorkRunner* StartOpenPackage(const std::wstring& packagePath) = 0;
-    };
-
-    explicit COpenPage(IInfo& info);
+    COpenPage(const CCharacterDocument& document, CBackgroundWork& work, CWayBack& wayBack);
 
 protected:
-    std::wstring OpenedPath() const override { return info_.GetPackagePath(); }
-    CWorkRunner* StartOpen(const std::wstring& path) override {
-        return info_.StartOpenPackage(path);
-    }
-    void SetBackPage(int pageId) override { info_.SetBackPage(pageId); }
+    std::wstring OpenedPath() const override;
+    CWorkRunner* StartOpen(const std::wstring& path) override;
 
 private:
-    IInfo& info_;
+    const CCharacterDocument& document_;
+    CBackgroundWork& work_;
 };

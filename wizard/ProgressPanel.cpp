@@ -1,30 +1,34 @@
 #include "wizard/ProgressPanel.h"
 
-#include "wizard/ControlIds.h"
 #include "wizard/DialogUnits.h"
 #include "wizard/WorkRunner.h"
 
+#include <QAccessible>
 #include <QGridLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <algorithm>
 #include <limits>
+#include <utility>
 
-CProgressPanel::CProgressPanel(QWidget* parent) : QWidget(parent) {
-    setObjectName(QString::number(control_id::progress::panel));
-    caption_ = new QLabel(this);
+CProgressPanel::CProgressPanel(const QString& caption, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("progress"));
+    caption_ = new QLabel(caption, this);
+    caption_->setObjectName(QStringLiteral("progressCaption"));
     current_ = new QLabel(this);
-    current_->setObjectName(QString::number(control_id::progress::current));
+    current_->setObjectName(QStringLiteral("progressItem"));
     // A long file name must not widen the page.
     current_->setMinimumWidth(1);
     current_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     bar_ = new QProgressBar(this);
+    bar_->setObjectName(QStringLiteral("progressBar"));
     bar_->setTextVisible(false);
+    bar_->setAccessibleName(caption);
     count_ = new QLabel(this);
-    count_->setObjectName(QString::number(control_id::progress::count));
+    count_->setObjectName(QStringLiteral("progressCount"));
     cancel_ = new QPushButton(tr("&Cancel"), this);
-    cancel_->setObjectName(QString::number(control_id::progress::cancel));
+    cancel_->setObjectName(QStringLiteral("cancelWork"));
 
     const CDialogUnits units(font());
     cancel_->setMinimumWidth(units.X(50));
@@ -41,13 +45,15 @@ CProgressPanel::CProgressPanel(QWidget* parent) : QWidget(parent) {
 
     delay_.setSingleShot(true);
     delay_.setInterval(delayMs);
-    connect(&delay_, &QTimer::timeout, this, &QWidget::show);
+    connect(&delay_, &QTimer::timeout, this, &CProgressPanel::Appear);
     hide();
 }
 
-void CProgressPanel::Follow(CWorkRunner& runner, const QString& caption) {
+void CProgressPanel::Follow(CWorkRunner& runner) {
+    // The wizard may have handed the focus over as the work started, just before this.
+    const bool focus = focusOnAppearing_;
     Stop();
-    caption_->setText(caption);
+    focusOnAppearing_ = focus;
     current_->clear();
     count_->clear();
     bar_->setRange(0, 0); // busy until the work says how much there is
@@ -62,10 +68,29 @@ void CProgressPanel::Follow(CWorkRunner& runner, const QString& caption) {
     delay_.start();
 }
 
+void CProgressPanel::TakeFocus() {
+    if (isVisible())
+        cancel_->setFocus(Qt::OtherFocusReason);
+    else
+        focusOnAppearing_ = true;
+}
+
+void CProgressPanel::Appear() {
+    show();
+    if (std::exchange(focusOnAppearing_, false))
+        cancel_->setFocus(Qt::OtherFocusReason);
+}
+
 void CProgressPanel::Show(qulonglong done, qulonglong total, const QString& current) {
     constexpr qulonglong most = std::numeric_limits<int>::max();
     bar_->setRange(0, static_cast<int>(std::min(total, most)));
-    bar_->setValue(static_cast<int>(std::min(done, most)));
+    const int value = static_cast<int>(std::min(done, most));
+    if (value != bar_->value()) {
+        bar_->setValue(value);
+        // The bar itself tells a screen reader nothing of it.
+        QAccessibleValueChangeEvent changed(bar_, value);
+        QAccessible::updateAccessibility(&changed);
+    }
     //: How many pictures or files of all are done, e.g. "3 of 24".
     const QString count = tr("%1 of %2");
     // Wide enough for the last count from the start, so the bar does not shrink as it grows.
@@ -76,6 +101,7 @@ void CProgressPanel::Show(qulonglong done, qulonglong total, const QString& curr
 
 void CProgressPanel::Stop() {
     delay_.stop();
+    focusOnAppearing_ = false;
     disconnect(progressed_);
     disconnect(finished_);
     disconnect(cancelled_);

@@ -1,15 +1,20 @@
 #include "wizard/QualityPage.h"
 
-#include "wizard/ControlIds.h"
+#include "app/CharacterDocument.h"
+#include "wizard/ChangeCommand.h"
+#include "wizard/EditBursts.h"
 #include "wizard/PageIds.h"
 #include "wizard/UpDown.h"
 
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QUndoStack>
+#include <QWizard>
 #include <limits>
 
 namespace {
@@ -20,6 +25,10 @@ constexpr std::int32_t smallestDimension = 1;
 constexpr std::int32_t largestDimension = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t lowestQuality = 1;
 constexpr std::int32_t highestQuality = 100;
+
+void ApplySettings(CCharacterDocument& document, const characters::ExportSettings& settings) {
+    document.exportSettings = settings;
+}
 
 } // namespace
 
@@ -64,36 +73,45 @@ void CQualityPage::CRangeEdit::Clamp() {
 void CQualityPage::CRangeEdit::focusOutEvent(QFocusEvent* event) {
     Clamp();
     QLineEdit::focusOutEvent(event);
+    // A menu or another window takes the focus only for a while: the typing goes on after.
+    if (onLeft_ && event->reason() != Qt::PopupFocusReason &&
+        event->reason() != Qt::ActiveWindowFocusReason)
+        onLeft_();
 }
 
-CQualityPage::CQualityPage(IInfo& info)
-    : CInteriorPage(page_id::quality, tr("Image Quality"), page_id::save), info_(info) {
+CQualityPage::CQualityPage(CCharacterDocument& document, QUndoStack& undoStack)
+    : CInteriorPage(page_id::quality, tr("Image Quality"), page_id::save), document_(document),
+      bursts_(new CEditBursts(undoStack, this)) {
     keepOriginal_ = new QRadioButton(tr("&Keep original"), this);
-    keepOriginal_->setObjectName(QString::number(control_id::quality::keepOriginal));
+    keepOriginal_->setObjectName(QStringLiteral("keepOriginal"));
     optimise_ = new QRadioButton(tr("&Optimize images"), this);
-    optimise_->setObjectName(QString::number(control_id::quality::optimise));
+    optimise_->setObjectName(QStringLiteral("optimizeImages"));
     fit_ = new QCheckBox(tr("Fi&t into dimensions:"), this);
-    fit_->setObjectName(QString::number(control_id::quality::fit));
+    fit_->setObjectName(QStringLiteral("fitIntoDimensions"));
     width_ = new CRangeEdit(smallestDimension, largestDimension, this);
-    width_->setObjectName(QString::number(control_id::quality::width));
+    width_->setObjectName(QStringLiteral("fitWidth"));
+    //: What a screen reader calls the field of the largest width pictures are fitted into.
+    width_->setAccessibleName(tr("Width"));
     auto* times = new QLabel(
         //: Stands between the width and the height of the box pictures are fitted into.
         tr("x"), this);
-    times->setObjectName(QString::number(control_id::quality::times));
+    times->setObjectName(QStringLiteral("fitTimes"));
     height_ = new CRangeEdit(smallestDimension, largestDimension, this);
-    height_->setObjectName(QString::number(control_id::quality::height));
+    height_->setObjectName(QStringLiteral("fitHeight"));
+    //: What a screen reader calls the field of the largest height pictures are fitted into.
+    height_->setAccessibleName(tr("Height"));
     auto* pixels = new QLabel(tr("pixels"), this);
-    pixels->setObjectName(QString::number(control_id::quality::pixels));
+    pixels->setObjectName(QStringLiteral("fitPixels"));
     qualityLabel_ = new QLabel(tr("JPEG &Quality:"), this);
-    qualityLabel_->setObjectName(QString::number(control_id::quality::qualityLabel));
+    qualityLabel_->setObjectName(QStringLiteral("jpegQualityLabel"));
     quality_ = new CRangeEdit(lowestQuality, highestQuality, this);
-    quality_->setObjectName(QString::number(control_id::quality::jpegQuality));
+    quality_->setObjectName(QStringLiteral("jpegQuality"));
     auto* upDown = new CUpDown(*quality_, lowestQuality, highestQuality, this);
-    upDown->setObjectName(QString::number(control_id::quality::upDown));
+    upDown->setObjectName(QStringLiteral("jpegQualityArrows"));
     percentLabel_ = new QLabel(
         //: Follows the JPEG quality, a number from 1 to 100.
         tr("%"), this);
-    percentLabel_->setObjectName(QString::number(control_id::quality::percent));
+    percentLabel_->setObjectName(QStringLiteral("jpegQualityPercent"));
     width_->SetCompanion(times);
     height_->SetCompanion(pixels);
     quality_->SetCompanion(upDown);
@@ -129,39 +147,117 @@ CQualityPage::CQualityPage(IInfo& info)
 
     connect(keepOriginal_, &QRadioButton::clicked, this, [this] {
         ApplyOptimiseRule();
+        CommitChoice(&characters::ExportSettings::keepOriginal, true);
         emit completeChanged();
     });
     connect(optimise_, &QRadioButton::clicked, this, [this] {
         ApplyOptimiseRule();
+        CommitChoice(&characters::ExportSettings::keepOriginal, false);
         emit completeChanged();
     });
     connect(fit_, &QCheckBox::clicked, this, [this] {
         ApplyDimensionRule();
+        CommitChoice(&characters::ExportSettings::fitIntoDimensions, fit_->isChecked());
         emit completeChanged();
     });
-    for (CRangeEdit* field : {width_, height_, quality_})
-        connect(field, &QLineEdit::textChanged, this, &CQualityPage::completeChanged);
+    for (CRangeEdit* field : {width_, height_, quality_}) {
+        field->SetOnLeft([this, field] { Commit(field); });
+        connect(field, &QLineEdit::textChanged, this, [this, field] {
+            // Typed text waits until the field is left; a value set whole, by the arrows say,
+            // is a change at once.
+            if (!loading_ && !field->isModified())
+                Commit(field);
+            emit completeChanged();
+        });
+    }
+    // An undo, a redo or a change made elsewhere shows at once on the page in sight.
+    connect(&bursts_->Stack(), &QUndoStack::indexChanged, this, [this] {
+        if (wizard() && wizard()->currentPage() == this) {
+            Load(false);
+            emit completeChanged();
+        }
+    });
 }
 
 void CQualityPage::Activate() {
-    // The fields keep what the user left in them across Back and Next; only the first showing
-    // reads the document's settings.
-    if (!loaded_) {
-        Load();
-        loaded_ = true;
-    }
+    bursts_->End();
+    Load(true);
     emit completeChanged();
 }
 
-void CQualityPage::Load() {
-    const characters::ExportSettings& settings = info_.GetExportSettings();
+void CQualityPage::Load(bool all) {
+    const characters::ExportSettings& settings = document_.exportSettings;
+    loading_ = true;
     keepOriginal_->setChecked(settings.keepOriginal);
     optimise_->setChecked(!settings.keepOriginal);
     fit_->setChecked(settings.fitIntoDimensions);
     ApplyOptimiseRule();
-    width_->setText(QString::number(settings.maxWidth));
-    height_->setText(QString::number(settings.maxHeight));
-    quality_->setText(QString::number(settings.jpegQuality));
+    for (CRangeEdit* field : {width_, height_, quality_}) {
+        const std::int32_t stored = settings.*SettingOf(field);
+        if (all || stored != Shown(field)) {
+            Shown(field) = stored;
+            field->setText(QString::number(stored));
+        }
+    }
+    loading_ = false;
+}
+
+std::int32_t characters::ExportSettings::*CQualityPage::SettingOf(const CRangeEdit* field) const {
+    if (field == width_)
+        return &characters::ExportSettings::maxWidth;
+    return field == height_ ? &characters::ExportSettings::maxHeight
+                            : &characters::ExportSettings::jpegQuality;
+}
+
+int CQualityPage::FieldOf(const CRangeEdit* field) const {
+    if (field == width_)
+        return widthField;
+    return field == height_ ? heightField : qualityField;
+}
+
+std::int32_t& CQualityPage::Shown(const CRangeEdit* field) {
+    return shown_.*SettingOf(field);
+}
+
+void CQualityPage::CommitChoice(bool characters::ExportSettings::*setting, bool value) {
+    characters::ExportSettings after = document_.exportSettings;
+    after.*setting = value;
+    if (after == document_.exportSettings)
+        return;
+    bursts_->Push(new CChangeCommand<characters::ExportSettings>(document_, ApplySettings,
+                                                                 document_.exportSettings, after));
+}
+
+void CQualityPage::Commit(CRangeEdit* field) {
+    const std::int32_t value = field->Stored();
+    Shown(field) = value;
+    characters::ExportSettings after = document_.exportSettings;
+    after.*SettingOf(field) = value;
+    if (after != document_.exportSettings) {
+        bursts_->Push(new CChangeCommand<characters::ExportSettings>(
+            document_, ApplySettings, document_.exportSettings, after, FieldOf(field),
+            bursts_->Current()));
+    }
+    // What is stored is the stack's to undo now; the field's own undo starts afresh.
+    if (field->isUndoAvailable() || field->isRedoAvailable()) {
+        loading_ = true;
+        field->setText(field->text());
+        loading_ = false;
+    }
+}
+
+void CQualityPage::CommitFields() {
+    for (CRangeEdit* field : {width_, height_, quality_})
+        Commit(field);
+}
+
+bool CQualityPage::HoldsUncommittedEdit() const {
+    const characters::ExportSettings& settings = document_.exportSettings;
+    for (const CRangeEdit* field : {width_, height_, quality_}) {
+        if (field->Stored() != settings.*SettingOf(field))
+            return true;
+    }
+    return false;
 }
 
 void CQualityPage::ApplyOptimiseRule() {
@@ -194,23 +290,18 @@ bool CQualityPage::isComplete() const {
 }
 
 bool CQualityPage::validatePage() {
-    AddUnstored(info_.GetExportSettings());
+    // What is out of range in a disabled field is stored as "not set".
+    CommitFields();
+    bursts_->End();
     return true;
 }
 
-void CQualityPage::AddUnstored(characters::CCharacter& /*character*/,
-                               characters::ExportSettings& settings) const {
-    AddUnstored(settings);
-}
-
-void CQualityPage::AddUnstored(characters::ExportSettings& settings) const {
-    settings.keepOriginal = !optimise_->isChecked();
-    settings.fitIntoDimensions = fit_->isChecked();
-    // What is out of range is stored as "not set".
-    const auto stored = [](const CRangeEdit* field) {
-        return field->InRange() ? field->Value() : -1;
-    };
-    settings.maxWidth = stored(width_);
-    settings.maxHeight = stored(height_);
-    settings.jpegQuality = stored(quality_);
+void CQualityPage::cleanupPage() {
+    // Going back leaves the fields as leaving them for another control would.
+    for (CRangeEdit* field : {width_, height_, quality_}) {
+        if (field->isEnabledTo(this))
+            field->Clamp();
+    }
+    CommitFields();
+    bursts_->End();
 }

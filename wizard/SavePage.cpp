@@ -1,8 +1,9 @@
 #include "wizard/SavePage.h"
 
+#include "app/CharacterDocument.h"
 #include "app/Dialogs.h"
 #include "characters/PathText.h"
-#include "wizard/ControlIds.h"
+#include "wizard/BackgroundWork.h"
 #include "wizard/PageIds.h"
 #include "wizard/ProgressPanel.h"
 #include "wizard/WorkRunner.h"
@@ -39,18 +40,18 @@ bool FitsAsFileName(const QString& name, const QString& folder) {
 
 } // namespace
 
-CSavePage::CSavePage(IInfo& info)
+CSavePage::CSavePage(CCharacterDocument& document, CBackgroundWork& work)
     : CInteriorPage(page_id::save, tr("Enter Character Package Name"), page_id::finish),
-      info_(info) {
+      document_(document), work_(work) {
     auto* nameLabel = new QLabel(tr("&Package name:"), this);
     name_ = new QLineEdit(this);
-    name_->setObjectName(QString::number(control_id::save::name));
+    name_->setObjectName(QStringLiteral("packageName"));
     auto* folderLabel = new QLabel(tr("&Destination folder:"), this);
     folder_ = new QLineEdit(this);
-    folder_->setObjectName(QString::number(control_id::save::folder));
+    folder_->setObjectName(QStringLiteral("destinationFolder"));
     auto* browse = new QPushButton(tr("B&rowse…"), this);
-    browse->setObjectName(QString::number(control_id::save::browse));
-    progress_ = new CProgressPanel(this);
+    browse->setObjectName(QStringLiteral("browseDestination"));
+    progress_ = new CProgressPanel(tr("Saving the character package…"), this);
     nameLabel->setBuddy(name_);
     folderLabel->setBuddy(folder_);
     // Only a written package may lead on, and once it is written there is no way back.
@@ -81,9 +82,18 @@ std::wstring CSavePage::BuildPackagePath(const std::wstring& folder, const std::
     return characters::JoinPath(folder, name + L".vmcharacter", characters::Separators::Local);
 }
 
+std::wstring CSavePage::PackageName(const CCharacterDocument& document) {
+    const CCharacterRecord& record = document.record;
+    return record.packageName.empty() ? record.character.name : record.packageName;
+}
+
+std::wstring CSavePage::PackagePath(const CCharacterDocument& document) {
+    return BuildPackagePath(document.record.destinationFolder, PackageName(document));
+}
+
 void CSavePage::Activate() {
-    name_->setText(QString::fromStdWString(info_.GetPackageName()));
-    folder_->setText(QString::fromStdWString(info_.GetDestinationFolder()));
+    name_->setText(QString::fromStdWString(PackageName(document_)));
+    folder_->setText(QString::fromStdWString(document_.record.destinationFolder));
     emit completeChanged();
 }
 
@@ -102,13 +112,13 @@ bool CSavePage::validatePage() {
     if (folder.isEmpty() || !CheckName(name_->text(), folder))
         return false;
     folder_->setText(folder);
-    info_.SetDestinationFolder(folder.toStdWString());
-    info_.SetPackageName(name_->text().toStdWString());
-    CWorkRunner* runner =
-        info_.StartSave(BuildPackagePath(info_.GetDestinationFolder(), info_.GetPackageName()));
+    // Where the package goes is no part of the character: it is kept as it is, not undone.
+    document_.record.destinationFolder = folder.toStdWString();
+    document_.record.packageName = name_->text().toStdWString();
+    CWorkRunner* runner = work_.StartSave(PackagePath(document_));
     if (!runner)
         return false;
-    progress_->Follow(*runner, tr("Saving the character package…"));
+    progress_->Follow(*runner);
     connect(
         runner, &CWorkRunner::Finished, this,
         [this](bool written) {

@@ -4,8 +4,9 @@
 
 #include <string>
 
+class CBackgroundWork;
+class CCharacterDocument;
 class CProgressPanel;
-class CWorkRunner;
 class QLineEdit;
 
 // Package name and destination folder; Next writes the package, and only a written package
@@ -15,24 +16,14 @@ class CSavePage : public CInteriorPage {
     Q_OBJECT
 
 public:
-    class IInfo {
-    public:
-        virtual ~IInfo() = default;
-        // The stored package name, or the character's name while none is stored.
-        virtual std::wstring GetPackageName() const = 0;
-        virtual void SetPackageName(const std::wstring& packageName) = 0;
-        virtual std::wstring GetDestinationFolder() const = 0;
-        virtual void SetDestinationFolder(const std::wstring& folder) = 0;
-        // Asks before replacing a file, then starts writing the package in the background and
-        // returns the runner doing it. Null when the save does not start: the user declined the
-        // replacement, or was told what went wrong.
-        virtual CWorkRunner* StartSave(const std::wstring& packagePath) = 0;
-    };
-
-    explicit CSavePage(IInfo& info);
+    CSavePage(CCharacterDocument& document, CBackgroundWork& work);
 
     // The folder and the name joined, with the package extension always appended.
     static std::wstring BuildPackagePath(const std::wstring& folder, const std::wstring& name);
+    // The stored package name, or the character's name while none is stored.
+    static std::wstring PackageName(const CCharacterDocument& document);
+    // Where the document's package goes, or went.
+    static std::wstring PackagePath(const CCharacterDocument& document);
 
     void Activate() override;
     bool isComplete() const override;
@@ -51,7 +42,8 @@ private:
     QLineEdit* name_;
     QLineEdit* folder_;
     CProgressPanel* progress_;
-    IInfo& info_;
+    CCharacterDocument& document_;
+    CBackgroundWork& work_;
     // Set when the background save has written the package, for the Next that it then presses.
     bool written_ = false;
 };

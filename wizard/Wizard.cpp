@@ -2,25 +2,32 @@
 
 #include "app/CharacterDocument.h"
 #include "app/Dialogs.h"
-#include "app/DocumentOperation.h"
 #include "app/DocumentWork.h"
 #include "app/MessageText.h"
 #include "characters/Filesystem.h"
 #include "resources/ResourcePaths.h"
-#include "wizard/ControlIds.h"
+#include "wizard/ActionPage.h"
+#include "wizard/BackgroundWork.h"
+#include "wizard/EnterPage.h"
 #include "wizard/FinishPage.h"
+#include "wizard/OpenDescriptionPage.h"
+#include "wizard/OpenPage.h"
 #include "wizard/PageIds.h"
 #include "wizard/ProgressPanel.h"
+#include "wizard/QualityPage.h"
+#include "wizard/SavePage.h"
 #include "wizard/UnclaimedMnemonics.h"
+#include "wizard/UndoShortcuts.h"
+#include "wizard/WayBack.h"
 #include "wizard/WelcomePage.h"
 #include "wizard/WorkRunner.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
-#include <QRadioButton>
 #include <QScreen>
 #include <QSettings>
 #include <QWindow>
@@ -52,21 +59,20 @@ bool StartsLikeAZip(const std::wstring& path) {
     return signature == std::string("PK\x03\x04", 4) || signature == std::string("PK\x05\x06", 4);
 }
 
-template <typename T>
-T* ControlOf(QWidget* page, int id) {
-    return page->findChild<T*>(QString::number(id));
-}
-
 } // namespace
 
 CWizard::CWizard(CCharacterDocument& document, QWidget* parent)
-    : QWizard(parent), undoStack_(new QUndoStack(this)), welcomePage_(new CWelcomePage),
-      actionPage_(new CActionPage(*this)), openPage_(new COpenPage(*this)),
-      openDescriptionPage_(new COpenDescriptionPage(*this)), enterPage_(new CEnterPage(*this)),
-      posesPage_(new CPosesPage(document, *undoStack_)), savePage_(new CSavePage(*this)),
-      finishPage_(new CFinishPage(*this)), document_(document),
-      qualityPage_(new CQualityPage(*this)), runner_(new CWorkRunner(this)),
-      work_(&ApplicationWork()) {
+    : QWizard(parent), document_(document), undoStack_(new QUndoStack(this)),
+      runner_(new CWorkRunner(this)), wayBack_(std::make_unique<CWayBack>()),
+      work_(std::make_unique<CBackgroundWork>(document, *runner_, *undoStack_, *this)),
+      undoShortcuts_(new CUndoShortcuts(*this)), welcomePage_(new CWelcomePage),
+      actionPage_(new CActionPage(document, *undoStack_, *wayBack_)),
+      openPage_(new COpenPage(document, *work_, *wayBack_)),
+      openDescriptionPage_(new COpenDescriptionPage(document, *work_, *wayBack_)),
+      enterPage_(new CEnterPage(document, *undoStack_, *wayBack_)),
+      posesPage_(new CPosesPage(document, *undoStack_)), savePage_(new CSavePage(document, *work_)),
+      qualityPage_(new CQualityPage(document, *undoStack_)),
+      finishPage_(new CFinishPage(document)) {
     //: The program's name, kept as it is unless the program is known by another name there.
     setWindowTitle(tr("Velmora Character Wizard"));
     setWindowIcon(ApplicationIcon());
@@ -94,6 +100,8 @@ CWizard::CWizard(CCharacterDocument& document, QWidget* parent)
     // Before any page hears of the end of the work, so that a page may go on from there.
     connect(runner_, &CWorkRunner::Started, this, [this] { SetBusy(true); });
     connect(runner_, &CWorkRunner::Finished, this, [this] { SetBusy(false); });
+    connect(undoShortcuts_, &CUndoShortcuts::Undo, this, &CWizard::Undo);
+    connect(undoShortcuts_, &CUndoShortcuts::Redo, this, &CWizard::Redo);
 
     // The pages before the details page take a package or description dropped on them.
     for (QWizardPage* dropTarget : std::initializer_list<QWizardPage*>{
@@ -107,10 +115,13 @@ CWizard::CWizard(CCharacterDocument& document, QWidget* parent)
 CWizard::~CWizard() {
     // The work uses the document and the pages hear of its end: neither must outlive this.
     runner_->Abandon();
+    // The stack goes with the window's children, the pages among them, which must not hear of
+    // it being emptied then.
+    undoStack_->disconnect();
 }
 
 void CWizard::SetDocumentWork(IDocumentWork& work) {
-    work_ = &work;
+    work_->SetWork(work);
 }
 
 bool CWizard::IsWorking() const {
@@ -127,7 +138,7 @@ void CWizard::reject() {
         return;
     // Whoever runs the wizard may drop the document once it is closed.
     runner_->CancelAndWait();
-    if (currentId() != page_id::finish && HasUnkeptChanges() &&
+    if (HasUnkeptChanges() &&
         !GetDialogs().AskYesNo(this, tr("Discard the changes to this character?").toStdWString(),
                                windowTitle().toStdWString(), DefaultAnswer::No))
         return;
@@ -135,11 +146,18 @@ void CWizard::reject() {
 }
 
 bool CWizard::HasUnkeptChanges() const {
+    if (!undoStack_->isClean())
+        return true;
+    const auto* interior = qobject_cast<const CInteriorPage*>(currentPage());
+    if (interior && interior->HoldsUncommittedEdit())
+        return true;
+    // The poses change the document directly, without the stack: they are compared with the
+    // poses as they were when the character was last opened, loaded or saved.
     characters::CCharacter character = document_.record.character;
     characters::ExportSettings settings = document_.exportSettings;
-    if (const auto* interior = qobject_cast<const CInteriorPage*>(currentPage()))
+    if (interior)
         interior->AddUnstored(character, settings);
-    return character != document_.unchangedCharacter || settings != document_.unchangedSettings;
+    return character.poses != document_.unchangedCharacter.poses;
 }
 
 CWizard::DroppedKind CWizard::KindOfDropped(const std::wstring& path) {
@@ -169,9 +187,8 @@ void CWizard::OpenDropped(const std::wstring& path) {
     while (currentId() != target) {
         const int before = currentId();
         if (before == page_id::action) {
-            ControlOf<QRadioButton>(actionPage_, package ? control_id::action::edit
-                                                         : control_id::action::fromDescription)
-                ->setChecked(true);
+            actionPage_->ChooseWay(package ? CActionPage::Way::editPackage
+                                           : CActionPage::Way::fromDescription);
             next();
         } else if (before == page_id::welcome) {
             next();
@@ -275,6 +292,9 @@ void CWizard::SetBusy(bool busy) {
     QWizardPage* current = currentPage();
     if (busy) {
         setCursor(Qt::BusyCursor);
+        undoShortcuts_->SetEnabled(false);
+        if (QWidget* focused = QApplication::focusWidget(); focused && focused->window() == this)
+            focusedBeforeWork_ = focused;
         for (QWizard::WizardButton which :
              {QWizard::BackButton, QWizard::NextButton, QWizard::CommitButton,
               QWizard::FinishButton, QWizard::CancelButton}) {
@@ -284,15 +304,22 @@ void CWizard::SetBusy(bool busy) {
         disabled_.clear();
         if (!current)
             return;
+        CProgressPanel* panel = nullptr;
         for (QWidget* child : current->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            if (!qobject_cast<CProgressPanel*>(child) && child->isEnabled()) {
+            if (auto* progress = qobject_cast<CProgressPanel*>(child)) {
+                panel = progress;
+            } else if (child->isEnabled()) {
                 child->setEnabled(false);
                 disabled_.emplace_back(child);
             }
         }
+        // Not left on a control that no longer answers: Cancel is the one that does.
+        if (panel)
+            panel->TakeFocus();
         return;
     }
     unsetCursor();
+    undoShortcuts_->SetEnabled(true);
     for (const QPointer<QWidget>& child : disabled_) {
         if (child)
             child->setEnabled(true);
@@ -302,11 +329,31 @@ void CWizard::SetBusy(bool busy) {
     // The wizard sets Back, Next and Finish again from the page as it is now.
     if (current)
         emit current->completeChanged();
+    // Back where it was before the work, or where the page starts when that is gone.
+    QWidget* back = focusedBeforeWork_;
+    if (!back || !back->isEnabled() || !back->isVisible()) {
+        const auto* interior = qobject_cast<const CInteriorPage*>(current);
+        back = interior ? interior->FirstField() : nullptr;
+    }
+    if (back)
+        back->setFocus(Qt::OtherFocusReason);
+    focusedBeforeWork_.clear();
+}
+
+void CWizard::Undo() {
+    if (!IsWorking())
+        undoStack_->undo();
+}
+
+void CWizard::Redo() {
+    if (!IsWorking())
+        undoStack_->redo();
 }
 
 void CWizard::StartOnDetailsPage() {
     // The package was opened before the wizard was made.
     MarkUnchanged(document_);
+    undoStack_->clear();
     setStartId(page_id::details);
 }
 
@@ -318,107 +365,4 @@ void CWizard::OnCurrentIdChanged(int id) {
         if (QWidget* first = interior->FirstField())
             first->setFocus(Qt::OtherFocusReason);
     }
-}
-
-void CWizard::SetBackPage(int pageId) {
-    backPage_ = pageId;
-}
-
-void CWizard::ResetCharacter() {
-    ::ResetCharacter(document_);
-}
-
-std::wstring CWizard::GetPackagePath() const {
-    return document_.record.packagePath;
-}
-
-CWorkRunner* CWizard::StartOpenPackage(const std::wstring& packagePath) {
-    runner_->Start(CDocumentOperation::Open(packagePath, document_, *work_));
-    return runner_;
-}
-
-std::wstring CWizard::GetDescriptionPath() const {
-    return document_.record.descriptionPath;
-}
-
-CWorkRunner* CWizard::StartLoadDescription(const std::wstring& descriptionPath) {
-    runner_->Start(CDocumentOperation::LoadDescription(descriptionPath, document_, *work_));
-    return runner_;
-}
-
-int CWizard::TakeBackPage() {
-    const int pageId = backPage_.value_or(-1);
-    backPage_.reset();
-    return pageId;
-}
-
-bool CWizard::HasBackPage() const {
-    return backPage_.has_value();
-}
-
-std::wstring CWizard::GetName() const {
-    return document_.record.character.name;
-}
-
-void CWizard::SetName(const std::wstring& name) {
-    document_.record.character.name = name;
-}
-
-std::wstring CWizard::GetAvatar() const {
-    return document_.record.character.avatar;
-}
-
-void CWizard::SetAvatar(const std::wstring& avatar) {
-    document_.record.character.avatar = avatar;
-    document_.record.character.avatarTrouble = {};
-}
-
-characters::PictureTrouble CWizard::GetAvatarTrouble() const {
-    return document_.record.character.avatarTrouble;
-}
-
-void CWizard::SetAvatarTrouble(const characters::PictureTrouble& trouble) {
-    document_.record.character.avatarTrouble = trouble;
-}
-
-std::wstring CWizard::GetKeywords() const {
-    return document_.record.character.keywords;
-}
-
-void CWizard::SetKeywords(const std::wstring& keywords) {
-    document_.record.character.keywords = keywords;
-}
-
-std::wstring CWizard::GetPackageName() const {
-    const CCharacterRecord& record = document_.record;
-    return record.packageName.empty() ? record.character.name : record.packageName;
-}
-
-void CWizard::SetPackageName(const std::wstring& packageName) {
-    document_.record.packageName = packageName;
-}
-
-std::wstring CWizard::GetDestinationFolder() const {
-    return document_.record.destinationFolder;
-}
-
-void CWizard::SetDestinationFolder(const std::wstring& folder) {
-    document_.record.destinationFolder = folder;
-}
-
-CWorkRunner* CWizard::StartSave(const std::wstring& packagePath) {
-    CDocumentOperation save = CDocumentOperation::Save(packagePath, document_, *work_);
-    // Said No, or told why the save cannot start: the user stays on the page.
-    if (!save.Confirm(this))
-        return nullptr;
-    runner_->Start(std::move(save));
-    return runner_;
-}
-
-characters::ExportSettings& CWizard::GetExportSettings() {
-    return document_.exportSettings;
-}
-
-std::wstring CWizard::GetSavedPackagePath() const {
-    return CSavePage::BuildPackagePath(GetDestinationFolder(), GetPackageName());
 }

@@ -10,7 +10,6 @@
 #include "support/OpenFiles.h"
 #include "support/RecordingDialogs.h"
 #include "support/ScratchFolder.h"
-#include "wizard/ControlIds.h"
 #include "wizard/PageIds.h"
 #include "wizard/WizardFixture.h"
 #include "wizard/WorkRunner.h"
@@ -199,14 +198,13 @@ int GoToPage(WizardFixture& f, const QString& operation) {
     }
     f.Start();
     f.Next();
-    f.Control<QRadioButton>(operation == "open" ? control_id::action::edit
-                                                : control_id::action::fromDescription)
+    f.Control<QRadioButton>(operation == "open" ? "editPackage" : "fromDescription")
         ->setChecked(true);
     f.Next();
     // Something already opened, for the failed or cancelled one to leave in place.
     f.dialogs.files.push_back(operation == "open" ? f.Package(L"in/first.vmcharacter")
                                                   : f.Description(L"first/bea.txt"));
-    f.Click(control_id::openFile::browse);
+    f.Click(f.OpenPageBrowse());
     f.dialogs.files.push_back(operation == "open" ? f.Package(L"in/second.vmcharacter")
                                                   : f.Description(L"second/bea.txt"));
     return f.Current();
@@ -217,7 +215,7 @@ void StartWork(WizardFixture& f, const QString& operation) {
     if (operation == "save")
         f.wizard.button(QWizard::CommitButton)->click();
     else
-        f.Control<QPushButton>(control_id::openFile::browse)->click();
+        f.Control<QPushButton>(f.OpenPageBrowse())->click();
 }
 
 // The error messages shown so far; the question before replacing a package is none.
@@ -231,7 +229,7 @@ std::vector<std::wstring> Errors(const WizardFixture& f) {
 }
 
 QPushButton* PanelCancel(const WizardFixture& f) {
-    return f.Control<QPushButton>(control_id::progress::cancel);
+    return f.Control<QPushButton>("cancelWork");
 }
 
 } // namespace
@@ -290,8 +288,8 @@ void BackgroundWorkTests::workThatDoesNotFinishLeavesEverythingAsItWas() {
         }
         QTRY_VERIFY(PanelCancel(f)->isVisible());
         QVERIFY(PanelCancel(f)->isEnabled());
-        QTRY_COMPARE(f.Control<QLabel>(control_id::progress::count)->text(), QString("1 of 5"));
-        QCOMPARE(f.Control<QLabel>(control_id::progress::current)->text(), QString("pose1.png"));
+        QTRY_COMPARE(f.Control<QLabel>("progressCount")->text(), QString("1 of 5"));
+        QCOMPARE(f.Control<QLabel>("progressItem")->text(), QString("pose1.png"));
 
         if (cancel)
             QTest::mouseClick(PanelCancel(f), Qt::LeftButton);
@@ -356,11 +354,11 @@ void BackgroundWorkTests::progressOnlyGrowsAndEndsAtTheTotal() {
         QCOMPARE(f.Current(), page_id::finish);
     } else {
         QCOMPARE(f.Current(), page);
-        QCOMPARE(f.Control<QLabel>(control_id::progress::count)->text(), QString("7 of 7"));
-        QCOMPARE(f.Control<QLineEdit>(control_id::openFile::path)->text().toStdWString(),
+        QCOMPARE(f.Control<QLabel>("progressCount")->text(), QString("7 of 7"));
+        QCOMPARE(f.Control<QLineEdit>(f.OpenPagePath())->text().toStdWString(),
                  operation == "open" ? f.document.record.packagePath
                                      : f.document.record.descriptionPath);
-        QVERIFY(f.Control<QLineEdit>(control_id::openFile::path)->text().contains("second"));
+        QVERIFY(f.Control<QLineEdit>(f.OpenPagePath())->text().contains("second"));
     }
 }
 

@@ -4,7 +4,6 @@
 #include "app/MessageText.h"
 #include "controls/AvatarControl.h"
 #include "support/Drops.h"
-#include "wizard/ControlIds.h"
 #include "wizard/PageIds.h"
 #include "wizard/WizardFixture.h"
 
@@ -52,7 +51,7 @@ void EnterPageTests::aDroppedFileIsChosenAsBrowseChoosesIt() {
         path = f.folder.WriteFile(L"new/face.png", "just words");
     else
         path = f.folder / L"new/gone.png";
-    auto* avatar = f.Control<CAvatarControl>(control_id::details::avatar);
+    auto* avatar = f.Control<CAvatarControl>("avatar");
     const auto data = testing_support::FilesData({QString::fromStdWString(path)});
     QVERIFY(testing_support::DragAndDrop(avatar, avatar->rect().center(), *data).dropped);
 
@@ -74,10 +73,9 @@ void EnterPageTests::fieldsStayInPlaceInALargerWindow() {
     WizardFixture f;
     f.wizard.StartOnDetailsPage();
     f.Start();
-    const QList<QWidget*> controls{f.Control<QLineEdit>(control_id::details::name),
-                                   f.Control<QLineEdit>(control_id::details::keywords),
-                                   f.Control<CAvatarControl>(control_id::details::avatar),
-                                   f.Control<QPushButton>(control_id::details::browse)};
+    const QList<QWidget*> controls{
+        f.Control<QLineEdit>("characterName"), f.Control<QLineEdit>("keywords"),
+        f.Control<CAvatarControl>("avatar"), f.Control<QPushButton>("browseAvatar")};
     QList<QRect> before;
     for (const QWidget* control : controls)
         before.append(control->geometry());

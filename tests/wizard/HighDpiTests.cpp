@@ -4,7 +4,6 @@
 #include "app/CharacterDocument.h"
 #include "controls/AvatarControl.h"
 #include "support/PrivateSettings.h"
-#include "wizard/ControlIds.h"
 #include "wizard/PageIds.h"
 #include "wizard/Wizard.h"
 #include "wizard/WizardFixture.h"
@@ -66,7 +65,7 @@ void HighDpiTests::avatarPlaceholderHasTwoPixelsToEachPoint() {
     WizardFixture f;
     f.wizard.StartOnDetailsPage();
     f.Start();
-    const QImage* shown = f.Control<CAvatarControl>(control_id::details::avatar)->Image();
+    const QImage* shown = f.Control<CAvatarControl>("avatar")->Image();
     QVERIFY(shown);
     QCOMPARE(shown->devicePixelRatio(), 2.0);
     QCOMPARE(shown->size(), QSize(192, 192));

@@ -2,7 +2,6 @@
 // hands the focus to what a person would type into first.
 #include "app/DocumentOperation.h"
 #include "app/DocumentWork.h"
-#include "wizard/ControlIds.h"
 #include "wizard/Mnemonics.h"
 #include "wizard/PageIds.h"
 #include "wizard/WizardFixture.h"
@@ -28,8 +27,7 @@ void ShowPage(WizardFixture& f, int page) {
     if (page == page_id::action)
         return;
     if (page == page_id::openPackage || page == page_id::openDescription) {
-        const int way = page == page_id::openPackage ? control_id::action::edit
-                                                     : control_id::action::fromDescription;
+        const QString way = page == page_id::openPackage ? "editPackage" : "fromDescription";
         f.Control<QRadioButton>(way)->setChecked(true);
         QVERIFY(f.Next());
         return;
@@ -37,9 +35,9 @@ void ShowPage(WizardFixture& f, int page) {
     QVERIFY(f.Next());
     if (page == page_id::details)
         return;
-    QTest::keyClicks(f.Control<QLineEdit>(control_id::details::name), "Cy");
+    QTest::keyClicks(f.Control<QLineEdit>("characterName"), "Cy");
     f.dialogs.files.push_back(f.Picture(L"cy.png"));
-    f.Click(control_id::details::browse);
+    f.Click("browseAvatar");
     QVERIFY(f.Next());
     if (page == page_id::poses)
         return;
@@ -54,7 +52,7 @@ void ShowPage(WizardFixture& f, int page) {
     const std::wstring out = f.folder / L"out";
     boost::filesystem::create_directories(out);
     f.dialogs.folders.push_back(out);
-    f.Click(control_id::save::browse);
+    f.Click("browseDestination");
     QVERIFY(f.Next());
 }
 
@@ -112,9 +110,9 @@ void KeyboardTests::theWorkInProgressCanBeCancelledByKey() {
     ShowPage(f, page_id::openPackage);
     f.wizard.SetDocumentWork(work);
     f.dialogs.files.push_back(f.folder.WriteFile(L"any.vmcharacter", "never read"));
-    f.Control<QAbstractButton>(control_id::openFile::browse)->click();
+    f.Control<QAbstractButton>(f.OpenPageBrowse())->click();
     QTRY_VERIFY(work.started);
-    auto* panelCancel = f.Control<QAbstractButton>(control_id::progress::cancel);
+    auto* panelCancel = f.Control<QAbstractButton>("cancelWork");
     QTRY_VERIFY(panelCancel->isVisible());
     QTest::keyClick(&f.wizard, Qt::Key_C, Qt::AltModifier);
     QVERIFY(f.WaitForWork());
@@ -126,30 +124,29 @@ void KeyboardTests::theWorkInProgressCanBeCancelledByKey() {
 void KeyboardTests::altAndALetterFocusesTheNamedField_data() {
     QTest::addColumn<int>("page");
     QTest::addColumn<int>("key");
-    QTest::addColumn<int>("field");
-    QTest::newRow("keywords") << int{page_id::details} << int{Qt::Key_K}
-                              << int{control_id::details::keywords};
+    QTest::addColumn<QString>("field");
+    QTest::newRow("keywords") << int{page_id::details} << int{Qt::Key_K} << QString("keywords");
     QTest::newRow("character name")
-        << int{page_id::details} << int{Qt::Key_M} << int{control_id::details::name};
+        << int{page_id::details} << int{Qt::Key_M} << QString("characterName");
     QTest::newRow("destination folder")
-        << int{page_id::save} << int{Qt::Key_D} << int{control_id::save::folder};
+        << int{page_id::save} << int{Qt::Key_D} << QString("destinationFolder");
     QTest::newRow("JPEG quality") << int{page_id::quality} << int{Qt::Key_Q}
-                                  << int{control_id::quality::jpegQuality};
+                                  << QString("jpegQuality");
 }
 
 void KeyboardTests::altAndALetterFocusesTheNamedField() {
     QFETCH(int, page);
     QFETCH(int, key);
-    QFETCH(int, field);
+    QFETCH(QString, field);
     WizardFixture f;
     ShowPage(f, page);
     if (page == page_id::quality) { // the quality field is usable only when optimising
         QTest::keyClick(&f.wizard, Qt::Key_O, Qt::AltModifier);
         // A mnemonic clicks as a person sees it done: a moment later.
-        QTRY_VERIFY(f.Control<QRadioButton>(control_id::quality::optimise)->isChecked());
+        QTRY_VERIFY(f.Control<QRadioButton>("optimizeImages")->isChecked());
     }
     QTest::keyClick(&f.wizard, static_cast<Qt::Key>(key), Qt::AltModifier);
-    QCOMPARE(f.wizard.focusWidget()->objectName(), QString::number(field));
+    QCOMPARE(f.wizard.focusWidget()->objectName(), field);
 }
 
 void KeyboardTests::altAndALetterPressesTheButton() {
@@ -165,7 +162,7 @@ void KeyboardTests::altAndALetterPressesTheButton() {
     QTest::keyClick(&f.wizard, Qt::Key_N, Qt::AltModifier);
     QTRY_COMPARE(f.Current(), page_id::quality);
     QTest::keyClick(&f.wizard, Qt::Key_O, Qt::AltModifier);
-    QTRY_VERIFY(f.Control<QRadioButton>(control_id::quality::optimise)->isChecked());
+    QTRY_VERIFY(f.Control<QRadioButton>("optimizeImages")->isChecked());
 }
 
 void KeyboardTests::altAndALetterWithoutItsControlDoesNothing_data() {
@@ -193,10 +190,10 @@ void KeyboardTests::altAndALetterWithoutItsControlDoesNothing() {
         QVERIFY(!f.CanGoBack());
     } else {
         ShowPage(f, page_id::details);
-        QTest::keyClicks(f.Control<QLineEdit>(control_id::details::name), "Cy");
+        QTest::keyClicks(f.Control<QLineEdit>("characterName"), "Cy");
         QVERIFY(!f.CanGoNext());
     }
-    auto* name = f.Control<QLineEdit>(control_id::details::name);
+    auto* name = f.Control<QLineEdit>("characterName");
     QCOMPARE(f.wizard.focusWidget(), name);
     name->selectAll();
     const QString typed = name->text();
@@ -215,20 +212,15 @@ void KeyboardTests::altAndALetterWithoutItsControlDoesNothing() {
 void KeyboardTests::eachPageFocusesItsFirstField_data() {
     QTest::addColumn<int>("page");
     QTest::addColumn<QString>("focused");
-    QTest::newRow("action: the chosen way")
-        << int{page_id::action} << QString::number(control_id::action::create);
+    QTest::newRow("action: the chosen way") << int{page_id::action} << QString("createCharacter");
     // The path is read-only: Browse is what fills it.
-    QTest::newRow("open package: Browse")
-        << int{page_id::openPackage} << QString::number(control_id::openFile::browse);
+    QTest::newRow("open package: Browse") << int{page_id::openPackage} << QString("browsePackage");
     QTest::newRow("open description: Browse")
-        << int{page_id::openDescription} << QString::number(control_id::openFile::browse);
-    QTest::newRow("details: the name")
-        << int{page_id::details} << QString::number(control_id::details::name);
+        << int{page_id::openDescription} << QString("browseDescription");
+    QTest::newRow("details: the name") << int{page_id::details} << QString("characterName");
     QTest::newRow("poses: the list") << int{page_id::poses} << QString("posesList");
-    QTest::newRow("quality: the chosen way")
-        << int{page_id::quality} << QString::number(control_id::quality::keepOriginal);
-    QTest::newRow("save: the package name")
-        << int{page_id::save} << QString::number(control_id::save::name);
+    QTest::newRow("quality: the chosen way") << int{page_id::quality} << QString("keepOriginal");
+    QTest::newRow("save: the package name") << int{page_id::save} << QString("packageName");
 }
 
 void KeyboardTests::eachPageFocusesItsFirstField() {
@@ -245,17 +237,16 @@ void KeyboardTests::focusFollowsTheChosenWay() {
     // Coming back to a page whose choice was changed, the focus is on the choice, not the first.
     WizardFixture f;
     ShowPage(f, page_id::quality);
-    f.Control<QRadioButton>(control_id::quality::optimise)->click();
+    f.Control<QRadioButton>("optimizeImages")->click();
     QVERIFY(f.Next());
     QVERIFY(f.Back());
-    QCOMPARE(f.wizard.focusWidget()->objectName(), QString::number(control_id::quality::optimise));
+    QCOMPARE(f.wizard.focusWidget()->objectName(), QString("optimizeImages"));
     while (f.Current() != page_id::action)
         QVERIFY(f.Back());
-    f.Control<QRadioButton>(control_id::action::fromDescription)->setChecked(true);
+    f.Control<QRadioButton>("fromDescription")->setChecked(true);
     QVERIFY(f.Back());
     QVERIFY(f.Next());
-    QCOMPARE(f.wizard.focusWidget()->objectName(),
-             QString::number(control_id::action::fromDescription));
+    QCOMPARE(f.wizard.focusWidget()->objectName(), QString("fromDescription"));
 }
 
 QTEST_MAIN(KeyboardTests)

@@ -8,7 +8,6 @@
 #include "support/Pictures.h"
 #include "support/PrivateSettings.h"
 #include "support/PythonZip.h"
-#include "wizard/ControlIds.h"
 #include "wizard/ExteriorPage.h"
 #include "wizard/PageIds.h"
 #include "wizard/QtDialogs.h"
@@ -16,6 +15,7 @@
 #include "wizard/WizardFixture.h"
 
 #include <FreeImage.h>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
@@ -55,7 +55,7 @@ void LeaveField(QWidget* field) {
 }
 
 const CAvatarControl* Avatar(const WizardFixture& f) {
-    return f.Control<CAvatarControl>(control_id::details::avatar);
+    return f.Control<CAvatarControl>("avatar");
 }
 
 } // namespace
@@ -74,13 +74,13 @@ private slots:
     void detailsKeepAStoredAvatarThatCannotBeShown();
     void detailsTakeBackAChosenAvatarThatDoesNotDecode_data();
     void detailsTakeBackAChosenAvatarThatDoesNotDecode();
-    void detailsStoreNameAndKeywordsOnlyOnNext();
+    void detailsStoreNameAndKeywordsWhenLeft();
 
     void qualityEnablesWhatTheChoicesUse_data();
     void qualityEnablesWhatTheChoicesUse();
     void qualityFieldsComeBackIntoRangeWhenLeft_data();
     void qualityFieldsComeBackIntoRangeWhenLeft();
-    void qualityStoresOnNextOnly();
+    void qualityStoresEachChangeAsItIsMade();
 
     void savePackagePathIsFolderAndNamePlusExtension_data();
     void savePackagePathIsFolderAndNamePlusExtension();
@@ -116,26 +116,26 @@ void PagesTests::detailsNeedANameAndAnAvatar() {
     QVERIFY(f.Next());
     QVERIFY(f.Next()); // a new character
     QCOMPARE(f.Current(), page_id::details);
-    auto* name = f.Control<QLineEdit>(control_id::details::name);
+    auto* name = f.Control<QLineEdit>("characterName");
 
     // The placeholder stands in for the missing avatar.
     QVERIFY(Avatar(f)->Image() && !Avatar(f)->Image()->isNull());
     QCOMPARE(Avatar(f)->Image()->size(), QSize(96, 96));
     QCOMPARE(Avatar(f)->width(), Avatar(f)->height());
-    QCOMPARE(f.Control<QLineEdit>(control_id::details::keywords)->placeholderText(),
+    QCOMPARE(f.Control<QLineEdit>("keywords")->placeholderText(),
              QString("Enter comma-separated keywords"));
     QVERIFY(!f.CanGoNext());
     QTest::keyClicks(name, "R");
     QVERIFY(!f.CanGoNext());
 
     // Cancelling the picture dialog changes nothing.
-    f.Click(control_id::details::browse);
+    f.Click("browseAvatar");
     QVERIFY(!f.CanGoNext());
     QCOMPARE(f.dialogs.browsed.at(0).filter, PictureFilter());
 
     const std::wstring picture = testing_support::WritePicture(f.folder, L"big.png", 300, 200);
     f.dialogs.files.push_back(picture);
-    f.Click(control_id::details::browse);
+    f.Click("browseAvatar");
     QCOMPARE(f.document.record.character.avatar, picture); // stored at once
     QTRY_COMPARE(Avatar(f)->Image()->size(), QSize(300, 200));
     QVERIFY(f.CanGoNext());
@@ -165,7 +165,7 @@ void PagesTests::detailsRefuseAnInvalidPictureByItsQuotedName() {
     const QImage* shown = Avatar(f)->Image();
 
     f.dialogs.files.push_back(f.folder.WriteFile(L"sub/" + fileName.toStdWString(), "text"));
-    f.Click(control_id::details::browse);
+    f.Click("browseAvatar");
     QCOMPARE(f.dialogs.shown.size(), std::size_t{1});
     QCOMPARE(QString::fromStdWString(f.dialogs.shown[0].text),
              "The " + quoted +
@@ -226,10 +226,10 @@ void PagesTests::detailsTakeBackAChosenAvatarThatDoesNotDecode() {
     f.Start();
     QVERIFY(f.Next());
     QVERIFY(f.Next()); // a new character
-    QTest::keyClicks(f.Control<QLineEdit>(control_id::details::name), "R");
+    QTest::keyClicks(f.Control<QLineEdit>("characterName"), "R");
     const std::wstring before = f.Picture(L"art/robo.png");
     f.dialogs.files.push_back(before);
-    f.Click(control_id::details::browse);
+    f.Click("browseAvatar");
     QTRY_COMPARE(Avatar(f)->Image()->size(), QSize(64, 48));
     const QImage* shown = Avatar(f)->Image();
 
@@ -237,7 +237,7 @@ void PagesTests::detailsTakeBackAChosenAvatarThatDoesNotDecode() {
     const std::wstring chosen = testing_support::WritePicture(f.folder, L"new/odd.png", 40, 30);
     testing_support::WritePicture(f.folder, L"new/odd.mask", 5, 5);
     f.dialogs.files.push_back(chosen);
-    f.Click(control_id::details::browse);
+    f.Click("browseAvatar");
     QCOMPARE(f.document.record.character.avatar, chosen);
     QVERIFY(f.dialogs.shown.empty());
 
@@ -258,23 +258,31 @@ void PagesTests::detailsTakeBackAChosenAvatarThatDoesNotDecode() {
     }
 }
 
-void PagesTests::detailsStoreNameAndKeywordsOnlyOnNext() {
+void PagesTests::detailsStoreNameAndKeywordsWhenLeft() {
     WizardFixture f;
     f.Start();
+    QApplication::setActiveWindow(&f.wizard);
     QVERIFY(f.Next());
     QVERIFY(f.Next());
-    QTest::keyClicks(f.Control<QLineEdit>(control_id::details::name), "Zed");
-    QTest::keyClicks(f.Control<QLineEdit>(control_id::details::keywords), "quick");
-    QVERIFY(f.Back());
+    auto* name = f.Control<QLineEdit>("characterName");
+    auto* keywords = f.Control<QLineEdit>("keywords");
+    // While its field has the focus, the typing is the field's own.
+    QTest::keyClicks(name, "Zed");
     QVERIFY(f.document.record.character.name.empty());
-    QVERIFY(f.document.record.character.keywords.empty());
+    keywords->setFocus(Qt::TabFocusReason);
+    QCOMPARE(f.document.record.character.name, std::wstring(L"Zed"));
+    // Back takes what is typed along, as leaving the field does.
+    QTest::keyClicks(keywords, "quick");
+    QVERIFY(f.Back());
+    QCOMPARE(f.document.record.character.keywords, std::wstring(L"quick"));
 
+    // A fresh character from the action page on.
     QVERIFY(f.Next());
-    QVERIFY(f.Control<QLineEdit>(control_id::details::keywords)->text().isEmpty());
+    QVERIFY(f.Control<QLineEdit>("keywords")->text().isEmpty());
     f.dialogs.files.push_back(f.Picture(L"art/a.png"));
-    f.Click(control_id::details::browse);
-    QTest::keyClicks(f.Control<QLineEdit>(control_id::details::name), "Zed");
-    QTest::keyClicks(f.Control<QLineEdit>(control_id::details::keywords), "quick, sly");
+    f.Click("browseAvatar");
+    QTest::keyClicks(f.Control<QLineEdit>("characterName"), "Zed");
+    QTest::keyClicks(f.Control<QLineEdit>("keywords"), "quick, sly");
     QVERIFY(f.Next());
     QCOMPARE(f.document.record.character.name, std::wstring(L"Zed"));
     QCOMPARE(f.document.record.character.keywords, std::wstring(L"quick, sly"));
@@ -299,58 +307,48 @@ void PagesTests::qualityEnablesWhatTheChoicesUse() {
     GiveCharacter(f);
     StartAndGoTo(f, page_id::quality);
     // The defaults first.
-    QVERIFY(f.Control<QRadioButton>(control_id::quality::keepOriginal)->isChecked());
-    QVERIFY(f.Control<QCheckBox>(control_id::quality::fit)->isChecked());
-    QCOMPARE(f.Control<QLineEdit>(control_id::quality::width)->text(), QString("1000"));
-    QCOMPARE(f.Control<QLineEdit>(control_id::quality::height)->text(), QString("1600"));
-    QCOMPARE(f.Control<QLineEdit>(control_id::quality::jpegQuality)->text(), QString("75"));
+    QVERIFY(f.Control<QRadioButton>("keepOriginal")->isChecked());
+    QVERIFY(f.Control<QCheckBox>("fitIntoDimensions")->isChecked());
+    QCOMPARE(f.Control<QLineEdit>("fitWidth")->text(), QString("1000"));
+    QCOMPARE(f.Control<QLineEdit>("fitHeight")->text(), QString("1600"));
+    QCOMPARE(f.Control<QLineEdit>("jpegQuality")->text(), QString("75"));
 
-    f.Control<QRadioButton>(optimise ? control_id::quality::optimise
-                                     : control_id::quality::keepOriginal)
-        ->click();
-    if (f.Control<QCheckBox>(control_id::quality::fit)->isChecked() != fit)
-        f.Control<QCheckBox>(control_id::quality::fit)->click();
+    f.Control<QRadioButton>(optimise ? "optimizeImages" : "keepOriginal")->click();
+    if (f.Control<QCheckBox>("fitIntoDimensions")->isChecked() != fit)
+        f.Control<QCheckBox>("fitIntoDimensions")->click();
 
-    for (int id :
-         std::initializer_list<int>{control_id::quality::fit, control_id::quality::qualityLabel,
-                                    control_id::quality::jpegQuality, control_id::quality::upDown,
-                                    control_id::quality::percent})
-        QVERIFY2(f.Control<QWidget>(id)->isEnabled() == optimiseGroup,
-                 qPrintable(QString::number(id)));
-    for (int id : {control_id::quality::width, control_id::quality::times,
-                   control_id::quality::height, control_id::quality::pixels})
-        QVERIFY2(f.Control<QWidget>(id)->isEnabled() == dimensionGroup,
-                 qPrintable(QString::number(id)));
+    for (const QString name : {"fitIntoDimensions", "jpegQualityLabel", "jpegQuality",
+                               "jpegQualityArrows", "jpegQualityPercent"})
+        QVERIFY2(f.Control<QWidget>(name)->isEnabled() == optimiseGroup, qPrintable(name));
+    for (const QString name : {"fitWidth", "fitTimes", "fitHeight", "fitPixels"})
+        QVERIFY2(f.Control<QWidget>(name)->isEnabled() == dimensionGroup, qPrintable(name));
     QVERIFY(f.CanGoBack());
     QVERIFY(f.CanGoNext());
 }
 
 void PagesTests::qualityFieldsComeBackIntoRangeWhenLeft_data() {
-    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("nextWhileTyping");
     QTest::addColumn<QString>("afterLeaving");
-    QTest::newRow("quality emptied") << int(control_id::quality::jpegQuality) << "" << false << "1";
-    QTest::newRow("quality too high")
-        << int(control_id::quality::jpegQuality) << "250" << false << "100";
-    QTest::newRow("quality in range")
-        << int(control_id::quality::jpegQuality) << "100" << true << "100";
+    QTest::newRow("quality emptied") << QString("jpegQuality") << "" << false << "1";
+    QTest::newRow("quality too high") << QString("jpegQuality") << "250" << false << "100";
+    QTest::newRow("quality in range") << QString("jpegQuality") << "100" << true << "100";
     QTest::newRow("width too large for 32 bits")
-        << int(control_id::quality::width) << "99999999999" << false << "1";
-    QTest::newRow("width zero") << int(control_id::quality::width) << "0" << false << "1";
-    QTest::newRow("height largest")
-        << int(control_id::quality::height) << "2147483647" << true << "2147483647";
+        << QString("fitWidth") << "99999999999" << false << "1";
+    QTest::newRow("width zero") << QString("fitWidth") << "0" << false << "1";
+    QTest::newRow("height largest") << QString("fitHeight") << "2147483647" << true << "2147483647";
 }
 
 void PagesTests::qualityFieldsComeBackIntoRangeWhenLeft() {
-    QFETCH(int, field);
+    QFETCH(QString, field);
     QFETCH(QString, typed);
     QFETCH(bool, nextWhileTyping);
     QFETCH(QString, afterLeaving);
     WizardFixture f;
     GiveCharacter(f);
     StartAndGoTo(f, page_id::quality);
-    f.Control<QRadioButton>(control_id::quality::optimise)->click();
+    f.Control<QRadioButton>("optimizeImages")->click();
     auto* edit = f.Control<QLineEdit>(field);
 
     edit->clear();
@@ -362,25 +360,32 @@ void PagesTests::qualityFieldsComeBackIntoRangeWhenLeft() {
     QVERIFY(f.CanGoNext());
 }
 
-void PagesTests::qualityStoresOnNextOnly() {
+void PagesTests::qualityStoresEachChangeAsItIsMade() {
     WizardFixture f;
     GiveCharacter(f);
     StartAndGoTo(f, page_id::quality);
+    QApplication::setActiveWindow(&f.wizard);
     const characters::ExportSettings defaults;
-    f.Control<QRadioButton>(control_id::quality::optimise)->click();
-    f.Control<QLineEdit>(control_id::quality::jpegQuality)->setText("40");
-    f.Control<QLineEdit>(control_id::quality::height)->setText("700");
-
-    // Back keeps what was typed in the fields, but stores nothing.
+    // A choice at once, a number set whole (by the arrows, say) at once.
+    f.Control<QRadioButton>("optimizeImages")->click();
+    QVERIFY(!f.document.exportSettings.keepOriginal);
+    f.Control<QLineEdit>("jpegQuality")->setText("40");
+    QCOMPARE(f.document.exportSettings.jpegQuality, 40);
+    // Typing once the field is left, or the page is.
+    auto* height = f.Control<QLineEdit>("fitHeight");
+    height->selectAll();
+    QTest::keyClicks(height, "700");
+    QCOMPARE(f.document.exportSettings.maxHeight, defaults.maxHeight);
     QVERIFY(f.Back());
+    QCOMPARE(f.document.exportSettings.maxHeight, 700);
     QVERIFY(f.Next());
-    QCOMPARE(f.Control<QLineEdit>(control_id::quality::jpegQuality)->text(), QString("40"));
-    QVERIFY(f.Control<QRadioButton>(control_id::quality::optimise)->isChecked());
-    QVERIFY(f.document.exportSettings == defaults);
+    QCOMPARE(f.Control<QLineEdit>("jpegQuality")->text(), QString("40"));
+    QCOMPARE(f.Control<QLineEdit>("fitHeight")->text(), QString("700"));
+    QVERIFY(f.Control<QRadioButton>("optimizeImages")->isChecked());
 
     // A disabled field that reads as nothing is stored as -1.
-    f.Control<QCheckBox>(control_id::quality::fit)->click();
-    f.Control<QLineEdit>(control_id::quality::width)->clear();
+    f.Control<QCheckBox>("fitIntoDimensions")->click();
+    f.Control<QLineEdit>("fitWidth")->clear();
     QVERIFY(f.CanGoNext());
     QVERIFY(f.Next());
     const characters::ExportSettings& stored = f.document.exportSettings;
@@ -422,8 +427,8 @@ void PagesTests::saveNeedsANameAndAFolder() {
     WizardFixture f;
     GiveCharacter(f);
     StartAndGoTo(f, page_id::save);
-    auto* name = f.Control<QLineEdit>(control_id::save::name);
-    auto* folder = f.Control<QLineEdit>(control_id::save::folder);
+    auto* name = f.Control<QLineEdit>("packageName");
+    auto* folder = f.Control<QLineEdit>("destinationFolder");
     QCOMPARE(name->text(), QString("Robo")); // the character's name stands in
     QVERIFY(folder->text().isEmpty());
     QVERIFY(!folder->isReadOnly()); // a path may be typed or pasted as well
@@ -432,17 +437,17 @@ void PagesTests::saveNeedsANameAndAFolder() {
     QCOMPARE(f.wizard.button(QWizard::CommitButton)->text(),
              f.wizard.buttonText(QWizard::NextButton));
 
-    f.Click(control_id::save::browse); // cancelled
+    f.Click("browseDestination"); // cancelled
     QVERIFY(folder->text().isEmpty());
     f.dialogs.folders.push_back(f.folder.WidePath());
-    f.Click(control_id::save::browse);
+    f.Click("browseDestination");
     QCOMPARE(folder->text(), QString::fromStdWString(f.folder.WidePath()));
     QVERIFY(f.CanGoNext());
 
     name->clear();
     QVERIFY(!f.CanGoNext());
     // The folder dialog starts where the field points.
-    f.Click(control_id::save::browse);
+    f.Click("browseDestination");
     QCOMPARE(f.dialogs.browsed.back().start, f.folder.WidePath());
     QVERIFY(!f.CanGoNext());
 }
@@ -517,13 +522,13 @@ void PagesTests::saveWritesAPackageThatOpensAgain() {
     f.document.record.character.poses.push_back({f.Picture(L"art/sit.png"), L"Sitting"});
     StartAndGoTo(f, page_id::quality);
     // Poses wider than the box are shrunk and re-encoded.
-    f.Control<QRadioButton>(control_id::quality::optimise)->click();
-    f.Control<QLineEdit>(control_id::quality::width)->setText("32");
+    f.Control<QRadioButton>("optimizeImages")->click();
+    f.Control<QLineEdit>("fitWidth")->setText("32");
     QVERIFY(f.Next());
-    f.Control<QLineEdit>(control_id::save::name)->setText("Robo ünd Co");
+    f.Control<QLineEdit>("packageName")->setText("Robo ünd Co");
     f.dialogs.folders.push_back(f.folder / L"out");
     boost::filesystem::create_directories(f.folder.Path() / "out");
-    f.Click(control_id::save::browse);
+    f.Click("browseDestination");
     QVERIFY(f.Next());
     QCOMPARE(f.Current(), page_id::finish);
     QVERIFY(f.dialogs.shown.empty());
@@ -567,7 +572,7 @@ void PagesTests::saveFailureSaysWhichFileAndWhy() {
     f.document.record.destinationFolder = f.folder / L"out";
     boost::filesystem::create_directories(f.folder.Path() / "out");
     StartAndGoTo(f, page_id::quality);
-    f.Control<QRadioButton>(control_id::quality::optimise)->click();
+    f.Control<QRadioButton>("optimizeImages")->click();
     QVERIFY(f.Next());
 
     const std::string whole = testing_support::ReadFileBytes(characters::ToPath(pose));
@@ -620,7 +625,7 @@ void PagesTests::exteriorTitleIsThreeHalvesOfThePageFont() {
     // And so the welcome page's title is drawn.
     WizardFixture f;
     f.Start();
-    QCOMPARE(f.Control<QLabel>(control_id::exterior::title)->font(),
+    QCOMPARE(f.Control<QLabel>("title")->font(),
              CExteriorPage::TitleFont(f.wizard.currentPage()->font()));
 }
 
@@ -731,7 +736,7 @@ void PagesTests::saveChecksATypedFolderOnNext() {
     const QString scratch = QString::fromStdWString(f.folder.WidePath());
     const QString path = typed.startsWith('/') ? typed : scratch + '/' + typed;
     StartAndGoTo(f, page_id::save);
-    auto* folder = f.Control<QLineEdit>(control_id::save::folder);
+    auto* folder = f.Control<QLineEdit>("destinationFolder");
     folder->selectAll();
     QTest::keyClicks(folder, path);
     QVERIFY(f.CanGoNext());
@@ -786,9 +791,9 @@ void PagesTests::saveRefusesANameThatIsNoFileName() {
     f.document.record.destinationFolder = f.folder / L"out";
     boost::filesystem::create_directories(f.folder.Path() / "out");
     StartAndGoTo(f, page_id::save);
-    auto* field = f.Control<QLineEdit>(control_id::save::name);
+    auto* field = f.Control<QLineEdit>("packageName");
     field->setText(name);
-    f.Control<QLineEdit>(control_id::save::folder)->setFocus();
+    f.Control<QLineEdit>("destinationFolder")->setFocus();
 
     const bool went = f.Next();
 
@@ -816,15 +821,15 @@ void PagesTests::finishSaysWhereThePackageWentAndShowsItsFolder() {
     StartAndGoTo(f, page_id::finish);
 
     const std::wstring package = f.folder / L"out/Robo.vmcharacter";
-    QCOMPARE(f.Control<QLabel>(control_id::finish::path)->text().toStdWString(), package);
+    QCOMPARE(f.Control<QLabel>("savedPackagePath")->text().toStdWString(), package);
     QVERIFY(f.dialogs.foldersShown.empty());
-    f.Click(control_id::finish::showFolder);
+    f.Click("openContainingFolder");
     QCOMPARE(f.dialogs.foldersShown, std::vector<std::wstring>{f.folder / L"out"});
     QVERIFY(f.dialogs.shown.empty());
 
     // Without a file manager the button still says something.
     f.dialogs.fileManagerAnswers.push_back(false);
-    f.Click(control_id::finish::showFolder);
+    f.Click("openContainingFolder");
     QCOMPARE(f.dialogs.foldersShown.size(), std::size_t{2});
     QCOMPARE(f.dialogs.Texts(), std::vector<std::wstring>{L"No file manager could open the "
                                                           L"folder:\n" +

@@ -2,7 +2,6 @@
 // user whose environment is German (CTest sets it), and the choice of language.
 #include "characters/Filesystem.h"
 #include "support/BuildPaths.h"
-#include "wizard/ControlIds.h"
 #include "wizard/Mnemonics.h"
 #include "wizard/PageIds.h"
 #include "wizard/Translations.h"
@@ -214,20 +213,20 @@ void TranslationsTests::everyPageShowsItsTextsInGerman() {
     // Qt's own texts come from its translation, installed along with the wizard's.
     QCOMPARE(f.wizard.button(QWizard::NextButton)->text(), QString("&Weiter >"));
     QCOMPARE(f.wizard.button(QWizard::BackButton)->text(), QString("< &Zurück"));
-    QCOMPARE(f.Control<QRadioButton>(control_id::action::create)->text(),
+    QCOMPARE(f.Control<QRadioButton>("createCharacter")->text(),
              QString("&Neuen Charakter erstellen"));
-    for (const int way : {control_id::action::edit, control_id::action::fromDescription}) {
+    for (const QString way : {"editPackage", "fromDescription"}) {
         f.Control<QRadioButton>(way)->setChecked(true);
         QVERIFY(f.Next());
         check();
-        f.Click(control_id::openFile::browse); // cancelled
+        f.Click(f.OpenPageBrowse()); // cancelled
         QVERIFY(f.Back());
     }
-    f.Control<QRadioButton>(control_id::action::create)->setChecked(true);
+    f.Control<QRadioButton>("createCharacter")->setChecked(true);
     QVERIFY(f.Next());
-    QTest::keyClicks(f.Control<QLineEdit>(control_id::details::name), "Cy");
+    QTest::keyClicks(f.Control<QLineEdit>("characterName"), "Cy");
     f.dialogs.files.push_back(f.Picture(L"cy.png"));
-    f.Click(control_id::details::browse);
+    f.Click("browseAvatar");
     check();
     QVERIFY(f.Next());
     f.dialogs.pictures.push_back({f.Picture(L"jump.png")});
@@ -237,7 +236,7 @@ void TranslationsTests::everyPageShowsItsTextsInGerman() {
     check();
     QVERIFY(f.Next());
     f.dialogs.folders.push_back(out);
-    f.Click(control_id::save::browse);
+    f.Click("browseDestination");
     check();
     QVERIFY(f.Next());
     QCOMPARE(f.Current(), page_id::finish);
@@ -265,7 +264,7 @@ void TranslationsTests::messagesAreInGerman() {
 
     // A message with a file name in it.
     f.dialogs.files.push_back(f.folder.WriteFile(L"notes.png", "no picture"));
-    f.Click(control_id::details::browse);
+    f.Click("browseAvatar");
     QCOMPARE(f.dialogs.Texts(),
              std::vector<std::wstring>{L"Die Datei \"notes.png\" ist keine gültige Bilddatei, "
                                        L"oder ihr Format wird derzeit nicht unterstützt."});

@@ -4,6 +4,7 @@
 #include "characters/CancelFlag.h"
 #include "characters/Filesystem.h"
 #include "support/Pictures.h"
+#include "wizard/PageIds.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -51,14 +52,21 @@ bool WizardFixture::WaitForWork() {
     return QTest::qWaitFor([this] { return !wizard.IsWorking(); }, 120000);
 }
 
-void WizardFixture::Click(int id) {
-    Control<QPushButton>(id)->click();
+QString WizardFixture::OpenPagePath() const {
+    return Current() == page_id::openDescription ? "descriptionPath" : "packagePath";
+}
+
+QString WizardFixture::OpenPageBrowse() const {
+    return Current() == page_id::openDescription ? "browseDescription" : "browsePackage";
+}
+
+void WizardFixture::Click(const QString& name) {
+    Control<QPushButton>(name)->click();
     WaitForWork();
 }
 
 void WizardFixture::Click(const char* name) {
-    Control<QPushButton>(name)->click();
-    WaitForWork();
+    Click(QString::fromLatin1(name));
 }
 
 std::wstring WizardFixture::Picture(const std::wstring& relative) const {

@@ -36,18 +36,21 @@ public:
     // Runs the event loop until no work runs in the background; false if it never stopped.
     bool WaitForWork();
 
-    // A control of the current page by its id (control_id).
-    template <typename T>
-    T* Control(int id) const {
-        return wizard.currentPage()->findChild<T*>(QString::number(id));
-    }
     // A control of the current page by its object name.
     template <typename T>
-    T* Control(const char* name) const {
-        return wizard.currentPage()->findChild<T*>(QString::fromLatin1(name));
+    T* Control(const QString& name) const {
+        return wizard.currentPage()->findChild<T*>(name);
     }
+    template <typename T>
+    T* Control(const char* name) const {
+        return Control<T>(QString::fromLatin1(name));
+    }
+    // The object names of the path and the Browse of the open page in sight: the package's or
+    // the description's.
+    QString OpenPagePath() const;
+    QString OpenPageBrowse() const;
     // Clicks the button, then lets the work it starts finish.
-    void Click(int id);
+    void Click(const QString& name);
     void Click(const char* name);
 
     // Test material in the scratch folder, returned as full paths.

@@ -8,9 +8,10 @@
 #include "controls/PosesList.h"
 #include "support/Drops.h"
 #include "support/PythonZip.h"
-#include "wizard/ControlIds.h"
+#include "wizard/ActionPage.h"
 #include "wizard/PageIds.h"
 #include "wizard/QtDialogs.h"
+#include "wizard/WayBack.h"
 #include "wizard/WizardFixture.h"
 
 #include <FreeImage.h>
@@ -38,24 +39,25 @@ const QMap<int, QString> headerTitles{
     {page_id::save, "Enter Character Package Name"},
 };
 
-int ChoiceOf(const QString& way) {
+CActionPage::Way WayIn(const QString& way) {
     if (way == "package")
-        return control_id::action::edit;
-    return way == "description" ? control_id::action::fromDescription : control_id::action::create;
+        return CActionPage::Way::editPackage;
+    return way == "description" ? CActionPage::Way::fromDescription
+                                : CActionPage::Way::createCharacter;
 }
 
 // From the action page on to the details page by the way named, opening what that way opens.
 void WalkToDetails(WizardFixture& f, const QString& way) {
     QVERIFY(f.Next());
-    f.Control<QRadioButton>(ChoiceOf(way))->setChecked(true);
+    f.wizard.ActionPage().ChooseWay(WayIn(way));
     QVERIFY(f.Next());
     if (way == "package") {
         f.dialogs.files.push_back(f.Package(L"in/ann.vmcharacter"));
-        f.Click(control_id::openFile::browse);
+        f.Click(f.OpenPageBrowse());
         QVERIFY(f.Next());
     } else if (way == "description") {
         f.dialogs.files.push_back(f.Description(L"desc/bea.txt"));
-        f.Click(control_id::openFile::browse);
+        f.Click(f.OpenPageBrowse());
         QVERIFY(f.Next());
     }
     QCOMPARE(f.Current(), page_id::details);
@@ -116,14 +118,14 @@ void MakeChange(WizardFixture& f, const QString& change) {
     }
     if (QTest::currentTestFailed())
         return;
-    auto* name = f.Control<QLineEdit>(control_id::details::name);
+    auto* name = f.Control<QLineEdit>("characterName");
     if (change == "new, name typed") {
         QTest::keyClicks(name, "Cy");
     } else if (change == "new, name typed and erased") {
         QTest::keyClicks(name, "Cy");
         name->clear();
     } else if (change == "package, keywords stored") {
-        f.Control<QLineEdit>(control_id::details::keywords)->setText("shy");
+        f.Control<QLineEdit>("keywords")->setText("shy");
         goTo(page_id::poses);
     } else if (change == "package, pose added") {
         goTo(page_id::poses);
@@ -140,11 +142,11 @@ void MakeChange(WizardFixture& f, const QString& change) {
         QCOMPARE(f.wizard.currentId(), page_id::poses);
     } else if (change == "package, quality chosen") {
         goTo(page_id::quality);
-        f.Control<QRadioButton>(control_id::quality::optimise)->click();
+        f.Control<QRadioButton>("optimizeImages")->click();
     } else if (change == "package, folder chosen") {
         goTo(page_id::save);
-        f.Control<QLineEdit>(control_id::save::folder)->setText("/somewhere/else");
-        f.Control<QLineEdit>(control_id::save::name)->setText("other");
+        f.Control<QLineEdit>("destinationFolder")->setText("/somewhere/else");
+        f.Control<QLineEdit>("packageName")->setText("other");
     } else if (change == "description, saved") {
         goTo(page_id::save);
         QVERIFY(f.Next());
@@ -233,24 +235,24 @@ void WizardFlowTests::eachWayInVisitsItsPagesAndWritesThePackage() {
         case page_id::action:
             QVERIFY(f.CanGoBack());
             QVERIFY(f.CanGoNext());
-            f.Control<QRadioButton>(ChoiceOf(way))->setChecked(true);
+            f.wizard.ActionPage().ChooseWay(WayIn(way));
             break;
         case page_id::openPackage:
         case page_id::openDescription:
             QVERIFY(f.CanGoBack());
             QVERIFY(!f.CanGoNext());
             f.dialogs.files.push_back(page == page_id::openPackage ? package : description);
-            f.Click(control_id::openFile::browse);
+            f.Click(f.OpenPageBrowse());
             QVERIFY(f.CanGoNext());
             break;
         case page_id::details:
             QCOMPARE(f.CanGoBack(), way != "command line");
             if (way == "new") {
                 QVERIFY(!f.CanGoNext());
-                QTest::keyClicks(f.Control<QLineEdit>(control_id::details::name), "Cy");
+                QTest::keyClicks(f.Control<QLineEdit>("characterName"), "Cy");
                 QVERIFY(!f.CanGoNext());
                 f.dialogs.files.push_back(f.Picture(L"new/cy.png"));
-                f.Click(control_id::details::browse);
+                f.Click("browseAvatar");
             }
             QVERIFY(f.CanGoNext());
             break;
@@ -274,7 +276,7 @@ void WizardFlowTests::eachWayInVisitsItsPagesAndWritesThePackage() {
             if (way == "new") {
                 QVERIFY(!f.CanGoNext());
                 f.dialogs.folders.push_back(out);
-                f.Click(control_id::save::browse);
+                f.Click("browseDestination");
                 written = out + L"/Cy.vmcharacter";
             } else if (way == "description") {
                 written = characters::FromPath(characters::ToPath(description).parent_path()) +
@@ -329,14 +331,14 @@ void WizardFlowTests::backFromDetailsReturnsToThePageThatLedThere() {
     WizardFixture f;
     f.Start();
     WalkToDetails(f, way);
-    QVERIFY(f.wizard.HasBackPage());
+    QVERIFY(f.wizard.WayBack().IsSet());
 
     QVERIFY(f.Back());
     QCOMPARE(f.Current(), backTo);
-    QVERIFY(!f.wizard.HasBackPage());
+    QVERIFY(!f.wizard.WayBack().IsSet());
     if (backTo != page_id::action) {
         // The open page still holds what was opened, and both open pages lead back to Action.
-        QVERIFY(!f.Control<QLineEdit>(control_id::openFile::path)->text().isEmpty());
+        QVERIFY(!f.Control<QLineEdit>(f.OpenPagePath())->text().isEmpty());
         QVERIFY(f.CanGoNext());
         QVERIFY(f.Back());
         QCOMPARE(f.Current(), page_id::action);
@@ -354,8 +356,8 @@ void WizardFlowTests::startedOnAPackageThereIsNoWayBackFromDetails() {
     f.Start();
 
     QCOMPARE(f.Current(), page_id::details);
-    QCOMPARE(f.Control<QLineEdit>(control_id::details::name)->text(), QString("Ann"));
-    QCOMPARE(f.Control<QLineEdit>(control_id::details::keywords)->text(), QString("brave, tall"));
+    QCOMPARE(f.Control<QLineEdit>("characterName")->text(), QString("Ann"));
+    QCOMPARE(f.Control<QLineEdit>("keywords")->text(), QString("brave, tall"));
     QVERIFY(!f.CanGoBack());
     QVERIFY(f.CanGoNext());
 
@@ -364,7 +366,7 @@ void WizardFlowTests::startedOnAPackageThereIsNoWayBackFromDetails() {
     QVERIFY(f.Back());
     QCOMPARE(f.Current(), page_id::details);
     QVERIFY(!f.CanGoBack());
-    QVERIFY(!f.wizard.HasBackPage());
+    QVERIFY(!f.wizard.WayBack().IsSet());
 }
 
 void WizardFlowTests::goingBackToTheActionPageAndOnStartsAfresh_data() {
@@ -378,10 +380,10 @@ void WizardFlowTests::goingBackToTheActionPageAndOnStartsAfresh() {
     WizardFixture f;
     f.Start();
     WalkToDetails(f, way);
-    QTest::keyClicks(f.Control<QLineEdit>(control_id::details::name), "x");
+    QTest::keyClicks(f.Control<QLineEdit>("characterName"), "x");
     if (way == "new") {
         f.dialogs.files.push_back(f.Picture(L"new/x.png"));
-        f.Click(control_id::details::browse);
+        f.Click("browseAvatar");
     }
     QVERIFY(f.Next()); // stores the name
     const std::wstring firstId = f.document.record.character.id;
@@ -398,11 +400,11 @@ void WizardFlowTests::goingBackToTheActionPageAndOnStartsAfresh() {
     QVERIFY(f.document.record.character.id != firstId);
     if (way == "package") {
         QCOMPARE(f.Current(), page_id::openPackage);
-        QVERIFY(f.Control<QLineEdit>(control_id::openFile::path)->text().isEmpty());
+        QVERIFY(f.Control<QLineEdit>(f.OpenPagePath())->text().isEmpty());
         QVERIFY(!f.CanGoNext());
     } else {
         QCOMPARE(f.Current(), page_id::details);
-        QVERIFY(f.Control<QLineEdit>(control_id::details::name)->text().isEmpty());
+        QVERIFY(f.Control<QLineEdit>("characterName")->text().isEmpty());
         QVERIFY(!f.CanGoNext());
     }
 }
@@ -429,12 +431,12 @@ void WizardFlowTests::openPagesAcceptOnlyWhatOpens() {
     WizardFixture f;
     f.Start();
     QVERIFY(f.Next());
-    f.Control<QRadioButton>(ChoiceOf(way))->setChecked(true);
+    f.wizard.ActionPage().ChooseWay(WayIn(way));
     QVERIFY(f.Next());
-    auto* path = f.Control<QLineEdit>(control_id::openFile::path);
+    auto* path = f.Control<QLineEdit>(f.OpenPagePath());
 
     // Cancelled: nothing happens.
-    f.Click(control_id::openFile::browse);
+    f.Click(f.OpenPageBrowse());
     QCOMPARE(f.dialogs.browsed.size(), std::size_t{1});
     QCOMPARE(QString::fromStdWString(f.dialogs.browsed[0].filter.at(0).description), firstFilter);
     QCOMPARE(QString::fromStdWString(f.dialogs.browsed[0].filter.at(1).description),
@@ -443,7 +445,7 @@ void WizardFlowTests::openPagesAcceptOnlyWhatOpens() {
 
     // A file that does not open: the message, owned by the wizard, and still no way on.
     f.dialogs.files.push_back(f.folder.WriteFile(L"broken.vmcharacter", "not a zip [x"));
-    f.Click(control_id::openFile::browse);
+    f.Click(f.OpenPageBrowse());
     QCOMPARE(f.dialogs.shown.size(), std::size_t{1});
     QCOMPARE(QString::fromStdWString(f.dialogs.shown[0].text), message);
     QCOMPARE(f.dialogs.shown[0].owner, static_cast<QWidget*>(&f.wizard));
@@ -454,14 +456,14 @@ void WizardFlowTests::openPagesAcceptOnlyWhatOpens() {
     const std::wstring good =
         way == "package" ? f.Package(L"in/ann.vmcharacter") : f.Description(L"desc/bea.txt");
     f.dialogs.files.push_back(good);
-    f.Click(control_id::openFile::browse);
+    f.Click(f.OpenPageBrowse());
     QCOMPARE(path->text(), QString::fromStdWString(good));
     QVERIFY(f.CanGoNext());
     QCOMPARE(f.dialogs.shown.size(), std::size_t{1});
 
     // A bad file after a good one leaves the good one in place.
     f.dialogs.files.push_back(f.folder / L"broken.vmcharacter");
-    f.Click(control_id::openFile::browse);
+    f.Click(f.OpenPageBrowse());
     QCOMPARE(path->text(), QString::fromStdWString(good));
     QVERIFY(f.CanGoNext());
 }
@@ -510,10 +512,10 @@ void WizardFlowTests::whatAnOpenedFileLacksIsToldOnce() {
     }
     f.Start();
     QVERIFY(f.Next());
-    f.Control<QRadioButton>(ChoiceOf(way))->setChecked(true);
+    f.wizard.ActionPage().ChooseWay(WayIn(way));
     QVERIFY(f.Next());
     f.dialogs.files.push_back(path);
-    f.Click(control_id::openFile::browse);
+    f.Click(f.OpenPageBrowse());
 
     QCOMPARE(f.dialogs.shown.size(), std::size_t{1});
     QCOMPARE(f.dialogs.shown[0].kind, testing_support::RecordingDialogs::Shown::Kind::Warnings);
@@ -731,9 +733,7 @@ void WizardFlowTests::droppedFilesOpenAsTheirWayInWould() {
     f.Start();
     if (dropOn == page_id::openPackage || dropOn == page_id::openDescription) {
         QVERIFY(f.Next());
-        f.Control<QRadioButton>(dropOn == page_id::openPackage
-                                    ? control_id::action::edit
-                                    : control_id::action::fromDescription)
+        f.Control<QRadioButton>(dropOn == page_id::openPackage ? "editPackage" : "fromDescription")
             ->setChecked(true);
     }
     while (f.Current() != dropOn)
