@@ -293,8 +293,12 @@ void CWizard::SetBusy(bool busy) {
     if (busy) {
         setCursor(Qt::BusyCursor);
         undoShortcuts_->SetEnabled(false);
-        if (QWidget* focused = QApplication::focusWidget(); focused && focused->window() == this)
+        // Taken off whatever has it before it is disabled, or it would pass from one control to
+        // the next as each is, and a screen reader would call out every one on the way.
+        if (QWidget* focused = QApplication::focusWidget(); focused && focused->window() == this) {
             focusedBeforeWork_ = focused;
+            focused->clearFocus();
+        }
         for (QWizard::WizardButton which :
              {QWizard::BackButton, QWizard::NextButton, QWizard::CommitButton,
               QWizard::FinishButton, QWizard::CancelButton}) {

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QtTest>
 #include <boost/filesystem/operations.hpp>
 
@@ -178,19 +179,22 @@ void AccessibilityTests::whileSavingTheFocusIsOnCancel() {
     ShowPage(f, page_id::save);
     auto* cancel = f.Control<QPushButton>("cancelWork");
 
+    QSignalSpy focusMoves(qApp, &QApplication::focusChanged);
     f.wizard.button(QWizard::CommitButton)->click();
     QTRY_VERIFY(work.started);
-    // Never left on a control that no longer answers.
-    QWidget* focused = QApplication::focusWidget();
-    QVERIFY(!focused || focused->isEnabled());
     QTRY_VERIFY(cancel->isVisible());
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(cancel));
+    // Straight there: never through the controls as they are disabled one by one.
+    for (const QList<QVariant>& move : focusMoves) {
+        auto* now = move.at(1).value<QWidget*>();
+        QVERIFY2(!now || now == cancel, qPrintable(now ? now->objectName() : QString()));
+    }
 
     QTest::mouseClick(cancel, Qt::LeftButton);
     QVERIFY(f.WaitForWork());
     // Back where the save was asked for, on a control that answers again.
     QCOMPARE(f.Current(), page_id::save);
-    focused = QApplication::focusWidget();
+    QWidget* focused = QApplication::focusWidget();
     QVERIFY(focused && focused->isEnabled() && focused->isVisible());
 }
 
