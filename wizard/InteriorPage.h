@@ -23,12 +23,6 @@ public:
     // into a field, committed once the field is left), so that the wizard can tell whether
     // closing would lose anything beside what the undo stack holds.
     virtual bool HoldsUncommittedEdit() const { return false; }
-    // Writes into copies of the character and its export settings what the page holds but has
-    // not stored yet, for a page whose changes do not go through the undo stack (the poses page),
-    // so that the wizard can compare them with the character as it was last opened, loaded or
-    // saved. Pages that store every change at once add nothing.
-    virtual void AddUnstored(characters::CCharacter& /*character*/,
-                             characters::ExportSettings& /*settings*/) const {}
 
     int nextId() const override { return adjacentId_; }
 

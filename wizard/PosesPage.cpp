@@ -231,12 +231,12 @@ void CPosesPage::SetThumbnailMaker(ThumbnailMaker make) {
     model_->SetThumbnailMaker(std::move(make));
 }
 
-void CPosesPage::AddUnstored(characters::CCharacter& character,
-                             characters::ExportSettings& /*settings*/) const {
+bool CPosesPage::HoldsUncommittedEdit() const {
     const int row = EditingRow();
-    if (row >= 0 && static_cast<std::size_t>(row) < character.poses.size())
-        character.poses[static_cast<std::size_t>(row)].description =
-            list_->Editor()->text().toStdWString();
+    if (row < 0 || row >= model_->rowCount())
+        return false;
+    const QModelIndex description = model_->index(row, pose_column::description);
+    return list_->Editor()->text() != model_->data(description, Qt::EditRole).toString();
 }
 
 int CPosesPage::EditingRow() const {

@@ -38,8 +38,7 @@ public:
     bool validatePage() override;
     void cleanupPage() override;
     // The description being typed, if the editor is open.
-    void AddUnstored(characters::CCharacter& character,
-                     characters::ExportSettings& settings) const override;
+    bool HoldsUncommittedEdit() const override;
 
     // Height of every row, known once the page has first been shown.
     int ItemHeight() const { return itemHeight_; }

@@ -149,15 +149,7 @@ bool CWizard::HasUnkeptChanges() const {
     if (!undoStack_->isClean())
         return true;
     const auto* interior = qobject_cast<const CInteriorPage*>(currentPage());
-    if (interior && interior->HoldsUncommittedEdit())
-        return true;
-    // The poses change the document directly, without the stack: they are compared with the
-    // poses as they were when the character was last opened, loaded or saved.
-    characters::CCharacter character = document_.record.character;
-    characters::ExportSettings settings = document_.exportSettings;
-    if (interior)
-        interior->AddUnstored(character, settings);
-    return character.poses != document_.unchangedCharacter.poses;
+    return interior && interior->HoldsUncommittedEdit();
 }
 
 CWizard::DroppedKind CWizard::KindOfDropped(const std::wstring& path) {

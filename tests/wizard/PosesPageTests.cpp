@@ -1692,9 +1692,6 @@ void PosesPageTests::theEditorKeepsItsOwnUndoWhileOpen() {
     GiveCharacter(f, 2);
     StartOnPoses(f);
     QApplication::setActiveWindow(&f.wizard);
-    QAction* undo = f.wizard.UndoStack().createUndoAction(&f.wizard);
-    undo->setShortcut(QKeySequence::Undo);
-    f.wizard.addAction(undo);
     Select(List(f), 1);
     QTest::keyClick(List(f), Qt::Key_Delete);
     QCOMPARE(f.wizard.UndoStack().index(), 1);

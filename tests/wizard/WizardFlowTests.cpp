@@ -648,11 +648,12 @@ void WizardFlowTests::closingDuringASaveAsksFirst() {
     f.wizard.SetDocumentWork(work);
     f.wizard.StartOnDetailsPage();
     characters::CCharacter& character = f.document.record.character;
-    character.name = L"Cy";
     character.avatar = f.Picture(L"art/cy.png");
     character.poses = {{f.Picture(L"art/run.png"), L"Running"}};
     f.document.record.destinationFolder = f.folder.WidePath();
     f.Start();
+    // Typed, so that the save that does not end leaves a change behind.
+    f.Control<QLineEdit>("characterName")->setText("Cy");
     while (f.Current() != page_id::save)
         QVERIFY(f.Next());
     f.wizard.button(QWizard::CommitButton)->click();
