@@ -39,28 +39,80 @@ std::optional<std::int32_t> ReadNumber(std::wstring_view text, std::int32_t mini
     return static_cast<std::int32_t>(value);
 }
 
-enum class Option { None, Help, Version, Optimize, Fit, NoFit, Quality, Strict };
+enum class Option {
+    None,
+    Help,
+    Version,
+    Optimize,
+    Fit,
+    NoFit,
+    Quality,
+    Strict,
+    Json,
+    Check,
+    Unpack,
+    Init,
+};
 
 Option OptionNamed(const std::wstring& name) {
-    if (name == L"--help" || name == L"-h")
-        return Option::Help;
-    if (name == L"--version")
-        return Option::Version;
-    if (name == L"--optimize")
-        return Option::Optimize;
-    if (name == L"--fit")
-        return Option::Fit;
-    if (name == L"--no-fit")
-        return Option::NoFit;
-    if (name == L"--quality")
-        return Option::Quality;
-    if (name == L"--strict")
-        return Option::Strict;
+    static const std::pair<const wchar_t*, Option> named[] = {
+        {L"--help", Option::Help},       {L"-h", Option::Help},
+        {L"--version", Option::Version}, {L"--optimize", Option::Optimize},
+        {L"--fit", Option::Fit},         {L"--no-fit", Option::NoFit},
+        {L"--quality", Option::Quality}, {L"--strict", Option::Strict},
+        {L"--json", Option::Json},       {L"--check", Option::Check},
+        {L"--unpack", Option::Unpack},   {L"--init", Option::Init},
+    };
+    for (const auto& [text, option] : named) {
+        if (name == text)
+            return option;
+    }
     return Option::None;
 }
 
 bool TakesValue(Option option) {
     return option == Option::Fit || option == Option::Quality;
+}
+
+bool IsCommand(Option option) {
+    return option == Option::Check || option == Option::Unpack || option == Option::Init;
+}
+
+// The options of the quality page, which only building a package has.
+bool IsPictureOption(Option option) {
+    return option == Option::Optimize || option == Option::Fit || option == Option::NoFit ||
+           option == Option::Quality;
+}
+
+CCommandLine::Action CommandAction(Option command) {
+    switch (command) {
+    case Option::Check:
+        return CCommandLine::Action::Check;
+    case Option::Unpack:
+        return CCommandLine::Action::Unpack;
+    default:
+        return CCommandLine::Action::Init;
+    }
+}
+
+// The paths each command takes, as its usage error says them.
+void CheckCommandPaths(CCommandLine::Action action, std::size_t paths) {
+    switch (action) {
+    case CCommandLine::Action::Check:
+        if (paths == 0)
+            throw CUsageError("--check needs at least one PACKAGE");
+        break;
+    case CCommandLine::Action::Unpack:
+        if (paths != 2)
+            throw CUsageError("--unpack needs two paths: PACKAGE FOLDER");
+        break;
+    case CCommandLine::Action::Init:
+        if (paths == 0 || paths > 2)
+            throw CUsageError("--init needs FOLDER, and at most a DESCRIPTION after it");
+        break;
+    default:
+        break;
+    }
 }
 
 } // namespace
@@ -70,7 +122,10 @@ CCommandLine::CCommandLine(const std::vector<std::wstring>& arguments) {
     std::optional<std::wstring> quality;
     bool optimize = false;
     bool noFit = false;
-    std::wstring firstBuildOption; // for the message when there is nothing to build
+    Option command = Option::None;
+    std::string commandName;
+    std::wstring firstBuildOption;   // for the message when there is nothing to build
+    std::wstring firstPictureOption; // for the message when a command has no pictures to encode
 
     std::size_t next = 0;
     while (next < arguments.size()) {
@@ -84,12 +139,16 @@ CCommandLine::CCommandLine(const std::vector<std::wstring>& arguments) {
             argument.starts_with(L"--") ? argument.find(L'=') : std::wstring::npos;
         const std::wstring name = argument.substr(0, equals);
         const Option option = OptionNamed(name);
-        // Anything that is not an option starts the paths. Unknown words that begin with a dash
-        // stay paths, as they always were.
-        if (option == Option::None)
-            break;
-        ++next;
         const std::string shownName = characters::ToUtf8(name);
+        // Anything that is not an option starts the paths, and so do words that start with a
+        // single dash, as they always did. A misspelt long option would otherwise be taken for a
+        // file; "--" before such a file still says it is one.
+        if (option == Option::None) {
+            if (argument.starts_with(L"--"))
+                throw CUsageError("unknown option " + Quote(name));
+            break;
+        }
+        ++next;
 
         std::optional<std::wstring> value;
         if (equals != std::wstring::npos)
@@ -102,6 +161,11 @@ CCommandLine::CCommandLine(const std::vector<std::wstring>& arguments) {
             throw CUsageError(shownName + " takes no value");
         }
 
+        const auto once = [&](bool& given) {
+            if (given)
+                throw CUsageError(shownName + " is given twice");
+            given = true;
+        };
         switch (option) {
         case Option::Help:
         case Option::Version:
@@ -110,14 +174,10 @@ CCommandLine::CCommandLine(const std::vector<std::wstring>& arguments) {
             action_ = option == Option::Help ? Action::Help : Action::Version;
             return;
         case Option::Optimize:
-            if (optimize)
-                throw CUsageError("--optimize is given twice");
-            optimize = true;
+            once(optimize);
             break;
         case Option::NoFit:
-            if (noFit)
-                throw CUsageError("--no-fit is given twice");
-            noFit = true;
+            once(noFit);
             break;
         case Option::Fit:
             if (fit)
@@ -130,22 +190,43 @@ CCommandLine::CCommandLine(const std::vector<std::wstring>& arguments) {
             quality = value;
             break;
         case Option::Strict:
-            if (strict_)
-                throw CUsageError("--strict is given twice");
-            strict_ = true;
+            once(strict_);
+            break;
+        case Option::Json:
+            once(json_);
+            break;
+        case Option::Check:
+        case Option::Unpack:
+        case Option::Init:
+            if (command == option)
+                throw CUsageError(shownName + " is given twice");
+            if (command != Option::None)
+                throw CUsageError(commandName + " and " + shownName + " cannot be given together");
+            command = option;
+            commandName = shownName;
             break;
         case Option::None:
             break;
         }
-        if (firstBuildOption.empty())
+        if (firstBuildOption.empty() && !IsCommand(option))
             firstBuildOption = name;
+        if (firstPictureOption.empty() && IsPictureOption(option))
+            firstPictureOption = name;
         if (fit && noFit)
             throw CUsageError("--fit and --no-fit contradict each other");
     }
 
     paths_.assign(arguments.begin() + static_cast<std::ptrdiff_t>(next), arguments.end());
+    if (command != Option::None) {
+        action_ = CommandAction(command);
+        if (!firstPictureOption.empty())
+            throw CUsageError(characters::ToUtf8(firstPictureOption) +
+                              " applies only to building a package: DESCRIPTION PACKAGE");
+        CheckCommandPaths(action_, paths_.size());
+        return;
+    }
     if (paths_.size() > 2)
-        throw std::runtime_error("invalid argument count");
+        throw CArgumentCountError();
     action_ = paths_.empty()       ? Action::Wizard
               : paths_.size() == 1 ? Action::OpenPackage
                                    : Action::Build;
@@ -197,12 +278,27 @@ std::string HelpText() {
     const std::string name = programName;
     return "Usage: " + name + " [PACKAGE]\n" + "  or:  " + name +
            " [OPTION]... DESCRIPTION PACKAGE\n" + "  or:  " + name +
+           " --check [--strict] [--json] PACKAGE...\n" + "  or:  " + name +
+           " --unpack [--strict] [--json] PACKAGE FOLDER\n" + "  or:  " + name +
+           " --init [--strict] [--json] FOLDER [DESCRIPTION]\n" + "  or:  " + name +
            " --help | --version\n"
            "Create and edit Velmora character packages (.vmcharacter).\n"
            "\n"
            "With no argument the wizard opens at its first page. With PACKAGE it opens that\n"
            "package for editing. With DESCRIPTION and PACKAGE it builds the package from the\n"
-           "description file without showing a window.\n"
+           "description file without showing a window, and checks it before it takes its\n"
+           "place.\n"
+           "\n"
+           "Commands, which show no window either; each goes before the paths, with the\n"
+           "options for every command below:\n"
+           "      --check             check each PACKAGE without changing it: one line a\n"
+           "                          finding on standard output,\n"
+           "                          'FILE: RULE: WHERE: SEVERITY: MESSAGE'\n"
+           "      --unpack            write the pictures and the description of PACKAGE\n"
+           "                          into FOLDER, which must not exist or be empty\n"
+           "      --init              write a description of the pictures in FOLDER, in\n"
+           "                          natural order, to DESCRIPTION (default\n"
+           "                          FOLDER/description.txt), which must not exist\n"
            "\n"
            "Options for building a package, the choices of the wizard's Image Quality page\n"
            "(without them the pose pictures are stored unchanged):\n"
@@ -216,13 +312,20 @@ std::string HelpText() {
            "      --quality N         with --optimize: JPEG quality, 1 to 100 (default " +
            std::to_string(defaults.jpegQuality) +
            ")\n"
+           "\n"
+           "Options for building a package and for every command (--strict and --json\n"
+           "also go with --check, --unpack and --init):\n"
            "      --strict            fail, writing nothing, where a warning would be given:\n"
-           "                          a picture left out, a description not in UTF-8\n"
+           "                          a picture left out, a description not in UTF-8, a\n"
+           "                          finding that is a warning\n"
+           "      --json              write what was done or found as JSON on standard\n"
+           "                          output\n"
            "  -h, --help              show this help and exit\n"
            "      --version           show the version and exit\n"
            "      --                  end of options: what follows is a path even when it\n"
            "                          starts with '-'\n"
            "\n"
+           "Options come before the paths; an unknown option is a usage error.\n"
            "Messages go to standard error. A picture the description names that cannot be\n"
            "taken (missing, not a picture, a format the program does not read, too large)\n"
            "is left out with the line 'warning: \"NAME\": REASON; left out'; a description\n"
@@ -231,9 +334,11 @@ std::string HelpText() {
            "a terminal the answer is No.\n"
            "\n"
            "Exit status:\n"
-           "  0  the package was built, or the wizard was shown and has closed\n"
-           "  1  the package was not built or did not open (with --strict: a warning was\n"
-           "     given), or another error occurred\n"
+           "  0  the package was built, the command was done (--check: no package has an\n"
+           "     error), or the wizard was shown and has closed\n"
+           "  1  the package was not built or did not open, the command failed or found an\n"
+           "     error (with --strict: a warning was given), a wrong number of paths was\n"
+           "     given, or another error occurred\n"
            "  2  the command line was wrong; nothing was done\n";
 }
 
@@ -243,4 +348,8 @@ std::string VersionText() {
 
 std::string UsageHint() {
     return "Try '" + std::string(programName) + " --help' for more information.";
+}
+
+const char* ProgramName() {
+    return programName;
 }

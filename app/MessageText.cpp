@@ -237,6 +237,10 @@ std::wstring FailureCause(const std::exception_ptr& failure) {
     }
 }
 
+std::wstring FailureReason(const std::wstring& path, const std::exception_ptr& cause) {
+    return Reason(path, cause).toStdWString();
+}
+
 std::wstring WithCause(const std::wstring& message, const std::exception_ptr& failure) {
     const std::wstring cause = FailureCause(failure);
     return cause.empty() ? message : message + L"\n" + cause;

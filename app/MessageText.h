@@ -34,5 +34,9 @@ std::wstring SaveFailedMessage();
 // could act on.
 std::wstring FailureCause(const std::exception_ptr& failure);
 
+// Only the reason of FailureCause, for a line that names the file in its own way: why `cause`
+// failed on the file at `path`, such as "not a picture".
+std::wstring FailureReason(const std::wstring& path, const std::exception_ptr& cause);
+
 // `message`, with the failure's cause on a second line when it has one.
 std::wstring WithCause(const std::wstring& message, const std::exception_ptr& failure);

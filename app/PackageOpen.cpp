@@ -19,7 +19,6 @@
 #include <cerrno>
 #include <exception>
 #include <ios>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -28,31 +27,6 @@
 namespace fs = boost::filesystem;
 
 namespace {
-
-// True when `path`, a picture path that ReadDescription joined onto `folder`, names a file
-// inside that folder: no ".." climbing out of it and no symbolic link on the way. A package
-// is somebody else's file; its description must not make the next save copy one of ours.
-bool IsInsideFolder(const std::wstring& path, const std::wstring& folder) {
-    const std::wstring prefix = characters::JoinDescriptionPath(folder, L"");
-    if (path.compare(0, prefix.size(), prefix) != 0)
-        return false;
-    const std::optional<std::vector<std::wstring>> parts = characters::ResolveElements(
-        path.substr(prefix.size()), characters::Separators::Local, characters::Climbing::Refuse);
-    if (!parts)
-        return false;
-    std::wstring walked = folder;
-    for (const std::wstring& part : *parts) {
-        walked = characters::JoinPath(walked, part, characters::Separators::Local);
-        boost::system::error_code error;
-        const fs::file_status status = fs::symlink_status(characters::ToPath(walked), error);
-        // Nothing there: no link on the way, and nothing below it either.
-        if (status.type() == fs::file_not_found)
-            break;
-        if (error || fs::is_symlink(status))
-            return false;
-    }
-    return !parts->empty();
-}
 
 // The trouble of a name that leads outside the package: for the package, there is no such file.
 characters::PictureTrouble Outside(const std::wstring& path) {
@@ -69,7 +43,7 @@ characters::PictureTrouble Outside(const std::wstring& path) {
 void JudgePictures(characters::CCharacter& character, const std::wstring& folder,
                    LoadReport& report, const characters::CCancelFlag* cancel) {
     if (!character.avatar.empty()) {
-        characters::PictureTrouble trouble = IsInsideFolder(character.avatar, folder)
+        characters::PictureTrouble trouble = characters::NamesFileInside(character.avatar, folder)
                                                  ? characters::JudgePicture(character.avatar)
                                                  : Outside(character.avatar);
         if (trouble.kind == characters::PictureTrouble::Kind::missing) {
@@ -81,7 +55,7 @@ void JudgePictures(characters::CCharacter& character, const std::wstring& folder
     }
     std::erase_if(character.poses, [&](characters::CPose& pose) {
         characters::ThrowIfCancelled(cancel);
-        if (!IsInsideFolder(pose.picture, folder)) {
+        if (!characters::NamesFileInside(pose.picture, folder)) {
             report.leftOut.push_back(Outside(pose.picture));
             return true;
         }

@@ -8,6 +8,7 @@
 #include "characters/FileFailure.h"
 #include "characters/Filesystem.h"
 #include "characters/PictureExport.h"
+#include "characters/PictureFormats.h"
 #include "characters/PreparedEntry.h"
 #include "characters/Utf8.h"
 #include "characters/ZipWriter.h"
@@ -24,6 +25,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -51,6 +53,17 @@ const characters::ExportSettings keptAvatarSettings{.keepOriginal = true,
                                                     .maxWidth = 192,
                                                     .maxHeight = 192,
                                                     .jpegQuality = 75};
+// A JPEG avatar that fits the avatar's box already goes in as it is: encoding it again would
+// only lose quality at every save, and a package unpacked and built again would differ. One that
+// the decoder would turn upright is encoded, so that every avatar in a package stands as stored.
+bool FitsAsItIs(const std::wstring& avatar) {
+    const std::optional<characters::PictureHeader> header = characters::ReadPictureHeader(avatar);
+    return header && header->format == characters::PictureFormat::jpeg &&
+           header->condition == characters::PictureCondition::whole && header->orientation == 1 &&
+           header->width <= static_cast<std::uint64_t>(avatarSettings.maxWidth) &&
+           header->height <= static_cast<std::uint64_t>(avatarSettings.maxHeight);
+}
+
 // A question this long still fits on a small screen.
 constexpr std::size_t posesNamed = 10;
 
@@ -323,9 +336,9 @@ void WriteArchive(const std::wstring& archivePath, const CCharacterDocument& doc
     std::erase_if(copy.poses, [&](const characters::CPose& pose) {
         return LeavesOut(pose, document.exportSettings);
     });
+    const bool keepAvatar = copy.avatarTrouble || FitsAsItIs(copy.avatar);
     std::vector<characters::PictureToExport> pictures{
-        {.path = &copy.avatar,
-         .settings = copy.avatarTrouble ? &keptAvatarSettings : &avatarSettings}};
+        {.path = &copy.avatar, .settings = keepAvatar ? &keptAvatarSettings : &avatarSettings}};
     for (characters::CPose& pose : copy.poses)
         pictures.push_back({.path = &pose.picture, .settings = &document.exportSettings});
     // The description is one entry more. A package the program could not open is never written.
@@ -357,7 +370,7 @@ bool LeavesOut(const characters::CPose& pose, const characters::ExportSettings& 
 }
 
 void WritePackage(const std::wstring& packagePath, const CCharacterDocument& document,
-                  const characters::WorkControl& control) {
+                  const characters::WorkControl& control, const PackageVerifier& verify) {
     characters::ThrowIfCancelled(control.cancel);
     // A picture that fails names itself; anything else failed on the package.
     characters::NamingFile(packagePath, [&] {
@@ -366,6 +379,8 @@ void WritePackage(const std::wstring& packagePath, const CCharacterDocument& doc
         const CPackageFolder folder(replaced);
         CTemporaryPackage temporary(replaced);
         WriteArchive(characters::FromUtf8(temporary.Path()), document, control);
+        if (verify)
+            verify(characters::FromUtf8(temporary.Path()), control.cancel);
         // The last moment a cancel can keep the old package.
         characters::ThrowIfCancelled(control.cancel);
         temporary.TakeOverPermissions();

@@ -4,6 +4,7 @@
 #include "characters/Pose.h"
 #include "characters/WorkControl.h"
 
+#include <functional>
 #include <string>
 #include <sys/types.h>
 
@@ -35,8 +36,14 @@ bool LeavesOut(const characters::CPose& pose, const characters::ExportSettings& 
 // `control` may cancel the save (CCancelled is thrown and the path is as it was), reports one
 // step per picture and says how many threads prepare the pictures. The document must not change
 // while the save runs; the save only reads it, from the calling thread and its workers.
+//
+// `verify`, when given, looks at the complete archive (at a path that reads it, not the
+// package's) before it takes the package's place; what it throws fails the save as any other
+// failure does, and nothing is renamed into place.
+using PackageVerifier =
+    std::function<void(const std::wstring& archivePath, const characters::CCancelFlag* cancel)>;
 void WritePackage(const std::wstring& packagePath, const CCharacterDocument& document,
-                  const characters::WorkControl& control = {});
+                  const characters::WorkControl& control = {}, const PackageVerifier& verify = {});
 
 // Asks, in one question naming them, before a save leaves out the poses it cannot store
 // (LeavesOut): true when there are none, or when the user agrees.

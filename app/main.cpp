@@ -1,12 +1,22 @@
+#include "app/BuildSummary.h"
 #include "app/CharacterDocument.h"
 #include "app/CommandLine.h"
 #include "app/Dialogs.h"
 #include "app/DocumentOperation.h"
+#include "app/DocumentWork.h"
+#include "app/FolderDescription.h"
 #include "app/InterruptCancel.h"
+#include "app/JsonText.h"
 #include "app/LoadNotice.h"
+#include "app/MessageText.h"
+#include "app/PackageCheck.h"
+#include "app/PackageSave.h"
+#include "app/PackageUnpack.h"
 #include "app/TerminalProgress.h"
 #include "app/WaitCursor.h"
+#include "characters/Cancelled.h"
 #include "characters/Filesystem.h"
+#include "characters/PathText.h"
 #include "characters/Utf8.h"
 #include "resources/ResourcePaths.h"
 #include "wizard/QtDialogs.h"
@@ -26,6 +36,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -44,26 +55,79 @@ std::wstring MakeAbsolute(const std::wstring& path) {
         boost::filesystem::absolute(characters::ToPath(path)).lexically_normal());
 }
 
+// A full disk or a closed pipe must not pass for a successful --help or --version.
+int Print(const std::string& text) {
+    std::fputs(text.c_str(), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        throw std::runtime_error("cannot write to standard output");
+    return 0;
+}
+
+std::wstring AbsolutePath(const std::wstring& path, const char* what) {
+    if (path.empty())
+        throw std::runtime_error(std::string("empty ") + what + " path");
+    return MakeAbsolute(path);
+}
+
+// The save of build mode, which checks the archive it has written before it takes the package's
+// place: a package that fails its check is never renamed into place. The findings wait for the
+// progress line to go (Tell).
+class CCheckedSave : public IDocumentWork {
+public:
+    CCheckedSave(std::string shownPath, bool strict)
+        : shownPath_(std::move(shownPath)), strict_(strict) {}
+
+    void WritePackage(const std::wstring& packagePath, const CCharacterDocument& document,
+                      const characters::WorkControl& control) override {
+        ::WritePackage(packagePath, document, control,
+                       [this](const std::wstring& archive, const characters::CCancelFlag* cancel) {
+                           findings_ = CheckPackage(archive, cancel);
+                           if (FailsCheck(findings_, strict_))
+                               throw std::runtime_error(strict_ ? "the package written fails its "
+                                                                  "check (--strict)"
+                                                                : "the package written fails its "
+                                                                  "check");
+                       });
+    }
+    void OpenPackage(const std::wstring& packagePath, CCharacterDocument& document,
+                     const characters::WorkControl& control) override {
+        ApplicationWork().OpenPackage(packagePath, document, control);
+    }
+    void LoadDescription(const std::wstring& descriptionPath, CCharacterDocument& document,
+                         const characters::WorkControl& control) override {
+        ApplicationWork().LoadDescription(descriptionPath, document, control);
+    }
+
+    const std::vector<CheckFinding>& Findings() const { return findings_; }
+    // The findings on standard error, a line each.
+    void Tell() const {
+        for (const CheckFinding& finding : findings_)
+            GetDialogs().ShowError(nullptr, characters::FromUtf8(FindingLine(shownPath_, finding)));
+    }
+
+private:
+    std::string shownPath_;
+    bool strict_;
+    std::vector<CheckFinding> findings_;
+};
+
 int BuildPackage(const std::wstring& description, const std::wstring& package,
-                 const characters::ExportSettings& settings, bool strict) {
-    if (description.empty())
-        throw std::runtime_error("empty description path");
-    const std::wstring descriptionPath = MakeAbsolute(description);
-    if (package.empty())
-        throw std::runtime_error("empty package path");
-    const std::wstring packagePath = MakeAbsolute(package);
+                 const CCommandLine& commandLine) {
+    const std::wstring descriptionPath = AbsolutePath(description, "description");
+    const std::wstring packagePath = AbsolutePath(package, "package");
 
     CCharacterDocument document;
-    document.exportSettings = settings;
+    document.exportSettings = commandLine.GetExportSettings();
     if (!CDocumentOperation::LoadDescription(descriptionPath, document).Perform(nullptr))
         return 1;
     // The warnings are out already; what a script asked to be strict about fails before anything
     // is written.
-    if (strict && !LoadWarnings(document.record).empty()) {
+    if (commandLine.IsStrict() && !LoadWarnings(document.record).empty()) {
         GetDialogs().ShowError(nullptr, L"not built: --strict turns the warnings into a failure");
         return 1;
     }
-    CDocumentOperation save = CDocumentOperation::Save(packagePath, document);
+    CCheckedSave work(characters::ToUtf8(package), commandLine.IsStrict());
+    CDocumentOperation save = CDocumentOperation::Save(packagePath, document, work);
     // Until the questions are answered nothing is written, so an interrupt may end the process
     // at once; from here on it cancels the save instead.
     if (!save.Confirm(nullptr))
@@ -74,9 +138,131 @@ int BuildPackage(const std::wstring& description, const std::wstring& package,
     progress.Clear();
     // Only a signal cancels, and the process ends by it here.
     interrupts.EndIfInterrupted();
-    // A failure is told once the progress line is gone.
+    // What the check found, and a failure, are told once the progress line is gone.
+    work.Tell();
     save.Report(nullptr);
-    return save.GetOutcome() == CDocumentOperation::Outcome::Done ? 0 : 1;
+    if (save.GetOutcome() != CDocumentOperation::Outcome::Done)
+        return 1;
+    if (commandLine.IsJson())
+        Print(
+            BuildSummaryJson(packagePath, characters::ToUtf8(package), document, work.Findings()));
+    return 0;
+}
+
+// Each package checked in turn, its findings on standard output as they are found, or all of
+// them as one JSON object at the end.
+int CheckPackages(const std::vector<std::wstring>& packages, const CCommandLine& commandLine) {
+    CInterruptCancel interrupts;
+    bool failed = false;
+    std::size_t errors = 0;
+    std::size_t warnings = 0;
+    std::string json;
+    try {
+        for (const std::wstring& package : packages) {
+            const std::string shown = characters::ToUtf8(package);
+            const std::vector<CheckFinding> findings =
+                CheckPackage(AbsolutePath(package, "package"), &interrupts.Flag());
+            failed = failed || FailsCheck(findings, commandLine.IsStrict());
+            std::string lines;
+            for (const CheckFinding& finding : findings) {
+                ++(finding.severity == CheckFinding::Severity::error ? errors : warnings);
+                if (commandLine.IsJson())
+                    json += (json.empty() ? "" : ", ") + FindingJson(shown, finding);
+                else
+                    lines += FindingLine(shown, finding) + "\n";
+            }
+            Print(lines);
+        }
+    } catch (const characters::CCancelled&) {
+        interrupts.EndIfInterrupted();
+        throw;
+    }
+    if (commandLine.IsJson())
+        Print("{\"findings\": [" + json + "], \"errors\": " + std::to_string(errors) +
+              ", \"warnings\": " + std::to_string(warnings) + "}\n");
+    return failed ? 1 : 0;
+}
+
+int UnpackPackage(const std::wstring& package, const std::wstring& folder,
+                  const CCommandLine& commandLine) {
+    const std::wstring packagePath = AbsolutePath(package, "package");
+    const std::wstring folderPath = AbsolutePath(folder, "folder");
+    CCharacterDocument document;
+    CInterruptCancel interrupts;
+    CDocumentOperation open = CDocumentOperation::Open(packagePath, document);
+    open.Run({.cancel = &interrupts.Flag()});
+    interrupts.EndIfInterrupted();
+    open.Report(nullptr);
+    if (open.GetOutcome() != CDocumentOperation::Outcome::Done)
+        return 1;
+    if (commandLine.IsStrict() && !LoadWarnings(document.record).empty()) {
+        GetDialogs().ShowError(nullptr,
+                               L"not unpacked: --strict turns the warnings into a failure");
+        return 1;
+    }
+    std::vector<UnpackedFile> files;
+    try {
+        files = UnpackInto(document, folderPath, &interrupts.Flag());
+    } catch (const characters::CCancelled&) {
+        interrupts.EndIfInterrupted();
+        throw;
+    } catch (const std::exception&) {
+        GetDialogs().ShowError(nullptr, WithCause(UnpackFailedMessage(), std::current_exception()));
+        return 1;
+    }
+    if (commandLine.IsJson()) {
+        std::string json = "{\"package\": " + JsonString(package) +
+                           ", \"folder\": " + JsonString(folder) + ", \"files\": [";
+        for (std::size_t i = 0; i < files.size(); ++i)
+            json += std::string(i == 0 ? "" : ", ") + "{\"name\": " + JsonString(files[i].name) +
+                    ", \"size\": " + std::to_string(files[i].size) + "}";
+        Print(json + "]}\n");
+    }
+    return 0;
+}
+
+int InitFolder(const std::vector<std::wstring>& paths, const CCommandLine& commandLine) {
+    const std::wstring folderPath = AbsolutePath(paths[0], "folder");
+    const std::wstring descriptionPath =
+        paths.size() > 1
+            ? AbsolutePath(paths[1], "description")
+            : characters::JoinPath(folderPath, L"description.txt", characters::Separators::Local);
+    CCharacterRecord record;
+    try {
+        record = DescribeFolder(folderPath);
+    } catch (const std::exception&) {
+        GetDialogs().ShowError(nullptr, WithCause(InitFailedMessage(), std::current_exception()));
+        return 1;
+    }
+    ReportLoad(nullptr, record);
+    const characters::CCharacter& character = record.character;
+    if (character.avatar.empty()) {
+        GetDialogs().ShowError(nullptr, InitFailedMessage() + L"\n" + QuotedFileName(folderPath) +
+                                            L": no pictures in the folder");
+        return 1;
+    }
+    if (commandLine.IsStrict() && !LoadWarnings(record).empty()) {
+        GetDialogs().ShowError(nullptr, L"not written: --strict turns the warnings into a failure");
+        return 1;
+    }
+    try {
+        WriteNewDescription(character, descriptionPath);
+    } catch (const std::exception&) {
+        GetDialogs().ShowError(nullptr, WithCause(InitFailedMessage(), std::current_exception()));
+        return 1;
+    }
+    if (commandLine.IsJson()) {
+        std::string json =
+            "{\"description\": " + JsonString(paths.size() > 1 ? paths[1] : descriptionPath) +
+            ", \"name\": " + JsonString(character.name) +
+            ", \"avatar\": " + JsonString(character.avatar) + ", \"poses\": [";
+        for (std::size_t i = 0; i < character.poses.size(); ++i)
+            json += std::string(i == 0 ? "" : ", ") +
+                    "{\"picture\": " + JsonString(character.poses[i].picture) +
+                    ", \"description\": " + JsonString(character.poses[i].description) + "}";
+        Print(json + "]}\n");
+    }
+    return 0;
 }
 
 // Whether a window can be shown at all. On an X11 or Wayland system without a display Qt would
@@ -241,14 +427,6 @@ int RunWizard(char* program, const std::wstring* package) {
     return result;
 }
 
-// A full disk or a closed pipe must not pass for a successful --help or --version.
-int Print(const std::string& text) {
-    std::fputs(text.c_str(), stdout);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout))
-        throw std::runtime_error("cannot write to standard output");
-    return 0;
-}
-
 int Run(char* program, const std::vector<std::wstring>& arguments) {
     const CCommandLine commandLine(arguments);
     const std::vector<std::wstring>& paths = commandLine.GetPaths();
@@ -260,8 +438,19 @@ int Run(char* program, const std::vector<std::wstring>& arguments) {
         return Print(VersionText());
     case CCommandLine::Action::Build: {
         CFreeImageSession freeImage;
-        return BuildPackage(paths[0], paths[1], commandLine.GetExportSettings(),
-                            commandLine.IsStrict());
+        return BuildPackage(paths[0], paths[1], commandLine);
+    }
+    case CCommandLine::Action::Check: {
+        CFreeImageSession freeImage;
+        return CheckPackages(paths, commandLine);
+    }
+    case CCommandLine::Action::Unpack: {
+        CFreeImageSession freeImage;
+        return UnpackPackage(paths[0], paths[1], commandLine);
+    }
+    case CCommandLine::Action::Init: {
+        CFreeImageSession freeImage;
+        return InitFolder(paths, commandLine);
     }
     case CCommandLine::Action::Wizard:
     case CCommandLine::Action::OpenPackage:
@@ -279,7 +468,7 @@ int main(int argc, char* argv[]) {
         // Started without even its own path, the program was started wrongly, whatever the
         // parent meant; Linux turns such an empty list into one empty string.
         if (argc < 1 || (argc == 1 && *argv[0] == '\0'))
-            throw std::runtime_error("invalid argument count");
+            throw CArgumentCountError();
         std::vector<std::wstring> arguments;
         for (int i = 1; i < argc; ++i)
             arguments.push_back(characters::FromUtf8(argv[i]));
@@ -288,6 +477,12 @@ int main(int argc, char* argv[]) {
         GetDialogs().ShowError(nullptr, characters::FromUtf8(error.what()) + L"\n" +
                                             characters::FromUtf8(UsageHint()));
         return 2;
+    } catch (const CArgumentCountError& error) {
+        // Exit code 1, as it always was, but said like the usage errors.
+        GetDialogs().ShowError(nullptr, characters::FromUtf8(ProgramName()) + L": " +
+                                            characters::FromUtf8(error.what()) + L"\n" +
+                                            characters::FromUtf8(UsageHint()));
+        return 1;
     } catch (const std::exception& error) {
         GetDialogs().ShowError(nullptr, characters::FromUtf8(error.what()));
     } catch (...) {

@@ -12,9 +12,11 @@
 #include <boost/property_tree/ini_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 #include <ios>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string_view>
+#include <vector>
 
 namespace fs = boost::filesystem;
 namespace pt = boost::property_tree;
@@ -67,21 +69,24 @@ std::wstring JoinDescriptionPath(const std::wstring& folder, const std::wstring&
     return JoinPath(folder.empty() ? L"." : folder, WithSlashes(name), Separators::Local);
 }
 
-CCharacter ReadDescription(const std::wstring& folder, const std::wstring& fileName,
-                           TextEncoding* encoding) {
-    const std::wstring path = JoinDescriptionPath(folder, fileName);
+pt::ptree ParseDescription(const std::wstring& path, TextEncoding* encoding) {
     // Checked before the parser sees a byte: it takes time and memory by the line.
     boost::system::error_code error;
     const std::uintmax_t size = fs::file_size(ToPath(path), error);
     if (!error && size > maxDescriptionBytes)
         throw CDescriptionTooLarge(size, maxDescriptionBytes);
-    // An unopenable file reads as empty and so fails below for want of a Character section.
+    // An unopenable file reads as empty and so fails later for want of a Character section.
     TextEncoding found = TextEncoding::utf8;
     std::istringstream text(DecodedText(ReadBytes(path), found));
 
     pt::ptree tree;
     pt::read_ini(text, tree);
+    if (encoding)
+        *encoding = found;
+    return tree;
+}
 
+CCharacter DescriptionCharacter(const pt::ptree& tree, const std::wstring& folder) {
     const pt::ptree& section = tree.get_child("Character");
     const auto name = section.get<std::string>("Name");
     if (IsBlankName(name))
@@ -100,9 +105,39 @@ CCharacter ReadDescription(const std::wstring& folder, const std::wstring& fileN
             character.poses.push_back(
                 {JoinDescriptionPath(folder, FromUtf8(picture)), FromUtf8(line.data())});
     }
+    return character;
+}
+
+CCharacter ReadDescription(const std::wstring& folder, const std::wstring& fileName,
+                           TextEncoding* encoding) {
+    TextEncoding found = TextEncoding::utf8;
+    CCharacter character = DescriptionCharacter(
+        ParseDescription(JoinDescriptionPath(folder, fileName), &found), folder);
     if (encoding)
         *encoding = found;
     return character;
+}
+
+bool NamesFileInside(const std::wstring& path, const std::wstring& folder) {
+    const std::wstring prefix = JoinDescriptionPath(folder, L"");
+    if (path.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    const std::optional<std::vector<std::wstring>> parts =
+        ResolveElements(path.substr(prefix.size()), Separators::Local, Climbing::Refuse);
+    if (!parts)
+        return false;
+    std::wstring walked = folder;
+    for (const std::wstring& part : *parts) {
+        walked = JoinPath(walked, part, Separators::Local);
+        boost::system::error_code error;
+        const fs::file_status status = fs::symlink_status(ToPath(walked), error);
+        // Nothing there: no link on the way, and nothing below it either.
+        if (status.type() == fs::file_not_found)
+            break;
+        if (error || fs::is_symlink(status))
+            return false;
+    }
+    return !parts->empty();
 }
 
 void WriteDescription(const CCharacter& character, std::ostream& stream) {

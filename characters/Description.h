@@ -2,6 +2,7 @@
 
 #include "characters/Character.h"
 
+#include <boost/property_tree/ptree_fwd.hpp>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -27,6 +28,21 @@ enum class TextEncoding { utf8, windows1252 };
 // exceptions for everything else.
 CCharacter ReadDescription(const std::wstring& folder, const std::wstring& fileName,
                            TextEncoding* encoding = nullptr);
+
+// ReadDescription in two halves, for a checker that names each rule a file breaks. The first
+// reads and parses the file at `path` (the size limit, the encoding, the INI syntax): a line the
+// parser cannot read and a key or section given twice raise its ini_parser_error, with the line.
+boost::property_tree::ptree ParseDescription(const std::wstring& path, TextEncoding* encoding);
+// The second makes the character of a parsed description, its picture names joined onto
+// `folder`: throws CException for an empty name, the tree's ptree_bad_path for a missing
+// [Character] section or Name key.
+CCharacter DescriptionCharacter(const boost::property_tree::ptree& tree,
+                                const std::wstring& folder);
+
+// True when `path`, a picture path that ReadDescription joined onto `folder`, names a file
+// inside that folder: no ".." climbing out of it and no symbolic link on the way. A package is
+// somebody else's file; its description must not make the next save copy one of ours.
+bool NamesFileInside(const std::wstring& path, const std::wstring& folder);
 
 // Writes the character as a description (byte-order mark, LF line ends). Picture paths are
 // written exactly as the character holds them.

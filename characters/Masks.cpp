@@ -61,12 +61,15 @@ void SaveJpegWithMask(const CFreeImageBitmap& picture, std::ostream& jpegOutput,
     parts.mask.SaveToHandle(FIF_PNG, maskAdapter, PNG_Z_DEFAULT_COMPRESSION);
 }
 
+bool IsGreyMask(const CFreeImageBitmap& mask) {
+    return mask.GetImageType() == FIT_BITMAP && mask.GetBPP() == 8 &&
+           mask.GetColorType() == FIC_MINISBLACK;
+}
+
 CFreeImageBitmap ApplyMask(const CFreeImageBitmap& picture, const CFreeImageBitmap& mask) {
     if (picture.GetWidth() != mask.GetWidth() || picture.GetHeight() != mask.GetHeight())
         throw std::runtime_error("images size must be equal");
-    // Any other 8-bit picture would be read as palette indices, not as alpha values.
-    if (mask.GetImageType() != FIT_BITMAP || mask.GetBPP() != 8 ||
-        mask.GetColorType() != FIC_MINISBLACK)
+    if (!IsGreyMask(mask))
         throw std::runtime_error("invalid mask");
     CFreeImageBitmap result = To32Bits(picture);
     result.SetChannel(mask, FICC_ALPHA);

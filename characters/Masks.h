@@ -44,6 +44,10 @@ ColourAndMask SplitAlpha(const CFreeImageBitmap& picture);
 void SaveJpegWithMask(const CFreeImageBitmap& picture, std::ostream& jpegOutput,
                       std::ostream& maskOutput, int quality, const CCancelFlag* cancel = nullptr);
 
+// Whether `mask` can be a mask: an 8-bit grey picture. Any other 8-bit picture would be read as
+// palette indices, not as alpha values.
+bool IsGreyMask(const CFreeImageBitmap& mask);
+
 // A 32-bit copy of `picture` whose alpha is `mask`, replacing any alpha of its own. Raises
 // "images size must be equal" or "invalid mask" (not an 8-bit grey picture).
 CFreeImageBitmap ApplyMask(const CFreeImageBitmap& picture, const CFreeImageBitmap& mask);

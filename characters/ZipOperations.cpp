@@ -125,6 +125,27 @@ void ExtractCurrentFile(CZipReader& reader, const std::wstring& target, std::uin
 
 } // namespace
 
+std::optional<std::wstring> EntryTarget(const std::wstring& folder, const std::wstring& name,
+                                        bool isDirectory) {
+    try {
+        const std::vector<std::wstring> parts = SafeNameParts(name);
+        if (parts.empty() && !isDirectory)
+            RefuseEntry(); // the name resolves to the folder itself
+        RefuseLinks(folder, parts);
+        std::wstring target = folder;
+        for (const std::wstring& part : parts)
+            target = JoinPath(target, part, Separators::Local);
+        return target;
+    } catch (const std::runtime_error&) {
+        return std::nullopt;
+    }
+}
+
+void ExtractCurrentEntry(CZipReader& reader, const std::wstring& target,
+                         const CCancelFlag* cancel) {
+    ExtractCurrentFile(reader, target, reader.GetCurrentFileSize(), cancel);
+}
+
 ExtractionLimits DefaultExtractionLimits(const std::wstring& folder) {
     ExtractionLimits limits{maxExtractedBytes, maxExtractedEntries};
     // The folder itself is usually created by the extraction.
@@ -160,14 +181,10 @@ void ExtractAll(CZipReader& reader, const std::wstring& folder, const Extraction
         // A damaged directory may hold more than its walk counted; the count stays put then.
         if (control.progress && done < total)
             control.progress->Advance(done, total, name);
-        const std::vector<std::wstring> parts = SafeNameParts(name);
-        if (parts.empty() && !isDirectory)
-            RefuseEntry(); // the name resolves to the folder itself
-        RefuseLinks(folder, parts);
-
-        std::wstring target = folder;
-        for (const std::wstring& part : parts)
-            target = JoinPath(target, part, Separators::Local);
+        const std::optional<std::wstring> found = EntryTarget(folder, name, isDirectory);
+        if (!found)
+            RefuseEntry();
+        const std::wstring& target = *found;
         if (isDirectory) {
             if (!target.empty())
                 fs::create_directories(ToPath(target));

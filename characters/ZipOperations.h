@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <istream>
+#include <optional>
 #include <string>
 
 namespace characters {
@@ -39,6 +40,17 @@ void ExtractAll(CZipReader& reader, const std::wstring& folder, const Extraction
                 const WorkControl& control = {});
 // ExtractAll with DefaultExtractionLimits(folder).
 void ExtractAll(CZipReader& reader, const std::wstring& folder, const WorkControl& control = {});
+
+// ExtractAll one entry at a time, for a reader that goes on past an entry that fails. The path
+// below `folder` that the entry `name` unpacks to, or nothing when the name leaves the folder
+// (absolute, too many "..", through a symbolic link inside it) or, for a file, resolves to the
+// folder itself.
+std::optional<std::wstring> EntryTarget(const std::wstring& folder, const std::wstring& name,
+                                        bool isDirectory);
+// Unpacks the reader's current file entry to `target`, creating its folders, and no more than
+// the size its directory declares; fails as ExtractAll does for that entry.
+void ExtractCurrentEntry(CZipReader& reader, const std::wstring& target,
+                         const CCancelFlag* cancel = nullptr);
 
 // Adds one deflated entry holding everything `input` yields from its current position on.
 void AddEntryFromStream(CZipWriter& writer, std::istream& input, const std::wstring& entryName);

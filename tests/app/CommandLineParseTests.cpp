@@ -26,6 +26,7 @@ struct Accepted {
     std::vector<std::wstring> paths;
     ExportSettings settings;
     bool strict = false;
+    bool json = false;
 };
 
 class ArgumentsAccepted : public ::testing::TestWithParam<Accepted> {};
@@ -50,6 +51,7 @@ TEST_P(ArgumentsAccepted, WithItsActionPathsAndSettings) {
     EXPECT_EQ(commandLine.GetPaths(), GetParam().paths);
     EXPECT_EQ(commandLine.GetExportSettings(), GetParam().settings);
     EXPECT_EQ(commandLine.IsStrict(), GetParam().strict);
+    EXPECT_EQ(commandLine.IsJson(), GetParam().json);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -157,6 +159,46 @@ INSTANTIATE_TEST_SUITE_P(
                  .action = Action::Build,
                  .paths = {L"d", L"p"},
                  .settings = Optimised(false),
+                 .strict = true},
+        Accepted{.label = "BuildAsJson",
+                 .arguments = {L"--json", L"--optimize", L"d", L"p"},
+                 .action = Action::Build,
+                 .paths = {L"d", L"p"},
+                 .settings = Optimised(),
+                 .json = true},
+        // The commands, with the options every command takes, in any order before the paths.
+        Accepted{.label = "CheckMany",
+                 .arguments = {L"--check", L"a", L"b", L"c"},
+                 .action = Action::Check,
+                 .paths = {L"a", L"b", L"c"},
+                 .settings = {}},
+        Accepted{.label = "CheckStrictAsJson",
+                 .arguments = {L"--json", L"--check", L"--strict", L"a"},
+                 .action = Action::Check,
+                 .paths = {L"a"},
+                 .settings = {},
+                 .strict = true,
+                 .json = true},
+        Accepted{.label = "CheckAPackageNamedLikeAnOption",
+                 .arguments = {L"--check", L"--", L"--help"},
+                 .action = Action::Check,
+                 .paths = {L"--help"},
+                 .settings = {}},
+        Accepted{.label = "Unpack",
+                 .arguments = {L"--unpack", L"a.vmcharacter", L"a"},
+                 .action = Action::Unpack,
+                 .paths = {L"a.vmcharacter", L"a"},
+                 .settings = {}},
+        Accepted{.label = "InitFolder",
+                 .arguments = {L"--init", L"art"},
+                 .action = Action::Init,
+                 .paths = {L"art"},
+                 .settings = {}},
+        Accepted{.label = "InitFolderAndDescription",
+                 .arguments = {L"--init", L"--strict", L"art", L"art.txt"},
+                 .action = Action::Init,
+                 .paths = {L"art", L"art.txt"},
+                 .settings = {},
                  .strict = true}),
     [](const auto& testInfo) { return Label(testInfo); });
 
@@ -264,7 +306,41 @@ INSTANTIATE_TEST_SUITE_P(
                 .message = "--version stands alone, with no other argument"},
         Refused{.label = "HelpWithValue",
                 .arguments = {L"--help=all"},
-                .message = "--help takes no value"}),
+                .message = "--help takes no value"},
+        // A misspelt option is not taken for a file.
+        Refused{.label = "UnknownOption",
+                .arguments = {L"--optimise", L"d", L"p"},
+                .message = "unknown option '--optimise'"},
+        Refused{.label = "UnknownOptionWithValue",
+                .arguments = {L"--strict", L"--colour=red", L"d", L"p"},
+                .message = "unknown option '--colour'"},
+        Refused{.label = "JsonForTheWizard",
+                .arguments = {L"--json", L"a.vmcharacter"},
+                .message = "--json applies only to building a package: DESCRIPTION PACKAGE"},
+        Refused{.label = "JsonTwice",
+                .arguments = {L"--json", L"--check", L"--json", L"a"},
+                .message = "--json is given twice"},
+        Refused{.label = "CheckNothing",
+                .arguments = {L"--check", L"--strict"},
+                .message = "--check needs at least one PACKAGE"},
+        Refused{.label = "UnpackWithoutFolder",
+                .arguments = {L"--unpack", L"a.vmcharacter"},
+                .message = "--unpack needs two paths: PACKAGE FOLDER"},
+        Refused{.label = "UnpackThreePaths",
+                .arguments = {L"--unpack", L"a.vmcharacter", L"a", L"b"},
+                .message = "--unpack needs two paths: PACKAGE FOLDER"},
+        Refused{.label = "InitThreePaths",
+                .arguments = {L"--init", L"a", L"b", L"c"},
+                .message = "--init needs FOLDER, and at most a DESCRIPTION after it"},
+        Refused{.label = "PictureOptionForACommand",
+                .arguments = {L"--check", L"--optimize", L"a"},
+                .message = "--optimize applies only to building a package: DESCRIPTION PACKAGE"},
+        Refused{.label = "TwoCommands",
+                .arguments = {L"--check", L"--unpack", L"a", L"b"},
+                .message = "--check and --unpack cannot be given together"},
+        Refused{.label = "CommandTwice",
+                .arguments = {L"--init", L"--init", L"a"},
+                .message = "--init is given twice"}),
     [](const auto& testInfo) { return Label(testInfo); });
 
 // More than two paths stays the error it always was, with or without options before them.
@@ -277,7 +353,7 @@ TEST(ArgumentCount, MoreThanTwoPathsIsStillAnInvalidCount) {
             ADD_FAILURE() << "accepted";
         } catch (const CUsageError&) {
             ADD_FAILURE() << "a usage error";
-        } catch (const std::runtime_error& error) {
+        } catch (const CArgumentCountError& error) {
             EXPECT_EQ(std::string(error.what()), "invalid argument count");
         }
     }

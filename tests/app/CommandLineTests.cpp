@@ -9,6 +9,7 @@
 #include "support/Pictures.h"
 #include "support/PythonZip.h"
 #include "support/ScratchFolder.h"
+#include "support/ZipTestSupport.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <chrono>
@@ -19,6 +20,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -35,6 +37,9 @@ namespace {
 
 const std::string descriptionError = "An error occurred with this Character description file.\n";
 const std::string unableToSave = "Unable to save file.\n";
+const std::string helpHint = "Try 'velmora-character-wizard --help' for more information.\n";
+// Exit code 1, as callers of old rely on, but worded like a usage error.
+const std::string countError = "velmora-character-wizard: invalid argument count\n" + helpHint;
 
 // The program as a user starts it from a terminal-less shell in `folder`, with no display
 // unless `environment` names one: nobody can answer a question there, and everything it says
@@ -92,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Refusal{.label = "ThreeArguments",
                 .arguments = "art/ann.txt out.vmcharacter extra",
-                .message = "invalid argument count\n"},
+                .message = countError},
         Refusal{.label = "EmptyDescription",
                 .arguments = "'' out.vmcharacter",
                 .message = "empty description path\n"},
@@ -128,7 +133,7 @@ TEST_F(CommandLine, AnEmptyArgumentListIsRefused) {
                                     Quoted(build_paths::ExecWithoutArguments()) + " " +
                                     Quoted(build_paths::Program()) + " </dev/null");
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.output, "invalid argument count\n");
+    EXPECT_EQ(result.output, countError);
 }
 
 // What a description names that the program cannot take is left out with a warning line each on
@@ -314,7 +319,9 @@ TEST_F(CommandLine, DoubleDashEndsTheOptions) {
 TEST_F(CommandLine, AUsageErrorExitsWithTwoAndWritesNothing) {
     for (const std::string arguments :
          {"--optimize --quality 0 art/ann.txt out.vmcharacter",
-          "--fit 20x10 art/ann.txt out.vmcharacter", "--optimize out.vmcharacter"}) {
+          "--fit 20x10 art/ann.txt out.vmcharacter", "--optimize out.vmcharacter",
+          "--optimise art/ann.txt out.vmcharacter", "--unpack out.vmcharacter",
+          "--check --fit 1x1 out.vmcharacter"}) {
         const CommandResult result = RunProgram(folder, arguments);
         EXPECT_EQ(result.exitCode, 2) << arguments;
         EXPECT_NE(result.output.find("\nTry 'velmora-character-wizard --help' for more "
@@ -323,6 +330,8 @@ TEST_F(CommandLine, AUsageErrorExitsWithTwoAndWritesNothing) {
             << result.output;
         EXPECT_FALSE(Exists("out.vmcharacter")) << arguments;
     }
+    EXPECT_EQ(RunProgram(folder, "--optimise art/ann.txt out.vmcharacter").output,
+              "unknown option '--optimise'\n" + helpHint);
 }
 
 struct Optimisation {
@@ -583,4 +592,295 @@ TEST_F(CommandLine, TheWorkingFolderOfAKilledWizardGoesWithTheNextStart) {
     EXPECT_TRUE(next.WaitUntilIdleAnd([&] { return WorkingFolders(home).empty(); }))
         << testing_support::ReadFileBytes(home.Path() / "stderr");
     EXPECT_TRUE(next.EndBy(SIGTERM));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Checking, unpacking and describing a folder
+
+namespace {
+
+// A package as other tools may write it: `entries` added in order, each stored as it is.
+void WriteZip(const std::wstring& path,
+              const std::vector<std::pair<std::wstring, std::string>>& entries) {
+    characters::CZipWriter writer;
+    writer.Open(path);
+    for (const auto& [name, bytes] : entries)
+        writer.AddStoredEntry(name, bytes);
+    writer.Close();
+}
+
+} // namespace
+
+// One line a finding on standard output, nothing for a clean package; the exit code says
+// whether any package has an error, or with --strict any finding at all.
+TEST_F(CommandLine, CheckTellsFindingsAndExitsByTheirSeverity) {
+    ASSERT_EQ(RunProgram(folder, "art/ann.txt good.vmcharacter").exitCode, 0);
+    const std::wstring good = folder / L"good.vmcharacter";
+    WriteZip(folder / L"extra.vmcharacter",
+             {{L"avatar.jpg", testing_support::ReadEntry(good, "avatar.jpg")},
+              {L"happy.png", testing_support::ReadEntry(good, "happy.png")},
+              {L"notes.txt", "to do"},
+              {L"description.txt", testing_support::ReadEntry(good, "description.txt")}});
+    folder.WriteFile(L"broken.vmcharacter", "no archive");
+    const std::string unnamed =
+        "extra.vmcharacter: entry-unnamed: notes.txt: warning: nothing in the description names "
+        "it\n";
+    const std::string damaged = "broken.vmcharacter: zip-damaged: -: error: not a zip archive\n";
+
+    CommandResult result = RunProgram(folder, "--check good.vmcharacter");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.output, "");
+    result = RunProgram(folder, "--check good.vmcharacter extra.vmcharacter 2>/dev/null");
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.output, unnamed) << "findings go to standard output";
+    EXPECT_EQ(RunProgram(folder, "--check --strict extra.vmcharacter").exitCode, 1);
+    result = RunProgram(folder, "--check broken.vmcharacter extra.vmcharacter good.vmcharacter");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.output, damaged + unnamed);
+
+    result = RunProgram(folder, "--check --json broken.vmcharacter extra.vmcharacter");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.output,
+              "{\"findings\": [{\"file\": \"broken.vmcharacter\", \"rule\": \"zip-damaged\", "
+              "\"severity\": \"error\", \"where\": \"-\", \"message\": \"not a zip archive\"}, "
+              "{\"file\": \"extra.vmcharacter\", \"rule\": \"entry-unnamed\", \"severity\": "
+              "\"warning\", \"where\": \"notes.txt\", \"message\": \"nothing in the description "
+              "names it\"}], \"errors\": 1, \"warnings\": 1}\n");
+    EXPECT_EQ(testing_support::ReadFileBytes(folder.Path() / "broken.vmcharacter"), "no archive");
+}
+
+// Build mode checks what it wrote before the package takes its place: here a mask left beside a
+// pose from an older, larger picture. An error leaves nothing, not even a temporary file; a
+// warning is told, and fails the build only with --strict.
+TEST_F(CommandLine, BuildChecksThePackageBeforeItTakesItsPlace) {
+    folder.WriteFile(L"art/poses/happy.mask",
+                     picture_making::Encode(picture_making::MakeFlat(10, 10, 8), FIF_PNG, 0));
+    const std::set<std::string> before = NamesIn(folder.Path());
+    CommandResult result = RunProgram(folder, "art/ann.txt out.vmcharacter");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.output, "out.vmcharacter: mask-size: happy.mask: error: 10 x 10 pixels, but "
+                             "its picture \"happy.png\" has 30 x 20\n" +
+                                 unableToSave +
+                                 "\"out.vmcharacter\": the package written fails its check\n");
+    EXPECT_EQ(NamesIn(folder.Path()), before);
+
+    fs::remove(folder.Path() / "art/poses/happy.mask");
+    folder.WriteFile(L"art/twice.txt", "[Character]\nName=Ann\nAvatar=avatar.png\n[Poses]\n"
+                                       "poses/happy.png=Happy\n./poses/happy.png=Again\n");
+    const std::string twice = "out.vmcharacter: picture-duplicate: happy (2).png: warning: the "
+                              "same bytes as \"happy.png\"\n";
+    result = RunProgram(folder, "art/twice.txt out.vmcharacter");
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.output, twice);
+    fs::remove(folder.Path() / "out.vmcharacter");
+    result = RunProgram(folder, "--strict art/twice.txt out.vmcharacter");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.output, twice + unableToSave +
+                                 "\"out.vmcharacter\": the package written fails its check "
+                                 "(--strict)\n");
+    EXPECT_EQ(NamesIn(folder.Path()), before) << "only the description was added";
+}
+
+// --json tells what was written, and is valid JSON.
+TEST_F(CommandLine, BuildTellsWhatItWroteAsJson) {
+    const CommandResult result =
+        RunProgram(folder, "--json art/ann.txt ann.vmcharacter 2>/dev/null");
+    ASSERT_EQ(result.exitCode, 0);
+    const std::string art = (folder.Path() / "art").string();
+    const std::wstring package = folder / L"ann.vmcharacter";
+    EXPECT_EQ(result.output,
+              "{\"package\": \"ann.vmcharacter\", \"size\": " +
+                  std::to_string(fs::file_size(folder.Path() / "ann.vmcharacter")) +
+                  ", \"optimize\": false, \"entries\": [{\"name\": \"avatar.jpg\", \"size\": " +
+                  std::to_string(testing_support::ReadEntry(package, "avatar.jpg").size()) +
+                  ", \"source\": \"" + art +
+                  "/avatar.png\", \"stored\": \"re-encoded\", \"quality\": 75}, {\"name\": "
+                  "\"happy.png\", \"size\": " +
+                  std::to_string(testing_support::ReadEntry(package, "happy.png").size()) +
+                  ", \"source\": \"" + art +
+                  "/poses/happy.png\", \"stored\": \"kept\"}, {\"name\": \"description.txt\", "
+                  "\"size\": " +
+                  std::to_string(testing_support::ReadEntry(package, "description.txt").size()) +
+                  ", \"stored\": \"written\"}], \"findings\": []}\n");
+    folder.WriteFile(L"summary.json", result.output);
+    EXPECT_EQ(testing_support::RunCommand("python3 -m json.tool " +
+                                          Quoted((folder.Path() / "summary.json").string()) +
+                                          " >/dev/null")
+                  .exitCode,
+              0);
+}
+
+struct RoundTrip {
+    const char* label;
+    std::string options; // of the first build
+    bool transparent;    // the poses' pictures have transparency
+    const wchar_t* pose; // its file name
+};
+
+class CommandLineUnpacks : public CommandLine, public ::testing::WithParamInterface<RoundTrip> {};
+
+// Unpacked and built again without options, a package comes back byte for byte: kept pictures,
+// pictures re-encoded with their masks, and non-ASCII names alike.
+TEST_P(CommandLineUnpacks, IntoAFolderThatBuildsTheSamePackage) {
+    const std::wstring pose = std::wstring(L"art/") + GetParam().pose;
+    testing_support::WritePicture(folder, pose, 60, 40, "png", GetParam().transparent);
+    testing_support::WritePicture(folder, L"art/sit.gif", 20, 20, "gif", GetParam().transparent);
+    folder.WriteFile(L"art/zoe.txt", "[Character]\nName=Zoë\nAvatar=avatar.png\nKeywords=k\n"
+                                     "[Poses]\n" +
+                                         characters::ToUtf8(GetParam().pose) +
+                                         "=Wavé\nsit.gif=Sit\n");
+    ASSERT_EQ(RunProgram(folder, GetParam().options + " art/zoe.txt first.vmcharacter").exitCode,
+              0);
+
+    // An empty folder may be there already.
+    fs::create_directory(folder.Path() / "zoë");
+    CommandResult result =
+        RunProgram(folder, "--unpack --json first.vmcharacter zoë 2>&1 >unpacked.json");
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.output, "");
+    EXPECT_TRUE(fs::exists(folder.Path() / "zoë/description.txt"));
+    EXPECT_EQ(testing_support::RunCommand("python3 -m json.tool " +
+                                          Quoted((folder.Path() / "unpacked.json").string()) +
+                                          " >/dev/null")
+                  .exitCode,
+              0);
+    result = RunProgram(folder, "zoë/description.txt second.vmcharacter");
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(testing_support::ReadFileBytes(folder.Path() / "second.vmcharacter"),
+              testing_support::ReadFileBytes(folder.Path() / "first.vmcharacter"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Packages, CommandLineUnpacks,
+    ::testing::Values(
+        RoundTrip{.label = "Kept", .options = "", .transparent = false, .pose = L"wave.png"},
+        RoundTrip{.label = "OptimisedWithMasks",
+                  .options = "--optimize",
+                  .transparent = true,
+                  .pose = L"wave.png"},
+        RoundTrip{.label = "Optimised",
+                  .options = "--optimize --quality 50",
+                  .transparent = false,
+                  .pose = L"wave.png"},
+        RoundTrip{
+            .label = "NonAsciiName", .options = "", .transparent = true, .pose = L"wavé ü.png"}),
+    [](const auto& testInfo) { return std::string(testInfo.param.label); });
+
+struct Hostile {
+    const char* label;
+    std::vector<std::pair<std::wstring, std::string>> entries;
+    std::string message;
+    bool unpacked; // what is left of it once the hostile part is gone
+};
+
+class CommandLineUnpacksHostile : public CommandLine,
+                                  public ::testing::WithParamInterface<Hostile> {};
+
+// Entry names are somebody else's: nothing is written outside the folder, and a package that
+// tries leaves no folder and no temporary folder behind.
+TEST_P(CommandLineUnpacksHostile, WritesNothingOutsideTheFolder) {
+    folder.WriteFile(L"secret.png", "mine");
+    const ScratchFolder scratch;
+    std::vector<std::pair<std::wstring, std::string>> entries = GetParam().entries;
+    for (auto& entry : entries) {
+        if (entry.second == "avatar")
+            entry.second = testing_support::ReadFileBytes(folder.Path() / "art/avatar.png");
+    }
+    WriteZip(folder / L"hostile.vmcharacter", entries);
+    const std::map<std::string, std::string> before = zip_testing::Snapshot(folder.Path());
+
+    const CommandResult result = RunProgram(folder, "--unpack hostile.vmcharacter out");
+    EXPECT_EQ(result.output, GetParam().message);
+    std::map<std::string, std::string> after = zip_testing::Snapshot(folder.Path());
+    if (GetParam().unpacked) {
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(after.erase("out/avatar.png"), 1u);
+        EXPECT_EQ(after.erase("out/description.txt"), 1u);
+        EXPECT_EQ(after.erase("out"), 1u);
+    } else {
+        EXPECT_EQ(result.exitCode, 1);
+    }
+    EXPECT_EQ(after, before);
+}
+
+const std::string notAPackage = "This is not a Velmora Character package.\n";
+const std::string annNaming = "[Character]\nName=Ann\nAvatar=avatar.png\n[Poses]\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Packages, CommandLineUnpacksHostile,
+    ::testing::Values(
+        Hostile{.label = "EntryClimbsOut",
+                .entries = {{L"avatar.png", "avatar"},
+                            {L"../secret.png", "theirs"},
+                            {L"description.txt", annNaming}},
+                .message = notAPackage +
+                           "\"hostile.vmcharacter\": an entry's name leads out of the package\n",
+                .unpacked = false},
+        Hostile{.label = "EntryAbsolute",
+                .entries = {{L"avatar.png", "avatar"},
+                            {L"/tmp/velmora-unpack-absolute.png", "theirs"},
+                            {L"description.txt", annNaming}},
+                .message = notAPackage +
+                           "\"hostile.vmcharacter\": an entry's name leads out of the package\n",
+                .unpacked = false},
+        Hostile{.label = "DescriptionNamesAFileOutside",
+                .entries = {{L"avatar.png", "avatar"},
+                            {L"description.txt", annNaming + "../secret.png=Mine\n"}},
+                .message = "warning: \"secret.png\": No such file or directory; left out\n",
+                .unpacked = true}),
+    [](const auto& testInfo) { return std::string(testInfo.param.label); });
+
+// A folder with anything in it is refused, whole; so is a package that does not open, and
+// neither leaves anything.
+TEST_F(CommandLine, UnpackRefusesAFolderInUse) {
+    ASSERT_EQ(RunProgram(folder, "art/ann.txt ann.vmcharacter").exitCode, 0);
+    const std::map<std::string, std::string> before = zip_testing::Snapshot(folder.Path());
+    CommandResult result = RunProgram(folder, "--unpack ann.vmcharacter art");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.output, "Unable to unpack the package.\n\"art\": exists and is not an empty "
+                             "folder\n");
+    result = RunProgram(folder, "--unpack art/ann.txt out");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.output, notAPackage + "\"ann.txt\": not a zip archive\n");
+    EXPECT_EQ(zip_testing::Snapshot(folder.Path()), before);
+}
+
+// The folder's pictures in natural order, the avatar its own, poses described by their names;
+// the description is never written over, and builds as it is.
+TEST_F(CommandLine, InitDescribesAFolderOfPictures) {
+    for (const wchar_t* name :
+         {L"zoe/pose10.png", L"zoe/pose2.png", L"zoe/avatar.png", L"zoe/jumping-for-joy.png"})
+        testing_support::WritePicture(folder, name, 20, 20);
+    CommandResult result = RunProgram(folder, "--init zoe");
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.output, "");
+    const std::string described = "\xEF\xBB\xBF[Character]\nName=zoe\nAvatar=avatar.png\n[Poses]\n"
+                                  "jumping-for-joy.png=Jumping for joy\npose2.png=Pose2\n"
+                                  "pose10.png=Pose10\n";
+    EXPECT_EQ(testing_support::ReadFileBytes(folder.Path() / "zoe/description.txt"), described);
+
+    result = RunProgram(folder, "--init zoe");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.output,
+              "Unable to write the description.\n\"description.txt\": File exists\n");
+    EXPECT_EQ(testing_support::ReadFileBytes(folder.Path() / "zoe/description.txt"), described);
+
+    // Beside the folder, the names lead into it.
+    result = RunProgram(folder, "--init --json zoe zoe.txt 2>/dev/null");
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_NE(result.output.find("\"description\": \"zoe.txt\", \"name\": \"zoe\""),
+              std::string::npos)
+        << result.output;
+    EXPECT_NE(testing_support::ReadFileBytes(folder.Path() / "zoe.txt")
+                  .find("Avatar=zoe/avatar.png\n[Poses]\nzoe/jumping-for-joy.png="),
+              std::string::npos);
+    EXPECT_EQ(RunProgram(folder, "zoe/description.txt zoe.vmcharacter").exitCode, 0);
+
+    // A folder without pictures has nothing to describe.
+    fs::create_directory(folder.Path() / "empty");
+    result = RunProgram(folder, "--init empty");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.output, "Unable to write the description.\n\"empty\": no pictures in the "
+                             "folder\n");
+    EXPECT_FALSE(Exists("empty/description.txt"));
 }

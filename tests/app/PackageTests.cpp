@@ -209,10 +209,13 @@ TEST_F(Package, OpensAgainAsTheSameCharacterAndResavesItsPicturesUnchanged) {
 
     // Saved under its own name, the package asks first and is rebuilt from the unpacked files.
     dialogs.answers = {true};
+    const std::string avatar = ReadEntry(path, "avatar.jpg");
     ASSERT_TRUE(CDocumentOperation::Save(path, opened).Perform(nullptr));
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(ListEntries(path),
               (Strings{"avatar.jpg", "a.png", "b.gif", "a (2).png", "description.txt"}));
+    // A JPEG avatar that fits its box is not encoded again, so saves lose nothing of it.
+    EXPECT_EQ(ReadEntry(path, "avatar.jpg"), avatar);
     EXPECT_EQ(ReadEntry(path, "a (2).png"),
               ReadFileBytes(characters::ToPath(character.poses[2].picture)));
     EXPECT_TRUE(fs::exists(characters::ToPath(character.poses[0].picture)));

@@ -1,0 +1,103 @@
+#include "app/BuildSummary.h"
+
+#include "app/CharacterDocument.h"
+#include "app/JsonText.h"
+#include "app/PackageSave.h"
+#include "characters/Filesystem.h"
+#include "characters/Masks.h"
+#include "characters/ZipReader.h"
+
+#include <array>
+#include <boost/filesystem/operations.hpp>
+#include <fstream>
+#include <optional>
+
+namespace {
+
+// The avatar's own settings, whatever the poses': the save encodes it at this quality.
+constexpr int avatarQuality = 75;
+
+// Whether the archive's current entry holds exactly the file's bytes.
+bool SameBytes(characters::CZipReader& reader, const std::wstring& path) {
+    std::ifstream file(characters::ToPath(path).string(), std::ios::binary);
+    if (!file)
+        return false;
+    reader.OpenCurrentFile();
+    std::array<char, 65536> entry{};
+    std::array<char, 65536> original{};
+    bool same = true;
+    while (same) {
+        const int count = reader.ReadCurrentFile(entry.data(), static_cast<unsigned>(entry.size()));
+        file.read(original.data(), count);
+        if (file.gcount() != count) {
+            same = false;
+        } else if (count == 0) {
+            same = file.peek() == std::ifstream::traits_type::eof();
+            break;
+        } else {
+            same = std::equal(entry.begin(), entry.begin() + count, original.begin());
+        }
+    }
+    reader.CloseCurrentFile();
+    return same;
+}
+
+} // namespace
+
+std::string BuildSummaryJson(const std::wstring& packagePath, const std::string& shownPath,
+                             const CCharacterDocument& document,
+                             const std::vector<CheckFinding>& findings) {
+    // The pictures in the order the save writes them: the avatar, then every pose it keeps.
+    struct Source {
+        std::wstring path;
+        int quality;
+    };
+    const characters::CCharacter& character = document.record.character;
+    const characters::ExportSettings& settings = document.exportSettings;
+    std::vector<Source> sources{{.path = character.avatar, .quality = avatarQuality}};
+    for (const characters::CPose& pose : character.poses) {
+        if (!LeavesOut(pose, settings))
+            sources.push_back({.path = pose.picture, .quality = settings.jpegQuality});
+    }
+
+    std::string json =
+        "{\"package\": " + JsonString(shownPath) + ", \"size\": " +
+        std::to_string(boost::filesystem::file_size(characters::ToPath(packagePath))) +
+        ", \"optimize\": " + (settings.keepOriginal ? "false" : "true") + ", \"entries\": [";
+    characters::CZipReader reader;
+    reader.Open(packagePath);
+    reader.GoToFirstFile();
+    std::size_t next = 0;
+    std::optional<std::wstring> lastEntry;
+    const Source* lastSource = nullptr;
+    bool first = true;
+    do {
+        bool isDirectory = false;
+        const std::wstring name = reader.GetCurrentFilePath(isDirectory);
+        std::string item = "{\"name\": " + JsonString(name) +
+                           ", \"size\": " + std::to_string(reader.GetCurrentFileSize());
+        if (name == L"description.txt") {
+            item += ", \"stored\": \"written\"";
+        } else if (lastEntry && lastSource && name == characters::GetMaskPath(*lastEntry)) {
+            const std::optional<std::wstring> mask = characters::FindMaskBeside(lastSource->path);
+            const bool kept = mask && SameBytes(reader, *mask);
+            item += ", \"source\": " + (mask ? JsonString(*mask) : std::string("null")) +
+                    ", \"stored\": " + (kept ? "\"kept\"" : "\"made\"");
+        } else if (next < sources.size()) {
+            lastSource = &sources[next++];
+            lastEntry = name;
+            const bool kept = SameBytes(reader, lastSource->path);
+            item += ", \"source\": " + JsonString(lastSource->path) + ", \"stored\": " +
+                    (kept ? std::string("\"kept\"")
+                          : "\"re-encoded\", \"quality\": " + std::to_string(lastSource->quality));
+        }
+        json += (first ? "" : ", ") + item + "}";
+        first = false;
+    } while (reader.GoToNextFile());
+    reader.Close();
+
+    json += "], \"findings\": [";
+    for (std::size_t i = 0; i < findings.size(); ++i)
+        json += (i == 0 ? "" : ", ") + FindingJson(shownPath, findings[i]);
+    return json + "]}\n";
+}

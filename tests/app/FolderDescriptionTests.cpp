@@ -1,0 +1,94 @@
+#include "app/FolderDescription.h"
+#include "characters/Description.h"
+#include "characters/Utf8.h"
+#include "support/PictureMaking.h"
+#include "support/Pictures.h"
+#include "support/ScratchFolder.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using testing_support::ScratchFolder;
+
+TEST(NaturalOrder, SortsNumbersByValueAndLettersWithoutCase) {
+    std::vector<std::wstring> names{L"pose10.png",  L"pose2.png",  L"pose1.png",
+                                    L"pose02b.png", L"pose2a.png", L"b.png",
+                                    L"A.png",       L"pose.png",   L"pose002.png"};
+    std::sort(names.begin(), names.end(), NaturalLess);
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"A.png", L"b.png", L"pose.png", L"pose1.png",
+                                                L"pose002.png", L"pose2.png", L"pose2a.png",
+                                                L"pose02b.png", L"pose10.png"}));
+    // A strict order: names that differ never tie, so the order never depends on the listing.
+    EXPECT_NE(NaturalLess(L"pose2.png", L"pose02.png"), NaturalLess(L"pose02.png", L"pose2.png"));
+    EXPECT_FALSE(NaturalLess(L"a1", L"a1"));
+    // Runs of digits longer than any integer still compare by value.
+    EXPECT_TRUE(NaturalLess(L"x99999999999999999999999", L"x100000000000000000000000"));
+}
+
+TEST(NaturalOrder, DescriptionsComeFromFileNames) {
+    for (const auto& [name, description] : std::vector<std::pair<std::wstring, std::wstring>>{
+             {L"jumping-for-joy.png", L"Jumping for joy"},
+             {L"sitting_down.jpg", L"Sitting down"},
+             {L"__two--dashes__.gif", L"Two dashes"},
+             {L"élan.bmp", L"Élan"},
+             {L"archive.tar.png", L"Archive.tar"},
+             {L"noextension", L"Noextension"},
+             {L"pose 10.png", L"Pose 10"}})
+        EXPECT_EQ(DescriptionFromFileName(name), description) << characters::ToUtf8(name);
+}
+
+// The folder's pictures in natural order, the avatar taken out of the poses; what is no picture
+// is left out with its trouble, what has no picture's extension is not looked at at all.
+TEST(FolderDescription, NamesThePicturesOfTheFolder) {
+    const ScratchFolder scratch;
+    for (const wchar_t* name : {L"zoe/pose10.png", L"zoe/pose2.png", L"zoe/Avatar.JPG",
+                                L"zoe/.hidden.png", L"zoe/sub/deep.png"})
+        testing_support::WritePicture(scratch, name, 8, 8,
+                                      std::wstring(name).ends_with(L".JPG") ? "jpg" : "png");
+    scratch.WriteFile(L"zoe/notes.txt", "not a picture, not looked at");
+    scratch.WriteFile(L"zoe/broken.png", "not a picture either");
+    // A mask travels with its picture; it is none of the character's pictures.
+    scratch.WriteFile(L"zoe/pose2.mask",
+                      picture_making::Encode(picture_making::MakeFlat(8, 8, 8), FIF_PNG, 0));
+
+    const CCharacterRecord record = DescribeFolder(scratch / L"zoe");
+    const characters::CCharacter& character = record.character;
+    EXPECT_EQ(character.name, L"zoe");
+    EXPECT_EQ(character.avatar, scratch / L"zoe/Avatar.JPG");
+    ASSERT_EQ(character.poses.size(), 2u);
+    EXPECT_EQ(character.poses[0], (characters::CPose{scratch / L"zoe/pose2.png", L"Pose2"}));
+    EXPECT_EQ(character.poses[1], (characters::CPose{scratch / L"zoe/pose10.png", L"Pose10"}));
+    ASSERT_EQ(record.loadReport.leftOut.size(), 1u);
+
+    // Without one named avatar the first picture is the avatar.
+    const ScratchFolder plain;
+    testing_support::WritePicture(plain, L"b.png", 8, 8);
+    testing_support::WritePicture(plain, L"a.png", 8, 8);
+    const CCharacterRecord first = DescribeFolder(plain.WidePath() + L"/.");
+    EXPECT_EQ(first.character.name, plain.Path().filename().wstring());
+    EXPECT_EQ(first.character.avatar, plain.WidePath() + L"/./a.png");
+    ASSERT_EQ(first.character.poses.size(), 1u);
+}
+
+// The description names the pictures relative to its own folder, reads back as the same
+// character, and is never written over an existing file.
+TEST(FolderDescription, IsWrittenOnlyAsANewFile) {
+    const ScratchFolder scratch;
+    testing_support::WritePicture(scratch, L"art/avatar.png", 8, 8);
+    testing_support::WritePicture(scratch, L"art/wave-hello.png", 8, 8);
+    const CCharacterRecord record = DescribeFolder(scratch / L"art");
+
+    WriteNewDescription(record.character, scratch / L"ann.txt");
+    EXPECT_EQ(testing_support::ReadFileBytes(scratch.Path() / "ann.txt"),
+              "\xEF\xBB\xBF[Character]\nName=art\nAvatar=art/avatar.png\n[Poses]\n"
+              "art/wave-hello.png=Wave hello\n");
+    const characters::CCharacter read = characters::ReadDescription(scratch.WidePath(), L"ann.txt");
+    EXPECT_EQ(read.poses, record.character.poses);
+
+    scratch.WriteFile(L"art/description.txt", "mine");
+    EXPECT_THROW(WriteNewDescription(record.character, scratch / L"art/description.txt"),
+                 std::exception);
+    EXPECT_EQ(testing_support::ReadFileBytes(scratch.Path() / "art/description.txt"), "mine");
+}
