@@ -12,7 +12,8 @@ class CCharacterDocument {
 public:
     // A fresh character, unchanged until edited.
     CCharacterDocument();
-    // Removes the working folder with everything in it; never throws.
+    // Removes the working folder with everything in it, and the product folder that held it
+    // when nothing else is left there; never throws.
     ~CCharacterDocument();
     CCharacterDocument(const CCharacterDocument&) = delete;
     CCharacterDocument& operator=(const CCharacterDocument&) = delete;

@@ -18,9 +18,11 @@ void OnSignal(int signal) {
     received = signal;
     interrupted.Cancel();
     const char byte = 1;
-    // The pipe never blocks; once it is full, the reader has enough to wake on.
-    if (noticeFd >= 0)
-        (void)::write(noticeFd, &byte, 1);
+    // The pipe never blocks; once it is full, the reader has enough to wake on. (A cast to void
+    // does not quiet the fortified write's unused-result warning.)
+    if (noticeFd >= 0 && ::write(noticeFd, &byte, 1) < 0) {
+        // Nothing to do: the flag is set, and a full pipe already wakes the reader.
+    }
     errno = savedErrno;
 }
 

@@ -217,10 +217,13 @@ int main(int argc, char* argv[]) {
             stopped = bench::Since(cancelledAt.load());
         }
         canceller.join();
-        (void)::write(writeEnd, &stopped, sizeof stopped);
+        if (::write(writeEnd, &stopped, sizeof stopped) != sizeof stopped) {
+            // The parent then reads no time and reports none.
+        }
     });
     double stopped = -1;
-    (void)::read(readEnd, &stopped, sizeof stopped);
+    if (::read(readEnd, &stopped, sizeof stopped) != sizeof stopped)
+        stopped = -1;
     ::close(readEnd);
     ::close(writeEnd);
 

@@ -297,6 +297,15 @@ void RemoveFolder(const std::wstring& path, bool recursive) noexcept {
     }
 }
 
+void RemoveFolderIfEmpty(const std::wstring& path) noexcept {
+    try {
+        if (!path.empty())
+            (void)::rmdir(ToUtf8(WithoutTrailingSeparators(path)).c_str()); // best effort
+    } catch (...) {
+        // The text of the path could not be made: the folder simply stays.
+    }
+}
+
 std::wstring SelectProductTempFolder(const std::wstring& tempRoot) {
     if (tempRoot.empty())
         return {};

@@ -44,6 +44,11 @@ void RemoveFolder(const std::wstring& path, bool recursive) noexcept;
 // mode 0700 too. Never cached. Empty when `tempRoot` is empty or no safe folder can be had.
 std::wstring SelectProductTempFolder(const std::wstring& tempRoot);
 
+// Removes the folder when it is empty, as the product folder should be once its last working
+// folder is gone, so that no empty folder is left in the temporary folder. Silent: a folder
+// with anything in it, or a symbolic link, stays.
+void RemoveFolderIfEmpty(const std::wstring& path) noexcept;
+
 // SelectProductTempFolder over GetSystemTempPath(), with the system folder read on the first
 // call only. The chosen folder is checked again (and re-created or replaced) on every call.
 std::wstring GetProductTempFolder();

@@ -19,6 +19,27 @@ static_assert(entry_deflate::windowBits == -MAX_WBITS);
 // The library takes at most this many bytes per write.
 constexpr std::size_t largestWrite = 1u << 30;
 
+// Made by Unix, zip 3.0. Readers take a name and its attributes the way the maker's system has
+// them; an MS-DOS maker makes some of them translate names from a DOS code page even when the
+// entry says its name is UTF-8.
+constexpr uLong versionMadeBy = (3u << 8) | 30u;
+
+// Every entry is a regular file, readable by all and writable by its owner (-rw-r--r--), in the
+// high half where a Unix maker keeps st_mode; the MS-DOS half stays empty.
+constexpr uLong fileAttributes = 0100644u << 16;
+
+// One fixed time for every entry, 1980-01-01 00:00, the earliest a zip entry can carry: a valid
+// date that every reader shows, which keeps an archive's bytes a function of its content alone.
+zip_fileinfo EntryInfo() {
+    zip_fileinfo info{};
+    info.tmz_date =
+        tm_zip{.tm_sec = 0, .tm_min = 0, .tm_hour = 0, .tm_mday = 1, .tm_mon = 0, .tm_year = 1980};
+    info.dosDate = 0; // the library takes tmz_date then
+    info.internal_fa = 0;
+    info.external_fa = fileAttributes;
+    return info;
+}
+
 bool CloseEntry(void* handle) {
     return zipCloseFileInZip(handle) == ZIP_OK;
 }
@@ -50,14 +71,14 @@ void CZipWriter::OpenEntry(const std::wstring& entryName, EntryMethod method, bo
         throw CPackageTooLarge(CPackageTooLarge::Limit::entries, limits_.entries);
     const StoredEntryName name = EncodeEntryName(entryName);
     const bool deflated = method == EntryMethod::deflated;
-    // No zip_fileinfo: entries carry no time stamp and no attributes, so an archive's bytes
-    // depend on its content only. A raw entry names the same level, which sets the same flags;
-    // a stored one names none, which sets none.
-    if (zipOpenNewFileInZip4(archive_.Get(), name.bytes.c_str(), nullptr, nullptr, 0, nullptr, 0,
+    // A raw entry names the same level, which sets the same flags; a stored one names none,
+    // which sets none.
+    const zip_fileinfo info = EntryInfo();
+    if (zipOpenNewFileInZip4(archive_.Get(), name.bytes.c_str(), &info, nullptr, 0, nullptr, 0,
                              nullptr, deflated ? Z_DEFLATED : 0,
                              deflated ? entry_deflate::level : 0, raw ? 1 : 0,
                              entry_deflate::windowBits, entry_deflate::memoryLevel,
-                             Z_DEFAULT_STRATEGY, nullptr, 0, 0, name.flags) != ZIP_OK)
+                             Z_DEFAULT_STRATEGY, nullptr, 0, versionMadeBy, name.flags) != ZIP_OK)
         callbacks_.RaiseFailure("zip open new file");
     archive_.SetEntryOpen();
     ++entries_;

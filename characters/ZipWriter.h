@@ -20,6 +20,10 @@ enum class EntryMethod { stored, deflated };
 // operation failed under it (a full disk, say). An archive destroyed without a successful Close
 // stays incomplete on disk; removing it is up to the caller.
 //
+// Every entry is made by Unix as a regular file (-rw-r--r--) dated 1980-01-01 00:00, whatever
+// the time of writing, so that the same entries give the same bytes; a name that is not plain
+// ASCII is stored as UTF-8 with the entry's UTF-8 flag.
+//
 // The archive never holds more than `limits` (a package's, unless a test injects smaller ones):
 // the entry past the count, or the bytes past the total of unpacked sizes, raise
 // CPackageTooLarge before they are written, and the archive is left incomplete.

@@ -311,7 +311,7 @@
         <translation>Willkommen beim Velmora Character Wizard</translation>
     </message>
     <message>
-        <source>Velmora Character Wizard allows to create a new character for subsequent use in Velmora products.
+        <source>Velmora Character Wizard allows you to create a new character for subsequent use in Velmora products.
 Click Next to continue.</source>
         <translation>Mit dem Velmora Character Wizard erstellen Sie einen neuen Charakter, den Sie anschließend in Velmora-Produkten verwenden können.
 Klicken Sie auf „Weiter“, um fortzufahren.</translation>

@@ -11,10 +11,10 @@ CWelcomePage::CWelcomePage() : CExteriorPage(page_id::welcome, page_id::action) 
     QLabel* title = MakeTitle(tr("Welcome to Velmora Character Wizard"));
     title->setMinimumHeight(units.Y(49));
 
-    auto* body =
-        new QLabel(tr("Velmora Character Wizard allows to create a new character for subsequent "
-                      "use in Velmora products.\nClick Next to continue."),
-                   this);
+    auto* body = new QLabel(
+        tr("Velmora Character Wizard allows you to create a new character for subsequent "
+           "use in Velmora products.\nClick Next to continue."),
+        this);
     body->setWordWrap(true);
     body->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 

@@ -97,23 +97,35 @@ TEST(CharacterDocument, WorkingFolderIsPrivateUnderTmpdirAndGoesWithTheDocument)
         EXPECT_NE(GetWorkingFolder(second), folder) << "each document gets a folder of its own";
     }
     EXPECT_FALSE(fs::exists(characters::ToPath(folder)));
-    EXPECT_TRUE(fs::is_empty(characters::ToPath(PrivateTempFolder::Path() + L"/Velmora")));
+    EXPECT_FALSE(fs::exists(characters::ToPath(PrivateTempFolder::Path() + L"/Velmora")))
+        << "the last document leaves no empty product folder behind";
 }
 
 // The folders of processes that were killed are swept at the next start; the folder of a
-// document that lives is held and stays.
+// document that lives is held and stays. A sweep that leaves the product folder empty takes it
+// away too.
 TEST(CharacterDocument, AbandonedWorkingFoldersAreSweptAndLiveOnesStay) {
-    CCharacterDocument living;
-    const fs::path own = characters::ToPath(GetWorkingFolder(living));
-    const fs::path product = own.parent_path();
-    const fs::path abandoned = product / "CharacterWizard42";
-    fs::create_directories(abandoned / "package");
-    { fs::ofstream(abandoned / "package" / "a.png") << "left by a killed process"; }
+    fs::path product;
+    const auto abandon = [&product] {
+        const fs::path abandoned = product / "CharacterWizard42";
+        fs::create_directories(abandoned / "package");
+        fs::ofstream(abandoned / "package" / "a.png") << "left by a killed process";
+        return abandoned;
+    };
+    {
+        CCharacterDocument living;
+        const fs::path own = characters::ToPath(GetWorkingFolder(living));
+        product = own.parent_path();
+        const fs::path abandoned = abandon();
 
+        RemoveAbandonedWorkingFolders();
+
+        EXPECT_FALSE(fs::exists(abandoned));
+        EXPECT_TRUE(fs::is_directory(own));
+    }
+    abandon();
     RemoveAbandonedWorkingFolders();
-
-    EXPECT_FALSE(fs::exists(abandoned));
-    EXPECT_TRUE(fs::is_directory(own));
+    EXPECT_FALSE(fs::exists(product));
 }
 
 // Names outside ASCII must survive the whole way under the C locale: into an archive, out into

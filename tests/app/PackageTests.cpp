@@ -1260,14 +1260,16 @@ INSTANTIATE_TEST_SUITE_P(Workers, PackageInParallel,
 
 // A package holds stored entries (pictures that deflate would not shrink, one large enough to
 // be read while it is written) beside deflated ones (the description, a BMP deflated in pieces
-// on several threads): our own open and every zip reader a user may have take it, byte for
-// byte.
+// on several threads) and a name with accents: our own open and every zip reader a user may
+// have take it, byte for byte and name for name, and list every entry as a regular file
+// -rw-r--r-- of 1980-01-01 00:00. The readers run in a UTF-8 locale, as on a desktop.
 TEST_F(Package, WithStoredAndDeflatedEntriesReadsAlikeInEveryZipReader) {
     auto& poses = document.record.character.poses;
     const std::wstring noise = art / L"noise.png";
     picture_making::Save(picture_making::MakeNoise(700, 500, 24), FIF_PNG, noise);
     poses.push_back({noise, L"stored"});
     poses.push_back({WritePicture(art, L"wide.bmp", 1400, 900, "bmp"), L"deflated in pieces"});
+    poses.push_back({WritePicture(art, L"\u00E9tonn\u00E9e.png", 40, 30, "png"), L"accents"});
     const std::wstring path = Output(L"Ann.vmcharacter");
     WritePackage(path, document, {.workers = 3});
 
@@ -1288,7 +1290,12 @@ TEST_F(Package, WithStoredAndDeflatedEntriesReadsAlikeInEveryZipReader) {
     const auto unpacked =
         Contents(characters::ToPath(opened.record.character.poses[0].picture).parent_path());
 
+    ASSERT_EQ(unpacked.count("\xC3\xA9tonn\xC3\xA9"
+                             "e.png"),
+              1u);
+
     const std::string archive = characters::ToUtf8(path);
+    const std::string locale = "LC_ALL=C.UTF-8 ";
     const struct {
         const char* reader;
         std::string command; // unpacks into the folder that follows it
@@ -1299,9 +1306,40 @@ TEST_F(Package, WithStoredAndDeflatedEntriesReadsAlikeInEveryZipReader) {
     for (const auto& [reader, command] : readers) {
         const ScratchFolder folder;
         const testing_support::CommandResult result =
-            testing_support::RunCommand(command + Quoted(folder.Path().string()));
+            testing_support::RunCommand(locale + command + Quoted(folder.Path().string()));
         EXPECT_EQ(result.exitCode, 0) << reader << ": " << result.output;
         EXPECT_TRUE(Contents(folder.Path()) == unpacked) << reader << " unpacks other bytes";
+    }
+
+    const std::string pythonListing =
+        "python3 -c 'import sys, zipfile\n"
+        "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+        "    print(oct(i.external_attr >> 16), \"%04d-%02d-%02d %02d:%02d:%02d\" % i.date_time, "
+        "i.filename)' ";
+    const struct {
+        const char* reader;
+        std::string command;
+        Strings fields; // in the line of every entry
+    } listings[] = {
+        {"Info-ZIP", "unzip -Z " + Quoted(archive), {"-rw-r--r--", " unx ", "80-Jan-01 00:00"}},
+        {"libarchive", "bsdtar -tvf " + Quoted(archive), {"-rw-r--r--", " Jan  1  1980"}},
+        {"p7zip", "7z l " + Quoted(archive), {"1980-01-01 00:00:00"}},
+        {"Python", pythonListing + Quoted(archive), {"0o100644 1980-01-01 00:00:00"}}};
+    const Strings entries = ListEntries(path);
+    ASSERT_EQ(entries.size(), unpacked.size());
+    for (const auto& [reader, command, fields] : listings) {
+        const testing_support::CommandResult result = testing_support::RunCommand(locale + command);
+        EXPECT_EQ(result.exitCode, 0) << reader << ": " << result.output;
+        for (const std::string& entry : entries) {
+            const std::size_t at = result.output.find(" " + entry + "\n");
+            ASSERT_NE(at, std::string::npos) << reader << " does not list " << entry << ":\n"
+                                             << result.output;
+            const std::size_t start = result.output.rfind('\n', at) + 1;
+            const std::string line = result.output.substr(start, at - start);
+            for (const std::string& field : fields)
+                EXPECT_NE(line.find(field), std::string::npos)
+                    << reader << " lists " << entry << " as: " << line;
+        }
     }
 }
 

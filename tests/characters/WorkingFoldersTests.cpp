@@ -420,7 +420,7 @@ int CheckCachedProductFolder() {
               "loosened mode is tightened again");
 
         ::rmdir(ToUtf8(shared).c_str());
-        ::symlink(scratch.Path().c_str(), ToUtf8(shared).c_str());
+        check(::symlink(scratch.Path().c_str(), ToUtf8(shared).c_str()) == 0, "symlink planted");
         check(GetProductTempFolder() == perUser + L"/" && IsRealFolder(perUser),
               "folder replaced by a symlink is abandoned");
         check(IsSymlink(shared), "the planted symlink is left alone");

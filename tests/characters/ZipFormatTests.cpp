@@ -63,21 +63,29 @@ TEST(ZipFormat, WrittenArchivesSatisfyInfoZipAndPython) {
         std::string storedName;
         std::string data;
         const char* flag;
+        const char* internal; // the text mark the library gives entries it deflates as text
     };
     const std::vector<Entry> entries = {
         {.name = L"description.txt",
          .storedName = "description.txt",
          .data = "[Character]\r\nName=Zo\xC3\xA9\r\n",
-         .flag = "0x0002"},
+         .flag = "0x0002",
+         .internal = "1"},
         {.name = L"poses\\happy.png",
          .storedName = "poses/happy.png",
          .data = IncompressibleBytes(70000),
-         .flag = "0x0002"},
-        {.name = L"Zo\u00E9.png", .storedName = "Zo\xC3\xA9.png", .data = "z", .flag = "0x0802"},
+         .flag = "0x0002",
+         .internal = "0"},
+        {.name = L"Zo\u00E9.png",
+         .storedName = "Zo\xC3\xA9.png",
+         .data = "z",
+         .flag = "0x0802",
+         .internal = "1"},
         {.name = L"\u65E5\u672C/\U0001F600.jpg",
          .storedName = "\xE6\x97\xA5\xE6\x9C\xAC/\xF0\x9F\x98\x80.jpg",
          .data = "",
-         .flag = "0x0802"}};
+         .flag = "0x0802",
+         .internal = "0"}};
     const std::string archive = ToUtf8(scratch / L"written.vmcharacter");
     CZipWriter writer;
     writer.Open(characters::FromUtf8(archive));
@@ -94,14 +102,17 @@ TEST(ZipFormat, WrittenArchivesSatisfyInfoZipAndPython) {
     EXPECT_NE(list.output.find("poses/happy.png"), std::string::npos) << list.output;
     EXPECT_NE(list.output.find("4 files"), std::string::npos) << list.output;
 
-    // Deflated, no time stamp, attributes, extra fields, comments or zip64 records, in the
-    // central directory and the local headers alike.
+    // Deflated, made by Unix (3.0) as regular files -rw-r--r-- (0100644 in the high half),
+    // dated 1980-01-01 00:00 (DOS date 33, time 0), with no extra fields, comments or zip64
+    // records, in the central directory and the local headers alike.
     std::string expected = "comment=0 zip64=0 test=ok\n";
     for (const Entry& entry : entries) {
         expected += "name=" + Hex(entry.storedName) + " flag=" + entry.flag +
-                    " method=8 zero_time=1 extra=0 comment=0 attr=0 made_by=0 size=" +
-                    std::to_string(entry.data.size()) + " crc=" + CrcHex(entry.data) +
-                    " local=flag:" + entry.flag + ",method:8,date:0,time:0,extra:0,name:same\n";
+                    " method=8 time=1980-01-01T00:00:00 extra=0 comment=0 attr=0x81a40000"
+                    " internal=" +
+                    entry.internal + " made_by=0x031e size=" + std::to_string(entry.data.size()) +
+                    " crc=" + CrcHex(entry.data) + " local=flag:" + entry.flag +
+                    ",method:8,date:33,time:0,extra:0,name:same\n";
     }
     const CommandResult inspected =
         RunCommand("python3 " + Quoted(inspectScript) + " " + Quoted(archive));

@@ -258,7 +258,8 @@ struct StoredNameCase {
 class ZipStoredNames : public testing::TestWithParam<StoredNameCase> {};
 
 // Names from other zip programs: without the UTF-8 flag every byte is one character, with it
-// the bytes are UTF-8; folders are told by the MS-DOS directory attribute alone.
+// the bytes are UTF-8; folders are told by the MS-DOS directory attribute alone, also beside a
+// Unix file mode in the upper half, as our own writer gives every entry.
 TEST_P(ZipStoredNames, DecodeAsTheirFlagsSay) {
     ScratchFolder scratch;
     const std::wstring path = scratch.WriteFile(L"raw.zip", StoredArchive({GetParam().entry}));
@@ -300,6 +301,13 @@ INSTANTIATE_TEST_SUITE_P(
                                  .externalAttributes = folderAttribute},
                        .expectedName = L"poses/",
                        .expectedDirectory = true},
+        StoredNameCase{.label = "UnixRegularFile",
+                       .entry = {.name = "A\xC3\xA9",
+                                 .data = "",
+                                 .flags = 0x800,
+                                 .externalAttributes = 0100644u << 16},
+                       .expectedName = L"A\u00E9",
+                       .expectedDirectory = false},
         StoredNameCase{
             .label = "SlashAloneIsNoFolder",
             .entry = {.name = "poses/", .data = "", .flags = 0, .externalAttributes = 0x20},

@@ -45,11 +45,13 @@ def main():
         print(f"comment={len(archive.comment)} zip64={int(zip64)} test={'ok' if bad is None else bad}")
         for info in archive.infolist():
             data = archive.read(info)
-            dos_date_time = info.date_time == (1980, 0, 0, 0, 0, 0)
+            year, month, day, hour, minute, second = info.date_time
             print(f"name={stored_name(info).hex()} flag=0x{info.flag_bits:04x}"
-                  f" method={info.compress_type} zero_time={int(dos_date_time)}"
+                  f" method={info.compress_type}"
+                  f" time={year:04}-{month:02}-{day:02}T{hour:02}:{minute:02}:{second:02}"
                   f" extra={len(info.extra)} comment={len(info.comment)}"
-                  f" attr={info.external_attr} made_by={info.create_system * 256 + info.create_version}"
+                  f" attr=0x{info.external_attr:08x} internal={info.internal_attr}"
+                  f" made_by=0x{info.create_system * 256 + info.create_version:04x}"
                   f" size={len(data)} crc={zlib.crc32(data):08x}"
                   f" local={local_header(raw, info)}")
 

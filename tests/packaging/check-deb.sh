@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Makes the .deb from a build and checks it without changing the machine: lintian finds no
-# error, apt can resolve every dependency, and the program unpacked from it runs and builds the
+# Makes the .deb from a build and checks it without changing the machine: lintian finds
+# nothing, apt can resolve every dependency, and the program unpacked from it runs and builds the
 # example character headless.
 # Usage: check-deb.sh CPACK BUILD_DIR SOURCE_DIR SANITIZED
 set -euo pipefail
@@ -42,7 +42,19 @@ for library in libc6 libqt6widgets6 libfreeimage3 libminizip1; do
     [[ $depends == *"$library"* ]] || fail "Depends lacks $library: $depends"
 done
 
-lintian --fail-on error --no-tag-display-limit "$deb" || fail "lintian reports errors"
+# The control file as a package archive shows it: a plain-text description in lines lintian
+# takes, and the homepage.
+description="$(dpkg-deb -f "$deb" Description)"
+[[ $description != *"&"*";"* ]] || fail "the description holds XML escapes: $description"
+long="$(awk 'length > 80' <<<"$description")"
+[[ -z $long ]] || fail "description lines longer than 80 characters: $long"
+homepage="$(dpkg-deb -f "$deb" Homepage)"
+[[ $homepage == https://* ]] || fail "no Homepage field: '$homepage'"
+
+# Not a single finding, the informational ones included: among them the hardening Debian builds
+# its packages with (relro, bindnow, fortified calls) and the control file's text.
+lintian -I --fail-on error,warning,info --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 ||
+    fail "lintian -I finds: $(grep -v 'root privileges' "$work/lintian.log")"
 
 # A simulation does not lock or change anything, so it is safe anywhere.
 apt-get install --simulate "$deb" >"$work/apt.log" 2>&1 ||
@@ -58,9 +70,14 @@ for file in usr/bin/velmora-character-wizard \
             usr/share/metainfo/org.velmora.CharacterWizard.metainfo.xml \
             usr/share/mime/packages/org.velmora.CharacterWizard.xml \
             usr/share/icons/hicolor/48x48/apps/velmora-character-wizard.png \
+            usr/share/icons/hicolor/scalable/apps/velmora-character-wizard.svg \
             usr/share/doc/velmora-character-wizard/copyright; do
     [[ -f "$root/$file" ]] || fail "the package does not hold /$file"
 done
+
+metainfo="$root/usr/share/metainfo/org.velmora.CharacterWizard.metainfo.xml"
+[[ "$(xmllint --xpath "string(/component/url[@type='homepage'])" "$metainfo")" == "$homepage" ]] ||
+    fail "the metainfo's homepage is not the package's $homepage"
 
 program="$root/usr/bin/velmora-character-wizard"
 [[ "$("$program" --version)" == "velmora-character-wizard $version" ]] ||

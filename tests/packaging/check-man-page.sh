@@ -17,9 +17,19 @@ rendered="$(MANWIDTH=100 MANPAGER=cat man --warnings -l "$page" 2>"$warnings")" 
     fail "man -l cannot show $page"
 [[ ! -s $warnings ]] || fail "groff warns: $(cat "$warnings")"
 
-for heading in NAME SYNOPSIS DESCRIPTION "DESCRIPTION FILES" EXAMPLES; do
+for heading in NAME SYNOPSIS DESCRIPTION "DESCRIPTION FILES" EXAMPLES "SEE ALSO"; do
     grep -qx "$heading" <<<"$rendered" || fail "no section $heading"
 done
+# The text after the list of exit codes is a paragraph of its own, at the margin of the
+# description's first one, not glued onto the list's last item.
+indent() { { grep -m 1 "$1" <<<"$rendered" || true; } | awk '{ print match($0, /[^ ]/) }'; }
+first="$(indent '^ *Create  *and  *edit  *Velmora')"
+after="$(indent '^ *velmora-character-wizard  *builds')"
+[[ -n $after && $after == "$first" ]] ||
+    fail "the text after the exit codes is not a paragraph of its own"
+sed -n '/^SEE ALSO$/,$p' <<<"$rendered" | grep -q 'unzip(1).*bsdtar(1)' ||
+    fail "SEE ALSO names no page to look into a package with"
+sed -n '/^SEE ALSO$/,$p' <<<"$rendered" | grep -q 'https://' || fail "SEE ALSO names no homepage"
 grep -q "^ *velmora-character-wizard - create and edit Velmora character packages$" \
     <<<"$rendered" || fail "NAME line missing"
 # Each option heads its own item, as help2man made it from --help.

@@ -49,6 +49,21 @@ for size in 16 24 32 48 64 128 256; do
     done
 done
 
+# The scalable icon, in both places, is an SVG drawing of its own square size.
+for file in "$share/icons/hicolor/scalable/apps/$icon.svg" \
+            "$share/icons/hicolor/scalable/mimetypes/${type/\//-}.svg"; do
+    [[ -f $file ]] || fail "missing icon $file"
+    xmllint --noout "$file" || fail "$file is not well-formed"
+    svg="string(/*[local-name()='svg']"
+    [[ "$(xmllint --xpath "$svg/@viewBox)" "$file")" == "0 0 256 256" ]] ||
+        fail "$file is not drawn on the 256 square of the PNG icons"
+done
+
+# German names beside the English ones, as the program itself speaks German.
+for field in Name GenericName Comment Keywords; do
+    [[ -n "$(key "$field\[de\]")" ]] || fail "the launcher has no German $field"
+done
+
 # The package file type: well-formed, naming what the launcher opens, and accepted by the tool
 # that builds the desktop's type database.
 xmllint --noout "$mime" || fail "$mime is not well-formed"
@@ -61,6 +76,8 @@ ns="*[local-name()='mime-type']"
 [[ "$(xpath "string(//$ns/*[local-name()='sub-class-of']/@type)")" == "application/zip" ]] ||
     fail "type is not a kind of zip archive"
 [[ -n "$(xpath "string(//$ns/*[local-name()='comment'])")" ]] || fail "type has no comment"
+[[ -n "$(xpath "string(//$ns/*[local-name()='comment'][@xml:lang='de'])")" ]] ||
+    fail "type has no German comment"
 
 report="$(XDG_DATA_DIRS="$share" PKGSYSTEM_ENABLE_FSYNC=0 update-mime-database "$share/mime" 2>&1)" ||
     fail "update-mime-database: $report"
