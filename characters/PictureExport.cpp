@@ -136,16 +136,9 @@ void RaiseOnWriteFailure(std::stringstream& stream) {
     stream.exceptions(std::ios::failbit | std::ios::badbit);
 }
 
-// The bytes an encoder wrote, made ready as an entry.
+// The bytes an encoder wrote, made ready as an entry (a JPEG stored without a trial).
 PreparedEntry EncodedEntry(std::stringstream&& stream, const CCancelFlag* cancel) {
     return PrepareEntry(std::move(stream).str(), cancel);
-}
-
-// A JPEG of our own encoder goes in stored without a trial: its Huffman tables are optimised
-// for the picture, which leaves deflate nothing to take (a trial deflating it whole at the
-// strongest level cost a twentieth of an optimised save, and never paid).
-PreparedEntry EncodedJpegEntry(std::stringstream&& stream) {
-    return StoredBytes{std::move(stream).str()};
 }
 
 PreparedPicture CopyPicture(const std::wstring& picturePath, const CCancelFlag* cancel) {
@@ -197,7 +190,7 @@ PreparedPicture PreparePictureWithMask(const std::wstring& picturePath,
         RaiseOnWriteFailure(maskStream);
         SaveJpegWithMask(combined, jpeg, maskStream, settings.jpegQuality, cancel);
         combined = CFreeImageBitmap();
-        PreparedEntry encoded = EncodedJpegEntry(std::move(jpeg));
+        PreparedEntry encoded = EncodedEntry(std::move(jpeg), cancel);
         return PreparedPicture{.name = name,
                                .picture = std::move(encoded),
                                .mask = EncodedEntry(std::move(maskStream), cancel)};
@@ -209,7 +202,7 @@ PreparedPicture PreparePictureWithMask(const std::wstring& picturePath,
     picture = CFreeImageBitmap();
     if (GetStreamSize(jpeg) >= SizeLimit(picturePath))
         return CopyPictureWithMask(picturePath, maskPath, cancel);
-    PreparedEntry encoded = EncodedJpegEntry(std::move(jpeg));
+    PreparedEntry encoded = EncodedEntry(std::move(jpeg), cancel);
     return PreparedPicture{
         .name = name, .picture = std::move(encoded), .mask = PrepareFileEntry(maskPath, cancel)};
 }
@@ -231,7 +224,7 @@ PreparedPicture Encode(const std::wstring& picturePath, CFreeImageBitmap picture
     // The file still carries its own transparency, so it needs no mask.
     if (maskSize + GetStreamSize(jpeg) >= limit)
         return CopyPicture(picturePath, cancel);
-    PreparedEntry encoded = EncodedJpegEntry(std::move(jpeg));
+    PreparedEntry encoded = EncodedEntry(std::move(jpeg), cancel);
     return PreparedPicture{.name = ReplaceExtension(FileName(picturePath), L".jpg"),
                            .picture = std::move(encoded),
                            .mask = maskSize != 0

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <ios>
+#include <string_view>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -121,10 +122,21 @@ void DeflateKeptFile(CZipWriter& writer, const std::wstring& entryName, const st
     writer.CloseDeflatedFile(static_cast<std::uint32_t>(crc), size);
 }
 
+// A JPEG's entropy-coded data leaves deflate a fraction of a percent at most (nothing at all
+// with the optimised tables our encoder writes), so it is stored without a trial, which would
+// otherwise deflate a whole re-encoded picture at the strongest level for nothing. Told by the
+// bytes, as the rest of the rule is, so that a JPEG goes in the same way whether the save
+// encoded it or keeps it from a file.
+bool IsJpeg(std::string_view start) {
+    return start.size() >= 3 && start.substr(0, 3) == std::string_view("\xFF\xD8\xFF", 3);
+}
+
 } // namespace
 
 PreparedEntry PrepareEntry(std::string bytes, const CCancelFlag* cancel) {
     ThrowIfCancelled(cancel);
+    if (IsJpeg(bytes))
+        return StoredBytes{std::move(bytes)};
     if (bytes.size() <= entry_sample::size) {
         // The sample is the whole entry, deflated as it would go in.
         DeflatedBytes deflated = DeflatePiece(bytes, true);
@@ -147,6 +159,10 @@ PreparedEntry PrepareFileEntry(const std::wstring& path, const CCancelFlag* canc
         bytes.resize(file.ReadAt(0, bytes.data(), bytes.size()));
         return PrepareEntry(std::move(bytes), cancel);
     }
+    char start[3] = {};
+    if (file.ReadAt(0, start, sizeof start) == sizeof start &&
+        IsJpeg(std::string_view(start, sizeof start)))
+        return KeptFile{.path = path, .method = EntryMethod::stored};
     const std::string sample =
         TakeSample(size, [&file](std::uint64_t offset, char* buffer, std::size_t count) {
             file.ReadExactly(offset, buffer, count);

@@ -90,7 +90,12 @@ INSTANTIATE_TEST_SUITE_P(
                  std::string(32 << 10, '\0') + IncompressibleBytes(4 * mebibyte),
                  EntryMethod::stored},
         RuleCase{"IncompressibleHeaderOnly", IncompressibleBytes(192 << 10) + Rows(3 * mebibyte),
-                 EntryMethod::deflated}),
+                 EntryMethod::deflated},
+        // A JPEG is stored untried, however flat the picture, small or large: whether the save
+        // encoded it or keeps it, it goes in the same way.
+        RuleCase{"Jpeg", std::string("\xFF\xD8\xFF", 3) + Repeated(2000), EntryMethod::stored},
+        RuleCase{"LargeJpeg", std::string("\xFF\xD8\xFF", 3) + Rows(3 * mebibyte),
+                 EntryMethod::stored}),
     [](const auto& testInfo) { return std::string(testInfo.param.label); });
 
 // A file kept as it is goes in as the same bytes however many threads deflate its pieces, and
