@@ -19,36 +19,6 @@
 
 namespace {
 
-// On `page` with a character that passes every page, or by the way in that leads there.
-void ShowPage(WizardFixture& f, int page) {
-    if (page == page_id::welcome || page == page_id::action || page == page_id::openPackage ||
-        page == page_id::openDescription) {
-        f.Start();
-        QApplication::setActiveWindow(&f.wizard);
-        if (page == page_id::welcome)
-            return;
-        QVERIFY(f.Next());
-        if (page == page_id::action)
-            return;
-        f.wizard.ActionPage().ChooseWay(page == page_id::openPackage
-                                            ? CActionPage::Way::editPackage
-                                            : CActionPage::Way::fromDescription);
-        QVERIFY(f.Next());
-        return;
-    }
-    characters::CCharacter& character = f.document.record.character;
-    character.name = L"Robo";
-    character.avatar = f.Picture(L"art/robo.png");
-    character.poses = {{f.Picture(L"art/walk.png"), L"Walking"}};
-    f.document.record.destinationFolder = f.folder / L"out";
-    boost::filesystem::create_directories(f.folder.Path() / "out");
-    f.wizard.StartOnDetailsPage();
-    f.Start();
-    QApplication::setActiveWindow(&f.wizard);
-    while (f.Current() != page)
-        QVERIFY(f.Next());
-}
-
 QAccessibleInterface* Accessible(QWidget* widget) {
     return QAccessible::queryAccessibleInterface(widget);
 }
@@ -72,25 +42,14 @@ private slots:
 };
 
 void AccessibilityTests::everyControlHasAName_data() {
-    QTest::addColumn<int>("page");
-    using namespace page_id;
-    for (const auto& [name, page] :
-         std::initializer_list<std::pair<const char*, int>>{{"welcome", welcome},
-                                                            {"action", action},
-                                                            {"open package", openPackage},
-                                                            {"open description", openDescription},
-                                                            {"details", details},
-                                                            {"quality", quality},
-                                                            {"save", save},
-                                                            {"finish", finish}})
-        QTest::newRow(name) << page;
+    AddPageRows(false);
 }
 
 // The progress panel's controls too, though hidden until work runs.
 void AccessibilityTests::everyControlHasAName() {
     QFETCH(int, page);
     WizardFixture f;
-    ShowPage(f, page);
+    f.ShowPage(page);
     QCOMPARE(f.Current(), page);
     int controls = 0;
     for (QWidget* widget : f.wizard.currentPage()->findChildren<QWidget*>()) {
@@ -141,7 +100,7 @@ void AccessibilityTests::controlsSayWhatTheyAre() {
     QFETCH(int, role);
     QFETCH(QString, name);
     WizardFixture f;
-    ShowPage(f, page);
+    f.ShowPage(page);
     QAccessibleInterface* accessible = Accessible(f.Control<QWidget>(control));
     QCOMPARE(int(accessible->role()), role);
     QCOMPARE(accessible->text(QAccessible::Name), name);
@@ -156,7 +115,7 @@ void AccessibilityTests::readOnlyPathsAreReadOnlyAndSkippedByTab_data() {
 void AccessibilityTests::readOnlyPathsAreReadOnlyAndSkippedByTab() {
     QFETCH(int, page);
     WizardFixture f;
-    ShowPage(f, page);
+    f.ShowPage(page);
     QWidget* path = f.Control<QLineEdit>(f.OpenPagePath());
     QVERIFY(Accessible(path)->state().readOnly);
 
@@ -176,7 +135,7 @@ void AccessibilityTests::whileSavingTheFocusIsOnCancel() {
     WizardFixture f;
     UntilCancelledWork work;
     f.wizard.SetDocumentWork(work);
-    ShowPage(f, page_id::save);
+    f.ShowPage(page_id::save);
     auto* cancel = f.Control<QPushButton>("cancelWork");
 
     QSignalSpy focusMoves(qApp, &QApplication::focusChanged);

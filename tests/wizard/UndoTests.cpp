@@ -36,22 +36,6 @@ struct Edited {
     bool operator==(const Edited&) const = default;
 };
 
-// A character that passes every page, opened as a package would be, on `page`.
-void OpenOn(WizardFixture& f, int page) {
-    characters::CCharacter& character = f.document.record.character;
-    character.name = L"Robo";
-    character.keywords = L"metal";
-    character.avatar = f.Picture(L"art/robo.png");
-    character.poses = {{f.Picture(L"art/walk.png"), L"Walking"}};
-    f.document.record.destinationFolder = f.folder / L"out";
-    boost::filesystem::create_directories(f.folder.Path() / "out");
-    f.wizard.StartOnDetailsPage();
-    f.Start();
-    QApplication::setActiveWindow(&f.wizard);
-    while (f.Current() != page)
-        QVERIFY(f.Next());
-}
-
 // Presses the keys where the focus is, as the user's fingers would.
 void Press(WizardFixture& f, QKeyCombination keys) {
     QWidget* focused = QApplication::focusWidget();
@@ -157,7 +141,7 @@ void UndoTests::eachChangeIsOneStepBackAndForth() {
     QFETCH(int, page);
     QFETCH(QString, change);
     WizardFixture f;
-    OpenOn(f, page);
+    f.ShowPage(page);
     if (page == page_id::quality && change != "optimised") {
         // The fields are in use only when optimising, which is a step of its own.
         f.Control<QRadioButton>("optimizeImages")->click();
@@ -190,7 +174,7 @@ void UndoTests::eachChangeIsOneStepBackAndForth() {
 
 void UndoTests::aFieldUndoesItsOwnTypingFirst() {
     WizardFixture f;
-    OpenOn(f, page_id::details);
+    f.ShowPage(page_id::details);
     TypeAndLeave(f, "keywords", ", shiny", false);
     auto* name = f.Control<QLineEdit>("characterName");
     name->setFocus(Qt::MouseFocusReason);
@@ -216,7 +200,7 @@ void UndoTests::aFieldUndoesItsOwnTypingFirst() {
 
 void UndoTests::aChosenPictureThatDoesNotDecodeLeavesNoStep() {
     WizardFixture f;
-    OpenOn(f, page_id::details);
+    f.ShowPage(page_id::details);
     const std::wstring before = f.document.record.character.avatar;
     // Its header reads as a picture; only decoding it shows that its mask does not fit.
     const std::wstring odd = testing_support::WritePicture(f.folder, L"new/odd.png", 40, 30);
@@ -231,40 +215,14 @@ void UndoTests::aChosenPictureThatDoesNotDecodeLeavesNoStep() {
 }
 
 void UndoTests::theShortcutsWorkOnEveryPage_data() {
-    QTest::addColumn<int>("page");
-    using namespace page_id;
-    for (const auto& [name, page] :
-         std::initializer_list<std::pair<const char*, int>>{{"welcome", welcome},
-                                                            {"action", action},
-                                                            {"open package", openPackage},
-                                                            {"open description", openDescription},
-                                                            {"details", details},
-                                                            {"poses", poses},
-                                                            {"quality", quality},
-                                                            {"save", save},
-                                                            {"finish", finish}})
-        QTest::newRow(name) << page;
+    AddPageRows();
 }
 
 // Whatever has the focus where a page puts it, the keys reach the window's stack.
 void UndoTests::theShortcutsWorkOnEveryPage() {
     QFETCH(int, page);
     WizardFixture f;
-    if (page == page_id::welcome || page == page_id::action || page == page_id::openPackage ||
-        page == page_id::openDescription) {
-        f.Start();
-        QApplication::setActiveWindow(&f.wizard);
-        if (page != page_id::welcome)
-            QVERIFY(f.Next());
-        if (page != page_id::welcome && page != page_id::action) {
-            f.wizard.ActionPage().ChooseWay(page == page_id::openPackage
-                                                ? CActionPage::Way::editPackage
-                                                : CActionPage::Way::fromDescription);
-            QVERIFY(f.Next());
-        }
-    } else {
-        OpenOn(f, page);
-    }
+    f.ShowPage(page);
     QCOMPARE(f.Current(), page);
     const auto applyKeywords = [](CCharacterDocument& document, const std::wstring& keywords) {
         document.record.character.keywords = keywords;
@@ -298,7 +256,7 @@ void UndoTests::closingAsksFromTheCleanState() {
     QFETCH(QStringList, steps);
     QFETCH(bool, asks);
     WizardFixture f;
-    OpenOn(f, page_id::quality);
+    f.ShowPage(page_id::quality);
     for (const QString& step : steps) {
         if (step == "change") {
             f.Control<QRadioButton>("optimizeImages")->click();

@@ -4,13 +4,16 @@
 #include "characters/CancelFlag.h"
 #include "characters/Filesystem.h"
 #include "support/Pictures.h"
+#include "wizard/ActionPage.h"
 #include "wizard/PageIds.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QTest>
 #include <boost/filesystem/operations.hpp>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 WizardFixture::WizardFixture() = default;
 
@@ -120,4 +123,51 @@ void UntilCancelledWork::Wait(const characters::WorkControl& control) {
     if (released)
         return;
     control.cancel->ThrowIfCancelled();
+}
+
+void WizardFixture::ShowPage(int page) {
+    if (page == page_id::welcome || page == page_id::action || page == page_id::openPackage ||
+        page == page_id::openDescription) {
+        Start();
+        QApplication::setActiveWindow(&wizard);
+        if (page == page_id::welcome)
+            return;
+        QVERIFY(Next());
+        if (page == page_id::action)
+            return;
+        wizard.ActionPage().ChooseWay(page == page_id::openPackage
+                                          ? CActionPage::Way::editPackage
+                                          : CActionPage::Way::fromDescription);
+        QVERIFY(Next());
+        return;
+    }
+    characters::CCharacter& character = document.record.character;
+    character.name = L"Robo";
+    character.keywords = L"metal";
+    character.avatar = Picture(L"art/robo.png");
+    character.poses = {{Picture(L"art/walk.png"), L"Walking"}};
+    document.record.destinationFolder = folder / L"out";
+    boost::filesystem::create_directories(folder.Path() / "out");
+    wizard.StartOnDetailsPage();
+    Start();
+    QApplication::setActiveWindow(&wizard);
+    while (Current() != page)
+        QVERIFY(Next());
+}
+
+void AddPageRows(bool poses) {
+    QTest::addColumn<int>("page");
+    using namespace page_id;
+    for (const auto& [name, page] :
+         std::initializer_list<std::pair<const char*, int>>{{"welcome", welcome},
+                                                            {"action", action},
+                                                            {"open package", openPackage},
+                                                            {"open description", openDescription},
+                                                            {"details", details},
+                                                            {"poses", page_id::poses},
+                                                            {"quality", quality},
+                                                            {"save", save},
+                                                            {"finish", finish}})
+        if (poses || page != page_id::poses)
+            QTest::newRow(name) << page;
 }

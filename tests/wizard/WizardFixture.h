@@ -32,6 +32,10 @@ public:
     // Presses the button, if it can be pressed, and lets the work it starts finish; true when
     // another page became current.
     bool Next();
+    // Shows `page` the quickest way: a character that passes every page (named Robo, with
+    // keywords, an avatar, a pose and a destination folder), started on the details page, or
+    // the way in that leads to the page.
+    void ShowPage(int page);
     bool Back();
     // Runs the event loop until no work runs in the background; false if it never stopped.
     bool WaitForWork();
@@ -89,3 +93,7 @@ public:
 private:
     void Wait(const characters::WorkControl& control);
 };
+
+// One data row per page of the wizard, named after it, in the column "page"; `poses` false
+// leaves the poses page out.
+void AddPageRows(bool poses = true);
