@@ -190,14 +190,23 @@ enum class Segment { skipped, endsEarly, damaged };
 
 // A length below its own two bytes is no segment: one decoder stops there, another reads on from
 // right after it, past what the length would have covered.
-Segment SkipSegment(CHeaderReader& reader) {
+// The length of the segment's bytes after its length field, in `size`.
+Segment ReadSegmentLength(CHeaderReader& reader, unsigned& size) {
     std::array<unsigned char, 2> length{};
     if (!reader.Read(length.data(), length.size()))
         return Segment::endsEarly;
     const unsigned segment = BigEndian16(length.data());
     if (segment < 2)
         return Segment::damaged;
-    return reader.Skip(segment - 2) ? Segment::skipped : Segment::endsEarly;
+    size = segment - 2;
+    return Segment::skipped;
+}
+
+Segment SkipSegment(CHeaderReader& reader) {
+    unsigned size = 0;
+    if (const Segment read = ReadSegmentLength(reader, size); read != Segment::skipped)
+        return read;
+    return reader.Skip(size) ? Segment::skipped : Segment::endsEarly;
 }
 
 std::uint16_t Read16(const unsigned char* bytes, bool bigEndian) {
@@ -248,13 +257,10 @@ std::optional<std::uint16_t> ExifOrientation(std::span<const unsigned char> bloc
 Segment ReadSegment(CHeaderReader& reader, int marker, std::uint16_t& orientation) {
     if (marker != 0xE1)
         return SkipSegment(reader);
-    std::array<unsigned char, 2> length{};
-    if (!reader.Read(length.data(), length.size()))
-        return Segment::endsEarly;
-    const unsigned segment = BigEndian16(length.data());
-    if (segment < 2)
-        return Segment::damaged;
-    std::vector<unsigned char> block(segment - 2);
+    unsigned size = 0;
+    if (const Segment read = ReadSegmentLength(reader, size); read != Segment::skipped)
+        return read;
+    std::vector<unsigned char> block(size);
     if (!reader.Read(block.data(), block.size()))
         return Segment::endsEarly;
     if (const std::optional<std::uint16_t> tag = ExifOrientation(block))
