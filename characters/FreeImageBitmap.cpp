@@ -45,6 +45,12 @@ FREE_IMAGE_FORMAT CodecFormat(PictureFormat format) noexcept {
         return FIF_BMP;
     case PictureFormat::gif:
         return FIF_GIF;
+    case PictureFormat::heif:
+    case PictureFormat::avif:
+    case PictureFormat::webp:
+    case PictureFormat::tiff:
+        // Decoded by their own libraries, never by the codec library's plugins.
+        return FIF_UNKNOWN;
     }
     return FIF_UNKNOWN;
 }

@@ -685,8 +685,21 @@ const char* FormatName(PictureFormat format) noexcept {
         return "bmp";
     case PictureFormat::gif:
         return "gif";
+    case PictureFormat::heif:
+        return "heif";
+    case PictureFormat::avif:
+        return "avif";
+    case PictureFormat::webp:
+        return "webp";
+    case PictureFormat::tiff:
+        return "tiff";
     }
     return "";
+}
+
+bool IsPackageFormat(PictureFormat format) noexcept {
+    return format == PictureFormat::jpeg || format == PictureFormat::png ||
+           format == PictureFormat::bmp || format == PictureFormat::gif;
 }
 
 PictureHeader CheckPicture(const std::wstring& path) {

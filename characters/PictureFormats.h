@@ -14,7 +14,11 @@ namespace characters {
 // can declare a picture of gigabytes, and decoders of other formats have been seen to overrun
 // their buffers or never return on hostile files.
 
-enum class PictureFormat { jpeg, png, bmp, gif };
+enum class PictureFormat { jpeg, png, bmp, gif, heif, avif, webp, tiff };
+
+// Whether a package keeps a picture of this format as it is: the four formats every reader of
+// packages knows. Pictures of the others are always re-encoded for the package.
+bool IsPackageFormat(PictureFormat format) noexcept;
 
 // The most pixels a picture may declare: 2^26 (67,108,864), room for 8192 x 8192 or a
 // 50-megapixel photo. One decoded copy takes at most 512 MiB (a PNG of 16 bits per channel with
@@ -58,10 +62,13 @@ struct PictureHeader {
     // How a JPEG's Exif data says it is to be turned upright (1 to 8; 1 is as stored), read where
     // the decoder reads it; 1 for the other formats.
     std::uint16_t orientation = 1;
+    // The frames of an animated picture (a GIF or WebP); 1 for a still one.
+    std::uint32_t frames = 1;
 
     std::uint64_t Pixels() const noexcept { return width * height; }
     // Whether turning the picture upright swaps its width and height.
     bool Turned() const noexcept { return orientation >= 5 && orientation <= 8; }
+    bool Animated() const noexcept { return frames > 1; }
 };
 
 // Reads the header from the stream's current position: the format and size of a JPEG, PNG, BMP
@@ -76,7 +83,8 @@ std::optional<PictureHeader> ReadPictureHeader(const std::wstring& path);
 // The same for a file's bytes in memory: what they hold is taken for the whole file.
 std::optional<PictureHeader> ReadPictureHeader(std::span<const unsigned char> bytes);
 
-// The name the screen's decoders know the format by: "jpeg", "png", "bmp" or "gif".
+// The format's name in lower case: "jpeg", "png", "bmp", "gif", "heif", "avif", "webp" or "tiff";
+// for the first four, the name the screen's decoders know the format by.
 const char* FormatName(PictureFormat format) noexcept;
 
 // The header of a whole picture that may be decoded. Raises CPictureRefusal: not a picture, or
