@@ -16,9 +16,11 @@ FileType AnyFileType() {
 
 FileFilter PictureFilter() {
     return {
-        {QCoreApplication::translate("FileFilter", "All Picture Files (*.jpg;*.png;*.bmp;*.gif)")
+        {QCoreApplication::translate(
+             "FileFilter",
+             "All Picture Files (*.jpg;*.png;*.bmp;*.gif;*.heic;*.heif;*.avif;*.webp;*.tif;*.tiff)")
              .toStdWString(),
-         L"*.jpg;*.png;*.bmp;*.gif"},
+         L"*.jpg;*.png;*.bmp;*.gif;*.heic;*.heif;*.avif;*.webp;*.tif;*.tiff"},
         AnyFileType(),
     };
 }

@@ -5,9 +5,12 @@
 #include "characters/FreeImageIOBridge.h"
 #include "characters/FreeImageIOFile.h"
 #include "characters/FreeImageIOMemory.h"
+#include "characters/HeifDecoder.h"
 #include "characters/PictureFile.h"
 #include "characters/PictureFormats.h"
 #include "characters/PictureRefusal.h"
+#include "characters/TiffDecoder.h"
+#include "characters/WebpDecoder.h"
 
 #include <algorithm>
 #include <array>
@@ -53,6 +56,12 @@ FREE_IMAGE_FORMAT CodecFormat(PictureFormat format) noexcept {
         return FIF_UNKNOWN;
     }
     return FIF_UNKNOWN;
+}
+
+// The formats whose libraries decode from the whole file in memory.
+bool DecodedInMemory(PictureFormat format) noexcept {
+    return format == PictureFormat::webp || format == PictureFormat::heif ||
+           format == PictureFormat::avif;
 }
 
 // The codec's GIF decoder does not check every read: one that fails midway, as a cancelled read
@@ -134,24 +143,46 @@ CFreeImageBitmap::CFreeImageBitmap(const std::wstring& path, const CCancelFlag* 
     // its many other decoders whatever it recognised, and some of them do not survive hostile
     // files.
     const PictureHeader header = CheckPicture(path);
+    if (DecodedInMemory(header.format)) {
+        CPictureFile file(path);
+        file.ReadRest(cancel);
+        *this = CFreeImageBitmap(file, cancel);
+        return;
+    }
     // Our own reads rather than the library's, so that a cancel reaches the decoder.
     CFreeImageIOFile file(path, cancel);
-    Decode(file, header, cancel, jpegScale);
+    if (header.format == PictureFormat::tiff)
+        *this = DecodeTiff(file, header, cancel);
+    else
+        Decode(file, header, cancel, jpegScale);
 }
 
 CFreeImageBitmap::CFreeImageBitmap(const CPictureFile& file, const CCancelFlag* cancel,
                                    unsigned jpegScale) {
     if (!file.IsChecked())
         throw std::logic_error("decode a picture file not checked");
+    const PictureHeader& header = file.Header();
     if (!file.IsHeldWhole()) {
         CFreeImageIOFile stream(file.Path(), cancel);
-        Decode(stream, file.Header(), cancel, jpegScale);
+        if (header.format == PictureFormat::tiff)
+            *this = DecodeTiff(stream, header, cancel);
+        else
+            Decode(stream, header, cancel, jpegScale);
         return;
     }
     if (file.Bytes().size() < file.Size())
         throw std::logic_error("decode a picture file given up");
-    CFreeImageIOMemory bytes(file.Bytes(), cancel);
-    Decode(bytes, file.Header(), cancel, jpegScale);
+    if (header.format == PictureFormat::webp) {
+        *this = DecodeWebp(file.Bytes(), header, cancel);
+    } else if (header.format == PictureFormat::heif || header.format == PictureFormat::avif) {
+        *this = DecodeHeif(file.Bytes(), header, cancel);
+    } else if (header.format == PictureFormat::tiff) {
+        CFreeImageIOMemory bytes(file.Bytes(), cancel);
+        *this = DecodeTiff(bytes, header, cancel);
+    } else {
+        CFreeImageIOMemory bytes(file.Bytes(), cancel);
+        Decode(bytes, header, cancel, jpegScale);
+    }
 }
 
 void CFreeImageBitmap::Decode(IFreeImageIO& source, const PictureHeader& header,
@@ -294,6 +325,38 @@ void CFreeImageBitmap::SaveToHandle(FREE_IMAGE_FORMAT format, IFreeImageIO& io, 
     }
     // The encoder does not check every write; one it let pass must still fail the save.
     bridge.RaisePendingError();
+}
+
+CFreeImageBitmap CFreeImageBitmap::Allocate(unsigned width, unsigned height,
+                                            unsigned bitsPerPixel) {
+    if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu ||
+        (bitsPerPixel != 24 && bitsPerPixel != 32))
+        throw std::runtime_error("allocate");
+    return Adopt(FreeImage_Allocate(static_cast<int>(width), static_cast<int>(height),
+                                    static_cast<int>(bitsPerPixel), FI_RGBA_RED_MASK,
+                                    FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK),
+                 "allocate");
+}
+
+void CFreeImageBitmap::SetIccProfile(std::span<const unsigned char> profile) {
+    if (bitmap_ == nullptr)
+        throw std::logic_error("set a colour profile on no picture");
+    FreeImage_DestroyICCProfile(bitmap_);
+    if (profile.empty())
+        return;
+    if (profile.size() > 0x7FFFFFFFu ||
+        FreeImage_CreateICCProfile(bitmap_, const_cast<unsigned char*>(profile.data()),
+                                   static_cast<long>(profile.size())) == nullptr)
+        throw std::runtime_error("create colour profile");
+}
+
+std::span<const unsigned char> CFreeImageBitmap::GetIccProfile() const noexcept {
+    if (bitmap_ == nullptr)
+        return {};
+    const FIICCPROFILE* profile = FreeImage_GetICCProfile(bitmap_);
+    if (profile == nullptr || profile->data == nullptr || profile->size == 0)
+        return {};
+    return {static_cast<const unsigned char*>(profile->data), profile->size};
 }
 
 void CFreeImageBitmap::Swap(CFreeImageBitmap& other) noexcept {

@@ -3,6 +3,7 @@
 #include "characters/FreeImageIO.h"
 
 #include <FreeImage.h>
+#include <span>
 #include <string>
 
 namespace characters {
@@ -22,7 +23,10 @@ public:
     // CheckPicture lets through is decoded, and its refusals are raised unchanged. A decoder that
     // fails, or warns that the data ended early or failed a checksum, raises
     // CPictureRefusal::Damaged ("load") rather than give a picture with grey holes. A JPEG whose
-    // Exif data says it was taken rotated is turned upright while it is decoded. A BMP is read as
+    // Exif data says it was taken rotated is turned upright while it is decoded, as are WebP,
+    // TIFF and HEIF pictures. HEIF, AVIF, WebP and TIFF pictures are decoded by their own
+    // libraries (HeifDecoder, WebpDecoder, TiffDecoder), never by the codec library's plugins;
+    // they carry the file's colour profile. A BMP is read as
     // the screen reads it (CBmpRepairIO): whatever its header, and without alpha unless its header
     // has an alpha mask. The decoder checks `cancel` (may be null) as it reads and throws
     // CCancelled once it is set. A JPEG with a `jpegScale` of 2, 4 or 8 is decoded at that fraction
@@ -69,6 +73,14 @@ public:
     unsigned char* GetScanLine(int line) const;
     // Encodes the picture into `io`; a failure of `io` itself reaches the caller unchanged.
     void SaveToHandle(FREE_IMAGE_FORMAT format, IFreeImageIO& io, int flags) const;
+
+    // A new picture of 24 or 32 bits with every pixel zero; raises "allocate" when the library
+    // cannot make it.
+    static CFreeImageBitmap Allocate(unsigned width, unsigned height, unsigned bitsPerPixel);
+    // Keeps a copy of the colour profile (ICC) the picture's pixels are in; empty removes it.
+    void SetIccProfile(std::span<const unsigned char> profile);
+    // The colour profile kept with the picture; empty when it has none.
+    std::span<const unsigned char> GetIccProfile() const noexcept;
 
     void Swap(CFreeImageBitmap& other) noexcept;
     // Takes ownership of `source` and sets it to null; the picture held before is released.

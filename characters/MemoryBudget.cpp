@@ -80,11 +80,40 @@ void CMemoryBudget::Give(std::uint64_t bytes) noexcept {
     changed_.notify_all();
 }
 
+namespace {
+
+// Three copies at 4 bytes a pixel, and what the decoders of the formats a package never keeps
+// hold beside them at most, per pixel of the whole picture.
+std::uint64_t LibraryBytesPerPixel(PictureFormat format) noexcept {
+    switch (format) {
+    case PictureFormat::webp:
+        // An animation's two canvases of 4 bytes a pixel, the frame decoded in between.
+        return 3 * 4 + 8;
+    case PictureFormat::tiff:
+        // One strip of 16-bit samples with alpha (8 bytes a pixel: a picture of one strip holds
+        // all of it), the band of 4-byte pixels it is converted into, the copy turned upright.
+        return 3 * 4 + 16;
+    case PictureFormat::heif:
+    case PictureFormat::avif:
+        // The decoded planes (at most 4:4:4 in 16-bit samples with alpha, 8 bytes a pixel), a
+        // second set where the library turns or assembles tiles, and its 4-byte RGB conversion.
+        return 3 * 4 + 20;
+    case PictureFormat::jpeg:
+    case PictureFormat::png:
+    case PictureFormat::bmp:
+    case PictureFormat::gif:
+        break;
+    }
+    return 3 * 4;
+}
+
+} // namespace
+
 std::uint64_t DecodeCost(const PictureHeader& header, unsigned scale) noexcept {
     scale = std::max(scale, 1u);
     const std::uint64_t width = (header.width + scale - 1) / scale;
     const std::uint64_t height = (header.height + scale - 1) / scale;
-    return 3 * 4 * width * height;
+    return LibraryBytesPerPixel(header.format) * width * height;
 }
 
 } // namespace characters

@@ -83,7 +83,8 @@ private:
 // What decoding the picture may take at most while it is converted and shrunk: three copies of
 // it at 4 bytes a pixel. Four bytes also cover rows padded to 4 bytes as the codec keeps them, the
 // whole cost of a picture one pixel wide, whose palette rows take a byte each but cost four.
-// `scale` is the fraction a JPEG is decoded at.
+// A HEIF, AVIF, WebP or TIFF costs more: what their own libraries hold beside the picture while
+// they decode. `scale` is the fraction a JPEG is decoded at.
 std::uint64_t DecodeCost(const PictureHeader& header, unsigned scale = 1) noexcept;
 
 } // namespace characters

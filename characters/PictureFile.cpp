@@ -95,8 +95,19 @@ void CPictureFile::ReadUpTo(std::uint64_t length, const CCancelFlag* cancel) {
 }
 
 bool CPictureFile::IsHeldWhole() const noexcept {
-    return header_.format == PictureFormat::jpeg || header_.format == PictureFormat::gif ||
-           (checked_ && bytes_.size() >= size_);
+    switch (header_.format) {
+    case PictureFormat::jpeg:
+    case PictureFormat::gif:
+    case PictureFormat::webp:
+    case PictureFormat::heif:
+    case PictureFormat::avif:
+        return true;
+    case PictureFormat::png:
+    case PictureFormat::bmp:
+    case PictureFormat::tiff:
+        break;
+    }
+    return checked_ && bytes_.size() >= size_;
 }
 
 std::uint64_t CPictureFile::HeldSize() const noexcept {

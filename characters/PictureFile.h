@@ -17,10 +17,12 @@ class CCancelFlag;
 // each of them would read a photo three times. It is read in two steps, so that what decoding
 // will cost (DecodeCost, and the file's own bytes) is known before most of it is in memory: the
 // start, as much as holds the size the picture declares, and then the rest, which the whole of
-// the gate (CheckPicture) judges. Only JPEG and GIF files are held whole: the gate reads every
-// byte of them to find their end, while a PNG or BMP is a few times larger than a JPEG of the
-// same picture and compressed less, so it is checked and decoded from the file as before, and
-// only its start is held. Not copyable; the file stays open until the object goes.
+// the gate (CheckPicture) judges. JPEG and GIF files are held whole, since the gate reads every
+// byte of them to find their end, and so are WebP, HEIF and AVIF files, whose libraries decode
+// from the whole file in memory. A PNG, BMP or TIFF is a few times larger than a JPEG of the
+// same picture and compressed less (a scan's TIFF often not at all), so it is checked and
+// decoded from the file, and only its start is held. Not copyable; the file stays open until the
+// object goes.
 class CPictureFile {
 public:
     // Opens the file and reads its start. Raises the gate's refusals for a file that holds no
@@ -33,8 +35,8 @@ public:
     const std::wstring& Path() const noexcept { return path_; }
     // The file's length when it was opened.
     std::uint64_t Size() const noexcept { return size_; }
-    // Whether it is decoded from its bytes in memory: a JPEG or GIF, or any file read whole
-    // with its start.
+    // Whether it is decoded from its bytes in memory: a JPEG, GIF, WebP, HEIF or AVIF, or any
+    // file read whole with its start.
     bool IsHeldWhole() const noexcept;
     // The memory its bytes take while it is decoded: the whole file, or none (its start, read
     // before, is given up once the rest is checked).

@@ -217,15 +217,9 @@ std::uint32_t Read32(const unsigned char* bytes, bool bigEndian) {
     return bigEndian ? BigEndian32(bytes) : static_cast<std::uint32_t>(LittleEndian32(bytes));
 }
 
-// The Orientation tag of the first directory of an Exif block ("Exif\0\0", then TIFF data),
-// where the decoder looks for it before it turns the picture upright; empty when the block has
-// none it can read.
-std::optional<std::uint16_t> ExifOrientation(std::span<const unsigned char> block) {
-    constexpr std::string_view signature("Exif\0\0", 6);
-    if (block.size() < signature.size() ||
-        std::memcmp(block.data(), signature.data(), signature.size()) != 0)
-        return std::nullopt;
-    const std::span<const unsigned char> tiff = block.subspan(signature.size());
+// The Orientation tag of the first directory of Exif's TIFF data; empty when it has none that
+// can be read.
+std::optional<std::uint16_t> TiffDataOrientation(std::span<const unsigned char> tiff) {
     // byte order (2), 42 (2), offset of the first directory (4)
     if (tiff.size() < 8 || tiff[0] != tiff[1] || (tiff[0] != 'I' && tiff[0] != 'M'))
         return std::nullopt;
@@ -249,6 +243,17 @@ std::optional<std::uint16_t> ExifOrientation(std::span<const unsigned char> bloc
         }
     }
     return std::nullopt;
+}
+
+// The Orientation tag of the first directory of an Exif block ("Exif\0\0", then TIFF data),
+// where the decoder looks for it before it turns the picture upright; empty when the block has
+// none it can read.
+std::optional<std::uint16_t> ExifOrientation(std::span<const unsigned char> block) {
+    constexpr std::string_view signature("Exif\0\0", 6);
+    if (block.size() < signature.size() ||
+        std::memcmp(block.data(), signature.data(), signature.size()) != 0)
+        return std::nullopt;
+    return TiffDataOrientation(block.subspan(signature.size()));
 }
 
 // A segment the header needs, or one to step over. Application data of the Exif kind may say
@@ -534,6 +539,394 @@ std::optional<PictureHeader> ReadGif(CHeaderReader& reader) {
     }
 }
 
+std::uint64_t BigEndian64(const unsigned char* bytes) {
+    return std::uint64_t{BigEndian32(bytes)} << 32 | BigEndian32(bytes + 4);
+}
+
+std::uint32_t LittleEndian24(const unsigned char* bytes) {
+    return static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[1]) << 8 |
+           bytes[0];
+}
+
+// After the byte order and the 42: the first directory, which may lie anywhere after the header
+// (writers often put it after the pixels). Its first page is the picture; the decoder is held to
+// the size read here.
+// `start` holds the first six bytes of the file.
+std::optional<PictureHeader> ReadTiff(CHeaderReader& reader, const unsigned char* start) {
+    const bool bigEndian = start[0] == 'M';
+    std::array<unsigned char, 4> offset{start[4], start[5]};
+    if (!reader.Read(&offset[2], 2))
+        return std::nullopt;
+    const std::uint32_t directory = Read32(offset.data(), bigEndian);
+    std::array<unsigned char, 2> count{};
+    if (directory < 8 || !reader.Skip(directory - 8) || !reader.Read(count.data(), count.size()))
+        return std::nullopt;
+    constexpr unsigned widthTag = 256;
+    constexpr unsigned lengthTag = 257;
+    constexpr unsigned orientationTag = 274;
+    constexpr unsigned shortType = 3;
+    constexpr unsigned longType = 4;
+    std::uint64_t width = 0;
+    std::uint64_t height = 0;
+    std::uint16_t orientation = 1;
+    const unsigned entries = Read16(count.data(), bigEndian);
+    for (unsigned i = 0; i < entries; ++i) {
+        // tag (2), type (2), count (4), the value or its offset (4)
+        std::array<unsigned char, 12> entry{};
+        if (!reader.Read(entry.data(), entry.size()))
+            return std::nullopt;
+        const unsigned type = Read16(&entry[2], bigEndian);
+        if (Read32(&entry[4], bigEndian) != 1 || (type != shortType && type != longType))
+            continue;
+        const std::uint32_t value =
+            type == shortType ? Read16(&entry[8], bigEndian) : Read32(&entry[8], bigEndian);
+        // The decoder takes the first of a tag written twice.
+        const unsigned tag = Read16(&entry[0], bigEndian);
+        if (tag == widthTag && width == 0)
+            width = value;
+        else if (tag == lengthTag && height == 0)
+            height = value;
+        else if (tag == orientationTag && type == shortType)
+            orientation = value >= 1 && value <= 8 ? static_cast<std::uint16_t>(value) : 1;
+    }
+    std::optional<PictureHeader> header = Sized(PictureFormat::tiff, width, height);
+    if (header)
+        header->orientation = orientation;
+    return header;
+}
+
+// The largest chunk of Exif data read for its orientation; the block of a camera is a few
+// kilobytes with its thumbnail.
+constexpr std::uint64_t maxExifChunk = std::uint64_t{1} << 20;
+
+// After "RIFF", its size and "WEBP": the chunks up to the end of the RIFF form. The size is the
+// canvas of an extended file, else that of its one bitstream.
+std::optional<PictureHeader> ReadWebp(CHeaderReader& reader, std::uint32_t formSize) {
+    if (formSize < 4)
+        return std::nullopt;
+    std::uint64_t left = formSize - 4;
+    std::optional<PictureHeader> header;
+    std::uint32_t frames = 0;
+    bool animated = false;
+    std::uint16_t orientation = 1;
+    PictureCondition condition = PictureCondition::whole;
+    while (left > 0) {
+        // type (4), size (4), the data padded to an even length
+        std::array<unsigned char, 8> chunk{};
+        if (left < chunk.size()) {
+            condition = PictureCondition::damaged;
+            break;
+        }
+        if (!reader.Read(chunk.data(), chunk.size())) {
+            condition = PictureCondition::endsEarly;
+            break;
+        }
+        const std::uint64_t size = static_cast<std::uint32_t>(LittleEndian32(&chunk[4]));
+        const std::uint64_t padded = size + (size & 1);
+        left -= chunk.size();
+        if (padded > left) {
+            condition = PictureCondition::damaged;
+            break;
+        }
+        left -= padded;
+        const std::string_view type(reinterpret_cast<const char*>(chunk.data()), 4);
+        std::array<unsigned char, 10> data{};
+        std::uint64_t read = 0;
+        if (type == "VP8X" && !header && size >= 10) {
+            // flags (1), reserved (3), canvas width - 1 (3), canvas height - 1 (3)
+            read = 10;
+            if (!reader.Read(data.data(), read))
+                return header;
+            animated = (data[0] & 0x02) != 0;
+            header = Sized(PictureFormat::webp, std::uint64_t{LittleEndian24(&data[4])} + 1,
+                           std::uint64_t{LittleEndian24(&data[7])} + 1);
+        } else if (type == "VP8 " && !header && size >= 10) {
+            // frame tag (3), start code (3), width and height (2 each, 14 bits and a scale)
+            read = 10;
+            if (!reader.Read(data.data(), read))
+                return header;
+            if (data[3] != 0x9D || data[4] != 0x01 || data[5] != 0x2A)
+                return std::nullopt;
+            header = Sized(PictureFormat::webp, LittleEndian16(&data[6]) & 0x3FFFu,
+                           LittleEndian16(&data[8]) & 0x3FFFu);
+        } else if (type == "VP8L" && !header && size >= 5) {
+            // signature (1), width - 1 and height - 1 (14 bits each), alpha, version
+            read = 5;
+            if (!reader.Read(data.data(), read))
+                return header;
+            if (data[0] != 0x2F)
+                return std::nullopt;
+            const std::uint32_t bits = static_cast<std::uint32_t>(LittleEndian32(&data[1]));
+            header = Sized(PictureFormat::webp, (bits & 0x3FFFu) + 1, (bits >> 14 & 0x3FFFu) + 1);
+        } else if (type == "ANMF") {
+            ++frames;
+        } else if (type == "EXIF" && size <= maxExifChunk) {
+            std::vector<unsigned char> exif(static_cast<std::size_t>(size));
+            read = size;
+            if (!reader.Read(exif.data(), exif.size())) {
+                condition = PictureCondition::endsEarly;
+                break;
+            }
+            // Writers disagree on whether the chunk starts with Exif's own signature.
+            std::optional<std::uint16_t> tag = ExifOrientation(exif);
+            if (!tag)
+                tag = TiffDataOrientation(exif);
+            if (tag)
+                orientation = *tag >= 1 && *tag <= 8 ? *tag : 1;
+        }
+        if (!reader.Skip(padded - read)) {
+            condition = PictureCondition::endsEarly;
+            break;
+        }
+    }
+    if (!header)
+        return header;
+    header->condition = condition;
+    header->orientation = orientation;
+    header->frames = animated ? std::max<std::uint32_t>(frames, 1) : 1;
+    return header;
+}
+
+enum class BrandFamily { none, heif, avif };
+
+BrandFamily FamilyOf(std::string_view brand) {
+    constexpr std::array<std::string_view, 7> heif{"heic", "heix", "hevc", "heim",
+                                                   "heis", "mif1", "msf1"};
+    if (brand == "avif" || brand == "avis")
+        return BrandFamily::avif;
+    return std::find(heif.begin(), heif.end(), brand) != heif.end() ? BrandFamily::heif
+                                                                    : BrandFamily::none;
+}
+
+// The family of the brands of a file type box (major brand, minor version, compatible brands):
+// its major brand's, else AVIF when any compatible brand names it (such files carry mif1 too),
+// else HEIF when one names that.
+BrandFamily FamilyOfBrands(std::span<const unsigned char> brands) {
+    const auto brandAt = [brands](std::size_t offset) {
+        return std::string_view(reinterpret_cast<const char*>(&brands[offset]), 4);
+    };
+    if (brands.size() < 8)
+        return BrandFamily::none;
+    if (const BrandFamily major = FamilyOf(brandAt(0)); major != BrandFamily::none)
+        return major;
+    BrandFamily found = BrandFamily::none;
+    for (std::size_t offset = 8; offset + 4 <= brands.size(); offset += 4) {
+        const BrandFamily family = FamilyOf(brandAt(offset));
+        if (family == BrandFamily::avif)
+            return family;
+        if (family == BrandFamily::heif)
+            found = family;
+    }
+    return found;
+}
+
+// Hands each box inside `content` to `visit(type, body)`; false when a box runs past the end.
+template <typename Visit>
+bool ForEachBox(std::span<const unsigned char> content, Visit visit) {
+    while (!content.empty()) {
+        // size (4), type (4), a 64-bit size when the size is 1; 0 runs to the end
+        if (content.size() < 8)
+            return false;
+        std::uint64_t size = BigEndian32(content.data());
+        std::size_t head = 8;
+        if (size == 1) {
+            if (content.size() < 16)
+                return false;
+            size = BigEndian64(&content[8]);
+            head = 16;
+        } else if (size == 0) {
+            size = content.size();
+        }
+        if (size < head || size > content.size())
+            return false;
+        visit(std::string_view(reinterpret_cast<const char*>(&content[4]), 4),
+              content.subspan(head, static_cast<std::size_t>(size) - head));
+        content = content.subspan(static_cast<std::size_t>(size));
+    }
+    return true;
+}
+
+// What the metadata box says about the primary image.
+struct HeifProperty {
+    std::uint64_t width = 0; // of an image spatial extent
+    std::uint64_t height = 0;
+    bool turned = false; // a rotation by a quarter or three quarters
+};
+
+struct HeifMeta {
+    std::optional<std::uint32_t> primary;
+    std::vector<HeifProperty> properties; // in their box's order, counted from 1 by associations
+    std::vector<std::pair<std::uint32_t, std::vector<unsigned>>> associations;
+};
+
+void ReadItemProperties(std::span<const unsigned char> box, HeifMeta& meta) {
+    (void)ForEachBox(box, [&meta](std::string_view type, std::span<const unsigned char> body) {
+        HeifProperty property;
+        // version and flags (4), width (4), height (4)
+        if (type == "ispe" && body.size() >= 12) {
+            property.width = BigEndian32(&body[4]);
+            property.height = BigEndian32(&body[8]);
+        } else if (type == "irot" && !body.empty()) {
+            property.turned = (body[0] & 1) != 0;
+        }
+        meta.properties.push_back(property);
+    });
+}
+
+void ReadPropertyAssociations(std::span<const unsigned char> body, HeifMeta& meta) {
+    // version (1), flags (3), entries (4); each: item (2, or 4 from version 1), count (1), then
+    // property indices of 7 bits, or 15 with flag 1, after an "essential" bit
+    if (body.size() < 8)
+        return;
+    const bool wideItems = body[0] >= 1;
+    const bool wideIndices = (body[3] & 1) != 0;
+    const std::uint32_t entries = BigEndian32(&body[4]);
+    std::size_t at = 8;
+    for (std::uint32_t i = 0; i < entries; ++i) {
+        const std::size_t itemSize = wideItems ? 4 : 2;
+        if (body.size() - at < itemSize + 1)
+            return;
+        const std::uint32_t item = wideItems ? BigEndian32(&body[at]) : BigEndian16(&body[at]);
+        const unsigned count = body[at + itemSize];
+        at += itemSize + 1;
+        const std::size_t indexSize = wideIndices ? 2 : 1;
+        if (body.size() - at < count * indexSize)
+            return;
+        std::vector<unsigned> indices;
+        for (unsigned j = 0; j < count; ++j, at += indexSize)
+            indices.push_back(wideIndices ? BigEndian16(&body[at]) & 0x7FFFu : body[at] & 0x7Fu);
+        meta.associations.emplace_back(item, std::move(indices));
+    }
+}
+
+HeifMeta ReadHeifMeta(std::span<const unsigned char> content) {
+    HeifMeta meta;
+    // version and flags (4), then boxes
+    if (content.size() < 4)
+        return meta;
+    (void)ForEachBox(
+        content.subspan(4), [&meta](std::string_view type, std::span<const unsigned char> body) {
+            if (type == "pitm" && body.size() >= 6) {
+                // version (1), flags (3), item (2, or 4 from version 1)
+                if (body[0] == 0)
+                    meta.primary = BigEndian16(&body[4]);
+                else if (body.size() >= 8)
+                    meta.primary = BigEndian32(&body[4]);
+            } else if (type == "iprp") {
+                (void)ForEachBox(body, [&meta](std::string_view inner,
+                                               std::span<const unsigned char> innerBody) {
+                    if (inner == "ipco")
+                        ReadItemProperties(innerBody, meta);
+                    else if (inner == "ipma")
+                        ReadPropertyAssociations(innerBody, meta);
+                });
+            }
+        });
+    return meta;
+}
+
+// The size of the primary image, turned as the decoder turns it. Should any image of the file
+// (a tile of a grid, a thumbnail) declare more than the gate allows, that size is given instead,
+// for the picture to be refused: the decoder allocates each tile whole.
+std::optional<PictureHeader> HeifSize(const HeifMeta& meta, PictureFormat format) {
+    if (!meta.primary)
+        return std::nullopt;
+    std::optional<HeifProperty> extent;
+    bool turned = false;
+    for (const auto& [item, indices] : meta.associations) {
+        if (item != *meta.primary)
+            continue;
+        for (const unsigned index : indices) {
+            if (index == 0 || index > meta.properties.size())
+                continue;
+            const HeifProperty& property = meta.properties[index - 1];
+            if (property.width != 0 && !extent)
+                extent = property;
+            turned = turned != property.turned;
+        }
+    }
+    if (!extent)
+        return std::nullopt;
+    std::optional<PictureHeader> header = turned ? Sized(format, extent->height, extent->width)
+                                                 : Sized(format, extent->width, extent->height);
+    for (const HeifProperty& property : meta.properties) {
+        if (header && property.width * property.height > maxPicturePixels) {
+            header->width = property.width;
+            header->height = property.height;
+        }
+    }
+    return header;
+}
+
+// The most the metadata box may take; a phone's photo of 48 tiles needs a few kilobytes.
+constexpr std::uint64_t maxHeifMeta = std::uint64_t{16} << 20;
+
+// After the size and type of the file type box: its brands, then every box of the file. The
+// metadata box names the primary image and its properties; the other boxes are stepped over,
+// to find where the file ends.
+std::optional<PictureHeader> ReadHeif(CHeaderReader& reader, std::uint32_t typeBoxSize) {
+    constexpr std::uint32_t maxTypeBox = 4096;
+    if (typeBoxSize < 16 || typeBoxSize > maxTypeBox)
+        return std::nullopt;
+    std::vector<unsigned char> brands(typeBoxSize - 8);
+    if (!reader.Read(brands.data(), brands.size()))
+        return std::nullopt;
+    const BrandFamily family = FamilyOfBrands(brands);
+    if (family == BrandFamily::none)
+        return std::nullopt;
+    const PictureFormat format =
+        family == BrandFamily::avif ? PictureFormat::avif : PictureFormat::heif;
+    std::optional<PictureHeader> header;
+    PictureCondition condition = PictureCondition::whole;
+    for (;;) {
+        std::array<unsigned char, 16> box{};
+        const int first = reader.Get();
+        if (first < 0)
+            break;
+        box[0] = static_cast<unsigned char>(first);
+        if (!reader.Read(&box[1], 7)) {
+            condition = PictureCondition::endsEarly;
+            break;
+        }
+        std::uint64_t size = BigEndian32(box.data());
+        std::uint64_t head = 8;
+        if (size == 1) {
+            if (!reader.Read(&box[8], 8)) {
+                condition = PictureCondition::endsEarly;
+                break;
+            }
+            size = BigEndian64(&box[8]);
+            head = 16;
+        }
+        const bool isMeta = std::memcmp(&box[4], "meta", 4) == 0;
+        if (size == 0 && !isMeta)
+            break; // the last box, running to the end of the file
+        if (size == 0 || size < head) {
+            condition = PictureCondition::damaged;
+            break;
+        }
+        const std::uint64_t content = size - head;
+        if (isMeta && !header) {
+            if (content > maxHeifMeta) {
+                condition = PictureCondition::damaged;
+                break;
+            }
+            std::vector<unsigned char> meta(static_cast<std::size_t>(content));
+            if (!reader.Read(meta.data(), meta.size()))
+                return std::nullopt;
+            header = HeifSize(ReadHeifMeta(meta), format);
+            if (!header)
+                return header;
+        } else if (!reader.Skip(content)) {
+            condition = PictureCondition::endsEarly;
+            break;
+        }
+    }
+    if (header)
+        header->condition = condition;
+    return header;
+}
+
 std::optional<PictureHeader> ReadHeader(CHeaderReader& reader) {
     std::array<unsigned char, 8> start{};
     if (!reader.Read(start.data(), 2))
@@ -546,10 +939,20 @@ std::optional<PictureHeader> ReadHeader(CHeaderReader& reader) {
         return std::nullopt;
     if (std::memcmp(start.data(), "GIF87a", 6) == 0 || std::memcmp(start.data(), "GIF89a", 6) == 0)
         return ReadGif(reader);
+    if (std::memcmp(start.data(), "II*\0", 4) == 0 || std::memcmp(start.data(), "MM\0*", 4) == 0)
+        return ReadTiff(reader, start.data());
     if (!reader.Read(start.data() + 6, 2))
         return std::nullopt;
     if (std::memcmp(start.data(), "\x89PNG\r\n\x1A\n", 8) == 0)
         return ReadPng(reader);
+    if (std::memcmp(start.data(), "RIFF", 4) == 0) {
+        std::array<unsigned char, 4> form{};
+        if (!reader.Read(form.data(), form.size()) || std::memcmp(form.data(), "WEBP", 4) != 0)
+            return std::nullopt;
+        return ReadWebp(reader, static_cast<std::uint32_t>(LittleEndian32(&start[4])));
+    }
+    if (std::memcmp(&start[4], "ftyp", 4) == 0)
+        return ReadHeif(reader, BigEndian32(start.data()));
     return std::nullopt;
 }
 
@@ -560,18 +963,11 @@ struct KnownSignature {
     const char* format;
 };
 
-constexpr std::array<KnownSignature, 22> knownSignatures{{
-    {0, std::string_view("II*\0", 4), "TIFF"},
-    {0, std::string_view("MM\0*", 4), "TIFF"},
-    {8, "WEBP", "WebP"},
+constexpr std::array<KnownSignature, 15> knownSignatures{{
+    {0, std::string_view("II+\0", 4), "BigTIFF"},
+    {0, std::string_view("MM\0+", 4), "BigTIFF"},
     {0, "8BPS", "PSD"},
     {0, "gimp xcf", "XCF"},
-    {4, "ftypheic", "HEIC"},
-    {4, "ftypheix", "HEIC"},
-    {4, "ftyphevc", "HEIC"},
-    {4, "ftypmif1", "HEIF"},
-    {4, "ftypavif", "AVIF"},
-    {4, "ftypavis", "AVIF"},
     {0, std::string_view("\0\0\0\x0CjP  \r\n\x87\n", 12), "JPEG 2000"},
     {0, std::string_view("\xFF\x4F\xFF\x51", 4), "JPEG 2000"},
     {0, std::string_view("\xFF\x0A", 2), "JPEG XL"},
@@ -602,27 +998,49 @@ std::optional<std::string> UnreadFormatName(std::string_view start) {
     return std::nullopt;
 }
 
-// The bytes UnreadFormatName looks at.
-constexpr std::size_t signatureLength = 16;
+// Whether the file starts as one of the formats the gate reads whose header is told by more than
+// its first bytes: a TIFF, a WebP, an ISO file of HEIF or AVIF brands. One whose header cannot be
+// read has been cut short or damaged, rather than being no picture at all.
+bool StartsAsReadFormat(std::string_view start) {
+    if (start.starts_with(std::string_view("II*\0", 4)) ||
+        start.starts_with(std::string_view("MM\0*", 4)))
+        return true;
+    if (start.size() >= 12 && start.starts_with("RIFF") && start.substr(8, 4) == "WEBP")
+        return true;
+    if (start.size() < 16 || start.substr(4, 4) != "ftyp")
+        return false;
+    const std::uint32_t typeBoxSize =
+        BigEndian32(reinterpret_cast<const unsigned char*>(&start[0]));
+    const std::string_view brands = start.substr(
+        8, std::min<std::size_t>(start.size(), std::max<std::uint32_t>(typeBoxSize, 8)) - 8);
+    return FamilyOfBrands({reinterpret_cast<const unsigned char*>(brands.data()), brands.size()}) !=
+           BrandFamily::none;
+}
 
-std::optional<std::string> UnreadFormatName(const std::wstring& path) {
+// The bytes UnreadFormatName and StartsAsReadFormat look at.
+constexpr std::size_t signatureLength = 64;
+
+// The first bytes of a file, as many as signatureLength; none for anything but a regular file.
+std::string FileStart(const std::wstring& path) {
     boost::system::error_code error;
     if (!boost::filesystem::is_regular_file(boost::filesystem::status(ToPath(path), error)))
-        return std::nullopt;
+        return {};
     std::ifstream file(NativePath(path), std::ios::binary);
     std::array<char, signatureLength> bytes{};
     file.read(bytes.data(), bytes.size());
-    return UnreadFormatName(
-        std::string_view(bytes.data(), static_cast<std::size_t>(file.gcount())));
+    return {bytes.data(), static_cast<std::size_t>(file.gcount())};
 }
 
-// The gate's verdict on a header read, or on none: `unreadFormat` names the format of a file
-// that has no header the gate reads, when it has one.
+// The gate's verdict on a header read, or on none: `start` gives the first bytes of a file that
+// has no header the gate reads, to tell what it is.
 PictureHeader Judge(const std::optional<PictureHeader>& header,
-                    const std::function<std::optional<std::string>()>& unreadFormat) {
+                    const std::function<std::string()>& start) {
     if (!header) {
-        if (std::optional<std::string> format = unreadFormat())
+        const std::string bytes = start();
+        if (std::optional<std::string> format = UnreadFormatName(bytes))
             throw CPictureRefusal::UnreadFormat(std::move(*format));
+        if (StartsAsReadFormat(bytes))
+            throw CPictureRefusal::EndsEarly();
         throw CPictureRefusal::NotAPicture();
     }
     // No side exceeds 2^32, so the product cannot overflow.
@@ -703,12 +1121,12 @@ bool IsPackageFormat(PictureFormat format) noexcept {
 }
 
 PictureHeader CheckPicture(const std::wstring& path) {
-    return Judge(ReadPictureHeader(path), [&path] { return UnreadFormatName(path); });
+    return Judge(ReadPictureHeader(path), [&path] { return FileStart(path); });
 }
 
 PictureHeader CheckPicture(std::span<const unsigned char> bytes) {
     return Judge(ReadPictureHeader(bytes), [bytes] {
-        return UnreadFormatName(AsChars(bytes.first(std::min(bytes.size(), signatureLength))));
+        return std::string(AsChars(bytes.first(std::min(bytes.size(), signatureLength))));
     });
 }
 

@@ -5,13 +5,18 @@
 #include "characters/Masks.h"
 #include "characters/MemoryBudget.h"
 #include "characters/PictureFormats.h"
+#include "display/DecoderImagePlugin.h"
 
+#include <QByteArray>
+#include <QColorSpace>
 #include <QImageReader>
 #include <QString>
 #include <QtGlobal>
+#include <QtPlugin>
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <stdexcept>
 
 namespace {
@@ -24,12 +29,23 @@ constexpr int allocationLimitMegabytes =
 // A format no decoder has: with format detection off, the reader then refuses to read at all.
 constexpr char refusedFormat[] = "refused";
 
+// The reader's format for a picture of `format`: the screen's own decoder for the four formats
+// it has always read, the program's decoders for the others, which the screen's decoders must
+// never see (they are not fuzzed with our gate in front of them, and would differ in orientation
+// and colour from what the package gets).
+QByteArray ReaderFormat(characters::PictureFormat format) {
+    return characters::IsPackageFormat(format) ? QByteArray(characters::FormatName(format))
+                                               : DecoderFormatKey(characters::FormatName(format));
+}
+
 bool WithinLimit(const QSize& size) {
     return static_cast<std::uint64_t>(size.width()) * static_cast<std::uint64_t>(size.height()) <=
            characters::maxPicturePixels;
 }
 
 } // namespace
+
+Q_IMPORT_PLUGIN(CDecoderImagePlugin)
 
 characters::CMemoryReservation ReserveDecodeRoom(const std::wstring& path, unsigned scale) {
     const std::optional<characters::PictureHeader> header = characters::ReadPictureHeader(path);
@@ -66,7 +82,7 @@ void PreparePictureReader(QImageReader& reader, const std::wstring& path) {
     reader.setDecideFormatFromContent(false);
     reader.setAutoDetectImageFormat(false);
     try {
-        reader.setFormat(characters::FormatName(characters::CheckPicture(path).format));
+        reader.setFormat(ReaderFormat(characters::CheckPicture(path).format));
     } catch (const std::runtime_error&) {
         reader.setFormat(refusedFormat);
         return;
@@ -95,5 +111,12 @@ QImage CreateDisplayImage(const characters::CFreeImageBitmap& picture) {
     for (unsigned row = 0; row < height; ++row)
         std::memcpy(image.scanLine(static_cast<int>(row)),
                     pixels.GetScanLine(static_cast<int>(height - 1 - row)), width * 4u);
+    // The colours as the picture's profile gives them, for the screen to convert.
+    if (const std::span<const unsigned char> profile = picture.GetIccProfile(); !profile.empty()) {
+        const QColorSpace space = QColorSpace::fromIccProfile(QByteArray(
+            reinterpret_cast<const char*>(profile.data()), static_cast<qsizetype>(profile.size())));
+        if (space.isValid())
+            image.setColorSpace(space);
+    }
     return image;
 }

@@ -12,9 +12,10 @@ class CFreeImageBitmap;
 }
 
 // A picture ready to be drawn scaled. A picture with a ".mask" beside it is decoded with the
-// picture codec and shown with the mask as its alpha; any other picture is decoded by Qt. Raises
-// std::runtime_error when a masked picture or its mask cannot be used; an unmasked file that Qt
-// cannot decode gives a null image instead, for the caller to judge. Either way the format is
+// picture codec and shown with the mask as its alpha; any other picture is decoded by Qt, a
+// HEIF, AVIF, WebP or TIFF picture through the program's own decoders (CDecoderImageHandler).
+// Raises std::runtime_error when a masked picture or its mask cannot be used; an unmasked file that
+// Qt cannot decode gives a null image instead, for the caller to judge. Either way the format is
 // told by the file's content, not its name, and a photo noted as taken sideways is shown upright,
 // as it will be in a package. Decoding waits for room in the process's memory budget.
 QImage LoadPictureForDisplay(const std::wstring& path);
@@ -31,5 +32,6 @@ void PreparePictureReader(QImageReader& reader, const std::wstring& path);
 // a file that is no picture. LoadPictureForDisplay takes its own.
 characters::CMemoryReservation ReserveDecodeRoom(const std::wstring& path, unsigned scale = 1);
 
-// The picture as a 32-bit ARGB image (not premultiplied), rows top to bottom.
+// The picture as a 32-bit ARGB image (not premultiplied), rows top to bottom, in the colour
+// space of the picture's ICC profile where it carries one.
 QImage CreateDisplayImage(const characters::CFreeImageBitmap& picture);

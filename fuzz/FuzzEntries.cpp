@@ -9,6 +9,7 @@
 #include "characters/FreeImageBitmap.h"
 #include "characters/Masks.h"
 #include "characters/PictureExport.h"
+#include "characters/PictureFile.h"
 #include "characters/PictureFormats.h"
 #include "characters/Utf8.h"
 #include "characters/WorkingFolders.h"
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <exception>
 #include <fstream>
+#include <initializer_list>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -350,6 +352,56 @@ void CountScansInput(std::string_view input) {
     Promise(decoded.scans <= header->scans, "the decoder ran " + std::to_string(decoded.scans) +
                                                 " scans, the gate counted " +
                                                 std::to_string(header->scans));
+}
+
+} // namespace velmora_fuzz
+
+namespace velmora_fuzz {
+
+namespace {
+
+// What the program does with a picture the user picks: the gate on its start, the gate on the
+// whole, the decoder, then the screen's reading of it.
+void DecodeAsPicked(std::string_view input, const char* name,
+                    std::initializer_list<characters::PictureFormat> formats) {
+    characters::InitializeFilesystem();
+    CScratch scratch;
+    const std::wstring picture = scratch.Write(name, input);
+    std::optional<characters::PictureHeader> header;
+    if (!Quietly([&] { header = characters::CheckPicture(picture); }) ||
+        std::find(formats.begin(), formats.end(), header->format) == formats.end() ||
+        header->Pixels() > fuzzedPixels)
+        return;
+    Quietly([&] {
+        characters::CPictureFile file(picture);
+        file.ReadRest(nullptr);
+        const characters::CFreeImageBitmap decoded(file);
+        const std::uint64_t pixels = std::uint64_t{decoded.GetWidth()} * decoded.GetHeight();
+        Promise(decoded.GetBPP() == 24 || decoded.GetBPP() == 32,
+                "a decoder gave " + std::to_string(decoded.GetBPP()) + " bits a pixel");
+        Promise(pixels > 0 && pixels <= file.Header().Pixels(),
+                "a decoder made a picture larger than its header: " +
+                    std::to_string(decoded.GetWidth()) + " x " +
+                    std::to_string(decoded.GetHeight()) + " against " +
+                    std::to_string(file.Header().width) + " x " +
+                    std::to_string(file.Header().height));
+    });
+    ShowAsTheWizardWould(picture);
+}
+
+} // namespace
+
+void DecodeHeifInput(std::string_view input) {
+    DecodeAsPicked(input, "p.heic",
+                   {characters::PictureFormat::heif, characters::PictureFormat::avif});
+}
+
+void DecodeWebpInput(std::string_view input) {
+    DecodeAsPicked(input, "p.webp", {characters::PictureFormat::webp});
+}
+
+void DecodeTiffInput(std::string_view input) {
+    DecodeAsPicked(input, "p.tif", {characters::PictureFormat::tiff});
 }
 
 } // namespace velmora_fuzz

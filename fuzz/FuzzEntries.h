@@ -38,4 +38,12 @@ void ExportPictureInput(std::string_view input);
 // decoder runs past the budget, nor one of another size than the decoder's.
 void CountScansInput(std::string_view input);
 
+// The input as a HEIF or AVIF, a WebP or a TIFF file: through the gate and its decoder as a
+// picture the user picks, read whole where the program reads it whole. Only inputs the gate
+// takes for the entry's formats go on to a decoder. A picture let through must come out upright
+// in 24 or 32 bits, no larger than its header declared.
+void DecodeHeifInput(std::string_view input);
+void DecodeWebpInput(std::string_view input);
+void DecodeTiffInput(std::string_view input);
+
 } // namespace velmora_fuzz

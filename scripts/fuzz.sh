@@ -5,10 +5,11 @@
 # tests/data/fuzz. Each ends with its run's executions, time and coverage. Exits non-zero when a
 # target found anything: the input that did it is then in build/fuzz-findings/TARGET/, and belongs
 # in tests/data/fuzz/TARGET/ once the fault is fixed.
-# Usage: scripts/fuzz.sh TARGET... SECONDS   (TARGET: description, zip, package, picture, scans or all)
+# Usage: scripts/fuzz.sh TARGET... SECONDS   (TARGET: description, zip, package, picture, scans,
+# heif, webp, tiff or all)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-all=(description zip package picture scans)
+all=(description zip package picture scans heif webp tiff)
 usage() {
     echo "usage: scripts/fuzz.sh TARGET... SECONDS   (TARGET: ${all[*]} or all)" >&2
     exit 2

@@ -348,8 +348,8 @@ Klicken Sie auf „Weiter“, um fortzufahren.</translation>
         <translation>Alle Dateien (*.*)</translation>
     </message>
     <message>
-        <source>All Picture Files (*.jpg;*.png;*.bmp;*.gif)</source>
-        <translation>Alle Bilddateien (*.jpg;*.png;*.bmp;*.gif)</translation>
+        <source>All Picture Files (*.jpg;*.png;*.bmp;*.gif;*.heic;*.heif;*.avif;*.webp;*.tif;*.tiff)</source>
+        <translation>Alle Bilddateien (*.jpg;*.png;*.bmp;*.gif;*.heic;*.heif;*.avif;*.webp;*.tif;*.tiff)</translation>
     </message>
 </context>
 <context>

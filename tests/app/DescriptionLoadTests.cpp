@@ -214,14 +214,20 @@ INSTANTIATE_TEST_SUITE_P(
             .label = "FormatNotOffered",
             .name = "x.tif",
             .make =
-                [](const ScratchFolder& f) { f.WriteFile(L"pictures/x.tif", Encoded(FIF_TIFF)); },
+                [](const ScratchFolder& f) { f.WriteFile(L"pictures/x.tif", Encoded(FIF_PPMRAW)); },
             .taken = false},
         NamedFile{
             .label = "WebP",
             .name = "x.webp",
             .make =
                 [](const ScratchFolder& f) { f.WriteFile(L"pictures/x.webp", Encoded(FIF_WEBP)); },
-            .taken = false},
+            .taken = true},
+        NamedFile{
+            .label = "Tiff",
+            .name = "x.tif",
+            .make =
+                [](const ScratchFolder& f) { f.WriteFile(L"pictures/x.tif", Encoded(FIF_TIFF)); },
+            .taken = true},
         NamedFile{.label = "BeyondThePixelLimit",
                   .name = "huge.bmp",
                   .make =

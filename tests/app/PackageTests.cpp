@@ -1021,7 +1021,7 @@ INSTANTIATE_TEST_SUITE_P(
                        .poses = {{L"run.png", Kind::missing}, {L"a.png", Kind::none}},
                        .said = {{L"run.png", L"shown as missing"}}},
         PackageContent{.label = "AvatarInAFormatNotRead",
-                       .entries = {{L"face.tif", Encoded(FIF_TIFF)},
+                       .entries = {{L"face.tif", Encoded(FIF_PPMRAW)},
                                    {L"a.png", png},
                                    {L"description.txt",
                                     "[Character]\r\nName=Ann\r\nAvatar=face.tif\r\n[Poses]\r\n"
@@ -1033,8 +1033,8 @@ INSTANTIATE_TEST_SUITE_P(
         PackageContent{
             .label = "PosesInFormatsNotRead",
             .entries = {{L"face.png", png},
-                        {L"walk.tif", Encoded(FIF_TIFF)},
-                        {L"jump.webp", Encoded(FIF_WEBP)},
+                        {L"walk.tif", Encoded(FIF_PPMRAW)},
+                        {L"jump.webp", Encoded(FIF_ICO)},
                         {L"sit.psd", Psd()},
                         {L"run.ppm", Encoded(FIF_PPMRAW)},
                         {L"wave.ico", Encoded(FIF_ICO)},
@@ -1090,7 +1090,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A save that keeps originals carries over byte for byte what it cannot show, the avatar too:
 // it cannot be shrunk, so it goes in as it came.
 TEST_F(PackageOpen, AResaveKeepsWhatItCannotShowByteForByte) {
-    const std::string tiff = Encoded(FIF_TIFF);
+    const std::string tiff = Encoded(FIF_PPMRAW);
     const std::string psd = Psd();
     const std::wstring path = WriteArchive(
         scratch / L"Ann.vmcharacter",
@@ -1132,7 +1132,7 @@ TEST_P(PackageLeavesOut, OnlyAfterOneQuestion) {
     const std::wstring path = WriteArchive(
         scratch / L"Ann.vmcharacter",
         {{L"face.png", png},
-         {L"walk.tif", Encoded(FIF_TIFF)},
+         {L"walk.tif", Encoded(FIF_PPMRAW)},
          {L"a.png", png},
          {L"description.txt", "[Character]\r\nName=Ann\r\nAvatar=face.png\r\n[Poses]\r\n"
                               "run.png=Running\r\nwalk.tif=Walking\r\na.png=Standing\r\n"}});

@@ -26,6 +26,9 @@ const std::map<std::string, Entry> entries{
     {"package", velmora_fuzz::OpenPackageInput},
     {"picture", velmora_fuzz::ExportPictureInput},
     {"scans", velmora_fuzz::CountScansInput},
+    {"heif", velmora_fuzz::DecodeHeifInput},
+    {"webp", velmora_fuzz::DecodeWebpInput},
+    {"tiff", velmora_fuzz::DecodeTiffInput},
 };
 
 struct Finding {

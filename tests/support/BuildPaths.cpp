@@ -18,6 +18,10 @@ const char* FuzzData() {
     return VELMORA_SOURCE "/tests/data/fuzz";
 }
 
+const char* FormatSamples() {
+    return VELMORA_SOURCE "/tests/data/formats";
+}
+
 const char* ZipInspectScript() {
     return VELMORA_SOURCE "/tests/characters/zip_inspect.py";
 }

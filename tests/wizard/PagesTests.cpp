@@ -193,7 +193,7 @@ void PagesTests::detailsKeepAStoredAvatarThatCannotBeShown() {
     if (kind == "tiff") {
         character.avatar = f.folder.WriteFile(
             L"art/robo.tif",
-            picture_making::Encode(picture_making::MakeFlat(8, 8, 24), FIF_TIFF, 0));
+            picture_making::Encode(picture_making::MakeFlat(8, 8, 24), FIF_PPMRAW, 0));
         character.avatarTrouble = characters::JudgePicture(character.avatar);
     } else {
         // A mask of another size beside the avatar: only decoding it finds out.
@@ -646,7 +646,8 @@ void PagesTests::fileFiltersMatchExtensionsInAnyCase() {
     QFETCH(bool, shown);
     const QStringList nameFilters = CQtDialogs::NameFilters(PictureFilter());
     QCOMPARE(nameFilters.size(), 2);
-    QVERIFY(nameFilters[0].startsWith("All Picture Files (*.jpg;*.png;*.bmp;*.gif) ("));
+    QVERIFY(nameFilters[0].startsWith(
+        "All Picture Files (*.jpg;*.png;*.bmp;*.gif;*.heic;*.heif;*.avif;*.webp;*.tif;*.tiff) ("));
     QVERIFY(nameFilters[1].startsWith("All Files (*.*) ("));
 
     const QString& chosen = nameFilters[nameFilter];

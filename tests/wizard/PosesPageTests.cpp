@@ -1142,7 +1142,7 @@ void PosesPageTests::aPictureThatCannotBeShownHasAMarkThatSaysWhy() {
     GiveCharacter(f, 0);
     auto& poses = f.document.record.character.poses;
     const std::wstring tiff = f.folder.WriteFile(
-        L"art/walk.tif", picture_making::Encode(picture_making::MakeFlat(8, 8, 24), FIF_TIFF, 0));
+        L"art/walk.tif", picture_making::Encode(picture_making::MakeFlat(8, 8, 24), FIF_PPMRAW, 0));
     const std::wstring gone = f.folder / L"art/gone.png";
     poses = {{Solid(f, L"art/solid.png", {30, 40}), L"Solid"},
              {tiff, L"Walking", characters::JudgePicture(tiff)},
