@@ -155,10 +155,12 @@ std::vector<unsigned char> ColourProfile(const heif_image_handle& handle) {
         return bytes;
     }
     heif_color_profile_nclx* nclx = nullptr;
-    if (heif_image_handle_get_nclx_color_profile(&handle, &nclx).code != heif_error_Ok ||
-        nclx == nullptr)
-        return {}; // no colour information at all: sRGB
+    const heif_error error = heif_image_handle_get_nclx_color_profile(&handle, &nclx);
+    // The library may have made the profile before it found the primaries unknown, and hands
+    // it over with the error.
     const std::unique_ptr<heif_color_profile_nclx, NclxDeleter> owned(nclx);
+    if (error.code != heif_error_Ok || !owned)
+        return {}; // no colour information that can be used: sRGB
     return ProfileOf(*owned);
 }
 

@@ -38,8 +38,9 @@ inline constexpr std::uint64_t maxJpegScans = 256;
 std::uint64_t MaxScans(std::uint64_t pixels) noexcept;
 
 // Whether the file holds the whole picture: a JPEG, PNG or GIF up to its end marker, a BMP all
-// the pixel data its header gives. Decoders fill what is missing with grey or black and say at
-// most a warning; a file cut short is a damaged picture, never a picture to save.
+// the pixel data its header gives, a WebP its whole RIFF form, a HEIF or AVIF every box it
+// begins (a TIFF's strips are checked by its decoder). Decoders fill what is missing with grey or
+// black and say at most a warning; a file cut short is a damaged picture, never a picture to save.
 enum class PictureCondition {
     whole,
     endsEarly,
@@ -59,8 +60,10 @@ struct PictureHeader {
     // Passes the decoder makes over the picture: the scans of a JPEG, 1 for the others.
     std::uint64_t scans = 1;
     PictureCondition condition = PictureCondition::whole;
-    // How a JPEG's Exif data says it is to be turned upright (1 to 8; 1 is as stored), read where
-    // the decoder reads it; 1 for the other formats.
+    // How the picture is to be turned upright (1 to 8; 1 is as stored), as the decoder's caller
+    // turns it: a JPEG's Exif data read where the decoder reads it, a TIFF's Orientation tag, a
+    // WebP's Exif chunk. 1 for the other formats: a HEIF or AVIF is turned by its library, and
+    // its size here is already the turned one.
     std::uint16_t orientation = 1;
     // The frames of an animated picture (a GIF or WebP); 1 for a still one.
     std::uint32_t frames = 1;
@@ -71,10 +74,14 @@ struct PictureHeader {
     bool Animated() const noexcept { return frames > 1; }
 };
 
-// Reads the header from the stream's current position: the format and size of a JPEG, PNG, BMP
-// or GIF, the scans of a JPEG, and whether the file holds the whole picture, for which the file
-// is walked to its end (a stream that can seek is only read where there is something to read).
-// Empty for any other content, for a header cut short before the size, and for a size of zero.
+// Reads the header from the stream's current position: the format and size of a JPEG, PNG, BMP,
+// GIF, WebP (the canvas of an extended file), TIFF (its first page) or HEIF/AVIF (the primary
+// image's extent, the grid's for tiles), the scans of a JPEG, the frames of an animated WebP, and
+// whether the file holds the whole picture, for which the file is walked to its end (a stream
+// that can seek is only read where there is something to read). Empty for any other content
+// (BigTIFF among it), for a header cut short before the size, and for a size of zero. A HEIF or
+// AVIF any of whose images (a tile, a thumbnail) declares more than maxPicturePixels gives that
+// image's size, for the picture to be refused.
 std::optional<PictureHeader> ReadPictureHeader(std::istream& input);
 
 // The same for a regular file; empty too for anything else (a folder, a pipe, a missing file).
@@ -90,7 +97,8 @@ const char* FormatName(PictureFormat format) noexcept;
 // The header of a whole picture that may be decoded. Raises CPictureRefusal: not a picture, or
 // a known format the program does not read (both "get file type", the text every unusable file
 // has always given), too large ("picture too large: W x H pixels, more than N"), damaged or
-// ending early ("load", as a decoder's failure), and too costly ("picture too costly: S scans
+// ending early ("load", as a decoder's failure; a file that starts as a TIFF, WebP, HEIF or AVIF
+// but has no header that can be read ends early), and too costly ("picture too costly: S scans
 // of W x H pixels, more than N") for a JPEG with more scans than MaxScans.
 PictureHeader CheckPicture(const std::wstring& path);
 

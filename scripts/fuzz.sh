@@ -60,6 +60,7 @@ fuzz() { # runs one target; its summary, or its finding, goes to $scratch/TARGET
     # bomb). Qt's decoders would warn about nearly every input.
     TMPDIR="$work" QT_LOGGING_RULES='qt.gui.imageio*=false' \
     ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0 \
+    LSAN_OPTIONS="suppressions=$root/fuzz/lsan-suppressions.txt" \
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
         "$build/fuzz/fuzz-$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" "$seeds/$target" \

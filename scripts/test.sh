@@ -21,7 +21,7 @@ step "release tree (GCC): building"
 cmake --preset release -DVELMORA_BUILD_TESTS=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build build/release -j "$jobs"
 cmake --build build/release -j "$jobs" --target package-benchmark thumbnail-benchmark \
-    gui-stall-benchmark make-example-pictures make-resource-pictures
+    gui-stall-benchmark decoder-benchmark make-example-pictures make-resource-pictures
 step "release tree (GCC): testing"
 ctest --preset release -j "$jobs"
 

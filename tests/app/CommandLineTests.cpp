@@ -143,7 +143,7 @@ TEST_F(CommandLine, PicturesLeftOutAreWarnedOfAndStrictFails) {
     folder.WriteFile(L"art/walk.tif",
                      picture_making::Encode(picture_making::MakeFlat(4, 3, 24), FIF_PPMRAW, 0));
     folder.WriteFile(L"art/jump.webp",
-                     picture_making::Encode(picture_making::MakeFlat(4, 3, 24), FIF_ICO, 0));
+                     picture_making::Encode(picture_making::MakeFlat(4, 3, 24), FIF_TARGA, 0));
     folder.WriteFile(L"art/notes.png", "just words");
     folder.WriteFile(L"art/mixed.txt", "[Character]\nName=Ann\nAvatar=avatar.png\n[Poses]\n"
                                        "walk.tif=\nposes/happy.png=Happy\njump.webp=\n"

@@ -3,10 +3,12 @@
 #include "characters/Masks.h"
 #include "display/FitAndCentre.h"
 #include "display/PictureForDisplay.h"
+#include "support/BuildPaths.h"
 #include "support/PictureMaking.h"
 #include "support/Pictures.h"
 #include "support/ScratchFolder.h"
 
+#include <QColorSpace>
 #include <QImageReader>
 #include <QtTest>
 #include <boost/filesystem/operations.hpp>
@@ -102,6 +104,8 @@ private slots:
     void unmaskedPictureIsDecodedByContent();
     void readerRefusesWhatTheGateRefuses_data();
     void readerRefusesWhatTheGateRefuses();
+    void formatsOfTheirOwnLibrariesAreReadByOurDecoders_data();
+    void formatsOfTheirOwnLibrariesAreReadByOurDecoders();
     void displayImageOfAnyDepthIsArgbTopDown_data();
     void displayImageOfAnyDepthIsArgbTopDown();
     void fitAndCentre_data();
@@ -254,6 +258,52 @@ void PictureForDisplayTests::readerRefusesWhatTheGateRefuses() {
     QCOMPARE(reader.canRead(), readable);
     QCOMPARE(reader.read().isNull(), !readable);
     QCOMPARE(LoadPictureForDisplay(path).isNull(), !readable);
+}
+
+void PictureForDisplayTests::formatsOfTheirOwnLibrariesAreReadByOurDecoders_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<QSize>("upright");
+    QTest::addColumn<bool>("profiled");
+    QTest::newRow("webp with a profile")
+        << "icc.webp" << QByteArray("velmora-webp") << QSize(32, 24) << true;
+    QTest::newRow("webp turned") << "orientation6.webp" << QByteArray("velmora-webp")
+                                 << QSize(24, 32) << false;
+    QTest::newRow("tiff with alpha")
+        << "alpha.tif" << QByteArray("velmora-tiff") << QSize(32, 24) << false;
+    QTest::newRow("heic") << "rgb.heic" << QByteArray("velmora-heif") << QSize(32, 24) << false;
+    QTest::newRow("avif with a profile made for it")
+        << "bt2020.avif" << QByteArray("velmora-avif") << QSize(32, 24) << true;
+    QTest::newRow("avif turned") << "irot1.avif" << QByteArray("velmora-avif") << QSize(24, 32)
+                                 << false;
+}
+
+// Every reader of pictures on screen (thumbnails, the avatar, the poses list) reads these formats
+// through the program's decoders, never Qt's own: the same pixels as the package gets, upright,
+// their colour space kept for the screen.
+void PictureForDisplayTests::formatsOfTheirOwnLibrariesAreReadByOurDecoders() {
+    QFETCH(QString, file);
+    QFETCH(QByteArray, format);
+    QFETCH(QSize, upright);
+    QFETCH(bool, profiled);
+    const std::wstring path = QString(build_paths::FormatSamples() + ("/" + file)).toStdWString();
+    QImageReader reader;
+    PreparePictureReader(reader, path);
+    QCOMPARE(reader.format(), format);
+    QVERIFY(reader.canRead());
+    QCOMPARE(reader.size(), upright);
+    const QImage read = reader.read();
+    QCOMPARE(read.size(), upright);
+    QCOMPARE(read.colorSpace().isValid(), profiled);
+    const QImage decoded = CreateDisplayImage(CFreeImageBitmap(path));
+    QCOMPARE(read.convertToFormat(QImage::Format_ARGB32), decoded);
+    QCOMPARE(LoadPictureForDisplay(path), decoded);
+
+    // A thumbnail asks for a smaller picture.
+    QImageReader scaled;
+    PreparePictureReader(scaled, path);
+    scaled.setScaledSize(upright / 2);
+    QCOMPARE(scaled.read().size(), upright / 2);
 }
 
 void PictureForDisplayTests::displayImageOfAnyDepthIsArgbTopDown_data() {
