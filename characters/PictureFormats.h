@@ -72,9 +72,10 @@ struct PictureHeader {
 };
 
 // Reads the header from the stream's current position: the format and size of a JPEG, PNG, BMP
-// or GIF, the scans of a JPEG, and whether the file holds the whole picture, for which the file
-// is walked to its end (a stream that can seek is only read where there is something to read).
-// Empty for any other content, for a header cut short before the size, and for a size of zero.
+// or GIF, the scans of a JPEG, the frames of a GIF, and whether the file holds the whole picture,
+// for which the file is walked to its end (a stream that can seek is only read where there is
+// something to read). Empty for any other content, for a header cut short before the size, and for
+// a size of zero.
 std::optional<PictureHeader> ReadPictureHeader(std::istream& input);
 
 // The same for a regular file; empty too for anything else (a folder, a pipe, a missing file).
