@@ -2,6 +2,7 @@
 
 #include "app/CharacterDocument.h"
 #include "app/JsonText.h"
+#include "app/MessageText.h"
 #include "app/PackageSave.h"
 #include "characters/Filesystem.h"
 #include "characters/Masks.h"
@@ -42,23 +43,67 @@ bool SameBytes(characters::CZipReader& reader, const std::wstring& path) {
     return same;
 }
 
+// The pictures in the order the save writes them: the avatar, then every pose it keeps, each
+// with how the save stored it.
+struct Source {
+    std::wstring path;
+    int quality;
+    const char* reason; // of a picture re-encoded as the settings say
+    characters::PictureStorage storage;
+};
+
+std::vector<Source> Sources(const CCharacterDocument& document,
+                            const std::vector<characters::PictureStorage>& stored) {
+    const characters::CCharacter& character = document.record.character;
+    const characters::ExportSettings& settings = document.exportSettings;
+    std::vector<Source> sources{
+        {.path = character.avatar, .quality = avatarQuality, .reason = "avatar", .storage = {}}};
+    for (const characters::CPose& pose : character.poses) {
+        if (!LeavesOut(pose, settings))
+            sources.push_back({.path = pose.picture,
+                               .quality = settings.jpegQuality,
+                               .reason = "optimize",
+                               .storage = {}});
+    }
+    for (std::size_t i = 0; i < sources.size() && i < stored.size(); ++i)
+        sources[i].storage = stored[i];
+    return sources;
+}
+
+std::string StoredJson(const Source& source) {
+    using Reencoded = characters::PictureStorage::Reencoded;
+    if (source.storage.reencoded == Reencoded::no)
+        return "\"kept\"";
+    return "\"re-encoded\", \"quality\": " + std::to_string(source.quality) + ", \"reason\": \"" +
+           (source.storage.reencoded == Reencoded::format ? "format" : source.reason) +
+           "\", \"firstFrameOnly\": " + (source.storage.firstFrameOnly ? "true" : "false");
+}
+
 } // namespace
+
+std::vector<std::wstring> StorageWarnings(const CCharacterDocument& document,
+                                          const std::vector<characters::PictureStorage>& stored) {
+    std::vector<std::wstring> warnings;
+    const std::vector<Source> sources = Sources(document, stored);
+    // The avatar is always shrunk to its box, as a still picture.
+    for (std::size_t i = 1; i < sources.size(); ++i) {
+        const characters::PictureStorage& storage = sources[i].storage;
+        if (storage.reencoded == characters::PictureStorage::Reencoded::format)
+            warnings.push_back(QuotedFileName(sources[i].path) +
+                               L": a package cannot keep its format; re-encoded as JPEG");
+        if (storage.firstFrameOnly)
+            warnings.push_back(QuotedFileName(sources[i].path) +
+                               L": animated; only the first frame is stored");
+    }
+    return warnings;
+}
 
 std::string BuildSummaryJson(const std::wstring& packagePath, const std::string& shownPath,
                              const CCharacterDocument& document,
+                             const std::vector<characters::PictureStorage>& stored,
                              const std::vector<CheckFinding>& findings) {
-    // The pictures in the order the save writes them: the avatar, then every pose it keeps.
-    struct Source {
-        std::wstring path;
-        int quality;
-    };
-    const characters::CCharacter& character = document.record.character;
     const characters::ExportSettings& settings = document.exportSettings;
-    std::vector<Source> sources{{.path = character.avatar, .quality = avatarQuality}};
-    for (const characters::CPose& pose : character.poses) {
-        if (!LeavesOut(pose, settings))
-            sources.push_back({.path = pose.picture, .quality = settings.jpegQuality});
-    }
+    const std::vector<Source> sources = Sources(document, stored);
 
     std::string json =
         "{\"package\": " + JsonString(shownPath) + ", \"size\": " +
@@ -86,10 +131,8 @@ std::string BuildSummaryJson(const std::wstring& packagePath, const std::string&
         } else if (next < sources.size()) {
             lastSource = &sources[next++];
             lastEntry = name;
-            const bool kept = SameBytes(reader, lastSource->path);
-            item += ", \"source\": " + JsonString(lastSource->path) + ", \"stored\": " +
-                    (kept ? std::string("\"kept\"")
-                          : "\"re-encoded\", \"quality\": " + std::to_string(lastSource->quality));
+            item += ", \"source\": " + JsonString(lastSource->path) +
+                    ", \"stored\": " + StoredJson(*lastSource);
         }
         json += (first ? "" : ", ") + item + "}";
         first = false;

@@ -7,6 +7,7 @@
 #include "characters/Description.h"
 #include "characters/FileFailure.h"
 #include "characters/Filesystem.h"
+#include "characters/FormatSniff.h"
 #include "characters/PictureExport.h"
 #include "characters/PictureFormats.h"
 #include "characters/PreparedEntry.h"
@@ -327,7 +328,8 @@ private:
 };
 
 void WriteArchive(const std::wstring& archivePath, const CCharacterDocument& document,
-                  const characters::WorkControl& control) {
+                  const characters::WorkControl& control,
+                  std::vector<characters::PictureStorage>* stored) {
     characters::CZipWriter writer;
     writer.Open(archivePath);
 
@@ -337,14 +339,21 @@ void WriteArchive(const std::wstring& archivePath, const CCharacterDocument& doc
         return LeavesOut(pose, document.exportSettings);
     });
     const bool keepAvatar = copy.avatarTrouble || FitsAsItIs(copy.avatar);
+    std::vector<characters::PictureStorage> storage(1 + copy.poses.size());
     std::vector<characters::PictureToExport> pictures{
-        {.path = &copy.avatar, .settings = keepAvatar ? &keptAvatarSettings : &avatarSettings}};
+        {.path = &copy.avatar,
+         .settings = keepAvatar ? &keptAvatarSettings : &avatarSettings,
+         .storage = &storage[0]}};
     for (characters::CPose& pose : copy.poses)
-        pictures.push_back({.path = &pose.picture, .settings = &document.exportSettings});
+        pictures.push_back({.path = &pose.picture,
+                            .settings = &document.exportSettings,
+                            .storage = &storage[pictures.size()]});
     // The description is one entry more. A package the program could not open is never written.
     characters::CheckPackageRoom(pictures, 1, writer.Limits());
     characters::ExportPictures(usedNames, pictures, writer, control);
     characters::ThrowIfCancelled(control.cancel);
+    if (stored)
+        *stored = std::move(storage);
 
     std::ostringstream text;
     text.exceptions(std::ios::failbit | std::ios::badbit);
@@ -365,12 +374,17 @@ QString Translated(const char* text) {
 
 bool LeavesOut(const characters::CPose& pose, const characters::ExportSettings& settings) {
     using Kind = characters::PictureTrouble::Kind;
-    return pose.trouble.kind == Kind::missing ||
-           (pose.trouble.kind == Kind::unshowable && !settings.keepOriginal);
+    if (pose.trouble.kind != Kind::unshowable)
+        return pose.trouble.kind == Kind::missing;
+    // The save would have to re-encode it, and cannot.
+    const std::optional<characters::PictureFormat> format =
+        characters::SniffPictureFormat(pose.picture);
+    return !settings.keepOriginal || (format && !characters::IsPackageFormat(*format));
 }
 
 void WritePackage(const std::wstring& packagePath, const CCharacterDocument& document,
-                  const characters::WorkControl& control, const PackageVerifier& verify) {
+                  const characters::WorkControl& control, const PackageVerifier& verify,
+                  std::vector<characters::PictureStorage>* stored) {
     characters::ThrowIfCancelled(control.cancel);
     // A picture that fails names itself; anything else failed on the package.
     characters::NamingFile(packagePath, [&] {
@@ -378,7 +392,7 @@ void WritePackage(const std::wstring& packagePath, const CCharacterDocument& doc
         RemoveLeftoverTemporaries(FolderOf(replaced));
         const CPackageFolder folder(replaced);
         CTemporaryPackage temporary(replaced);
-        WriteArchive(characters::FromUtf8(temporary.Path()), document, control);
+        WriteArchive(characters::FromUtf8(temporary.Path()), document, control, stored);
         if (verify)
             verify(characters::FromUtf8(temporary.Path()), control.cancel);
         // The last moment a cancel can keep the old package.

@@ -1,19 +1,21 @@
 #pragma once
 
 #include "characters/ExportSettings.h"
+#include "characters/PictureExport.h"
 #include "characters/Pose.h"
 #include "characters/WorkControl.h"
 
 #include <functional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 class CCharacterDocument;
 class QWidget;
 
 // Whether a save with `settings` leaves `pose` out: always when its picture is missing, and when
-// the pictures are re-encoded, also when its picture cannot be decoded. Stored as it is, such a
-// picture goes in unchanged.
+// its picture cannot be decoded, unless the pictures are stored as they are and a package can
+// keep its format (characters::SniffPictureFormat): such a picture goes in unchanged.
 bool LeavesOut(const characters::CPose& pose, const characters::ExportSettings& settings);
 
 // Writes the document's character as a package at `packagePath`. The archive is built in a
@@ -40,10 +42,14 @@ bool LeavesOut(const characters::CPose& pose, const characters::ExportSettings& 
 // `verify`, when given, looks at the complete archive (at a path that reads it, not the
 // package's) before it takes the package's place; what it throws fails the save as any other
 // failure does, and nothing is renamed into place.
+//
+// `stored`, when given, learns how each picture went in, as the save did it, in the order it
+// writes them: the avatar first, then each pose it does not leave out.
 using PackageVerifier =
     std::function<void(const std::wstring& archivePath, const characters::CCancelFlag* cancel)>;
 void WritePackage(const std::wstring& packagePath, const CCharacterDocument& document,
-                  const characters::WorkControl& control = {}, const PackageVerifier& verify = {});
+                  const characters::WorkControl& control = {}, const PackageVerifier& verify = {},
+                  std::vector<characters::PictureStorage>* stored = nullptr);
 
 // Asks, in one question naming them, before a save leaves out the poses it cannot store
 // (LeavesOut): true when there are none, or when the user agrees.

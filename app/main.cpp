@@ -79,15 +79,17 @@ public:
 
     void WritePackage(const std::wstring& packagePath, const CCharacterDocument& document,
                       const characters::WorkControl& control) override {
-        ::WritePackage(packagePath, document, control,
-                       [this](const std::wstring& archive, const characters::CCancelFlag* cancel) {
-                           findings_ = CheckPackage(archive, cancel);
-                           if (FailsCheck(findings_, strict_))
-                               throw std::runtime_error(strict_ ? "the package written fails its "
-                                                                  "check (--strict)"
-                                                                : "the package written fails its "
-                                                                  "check");
-                       });
+        ::WritePackage(
+            packagePath, document, control,
+            [this](const std::wstring& archive, const characters::CCancelFlag* cancel) {
+                findings_ = CheckPackage(archive, cancel);
+                if (FailsCheck(findings_, strict_))
+                    throw std::runtime_error(strict_ ? "the package written fails its "
+                                                       "check (--strict)"
+                                                     : "the package written fails its "
+                                                       "check");
+            },
+            &stored_);
     }
     void OpenPackage(const std::wstring& packagePath, CCharacterDocument& document,
                      const characters::WorkControl& control) override {
@@ -99,6 +101,8 @@ public:
     }
 
     const std::vector<CheckFinding>& Findings() const { return findings_; }
+    // How each picture went in (WritePackage).
+    const std::vector<characters::PictureStorage>& Stored() const { return stored_; }
     // The findings on standard error, a line each.
     void Tell() const {
         for (const CheckFinding& finding : findings_)
@@ -109,6 +113,7 @@ private:
     std::string shownPath_;
     bool strict_;
     std::vector<CheckFinding> findings_;
+    std::vector<characters::PictureStorage> stored_;
 };
 
 int BuildPackage(const std::wstring& description, const std::wstring& package,
@@ -143,9 +148,13 @@ int BuildPackage(const std::wstring& description, const std::wstring& package,
     save.Report(nullptr);
     if (save.GetOutcome() != CDocumentOperation::Outcome::Done)
         return 1;
+    // What the save did to pictures that it could not store as the settings asked.
+    if (const std::vector<std::wstring> warnings = StorageWarnings(document, work.Stored());
+        !warnings.empty())
+        GetDialogs().ShowWarnings(nullptr, L"", warnings);
     if (commandLine.IsJson())
-        Print(
-            BuildSummaryJson(packagePath, characters::ToUtf8(package), document, work.Findings()));
+        Print(BuildSummaryJson(packagePath, characters::ToUtf8(package), document, work.Stored(),
+                               work.Findings()));
     return 0;
 }
 

@@ -73,6 +73,11 @@ CFreeImageBitmap ApplyMask(const CFreeImageBitmap& picture, const CFreeImageBitm
         throw std::runtime_error("invalid mask");
     CFreeImageBitmap result = To32Bits(picture);
     result.SetChannel(mask, FICC_ALPHA);
+    // The colours are still those of the picture's profile, which the conversion leaves behind.
+    const FIICCPROFILE* profile = FreeImage_GetICCProfile(picture.Get());
+    if (profile->size > 0 && FreeImage_GetICCProfile(result.Get())->size == 0 &&
+        FreeImage_CreateICCProfile(result.Get(), profile->data, profile->size) == nullptr)
+        throw std::runtime_error("apply mask");
     return result;
 }
 

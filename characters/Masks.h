@@ -48,7 +48,8 @@ void SaveJpegWithMask(const CFreeImageBitmap& picture, std::ostream& jpegOutput,
 // palette indices, not as alpha values.
 bool IsGreyMask(const CFreeImageBitmap& mask);
 
-// A 32-bit copy of `picture` whose alpha is `mask`, replacing any alpha of its own. Raises
+// A 32-bit copy of `picture` whose alpha is `mask`, replacing any alpha of its own, with the
+// picture's ICC profile. Raises
 // "images size must be equal" or "invalid mask" (not an 8-bit grey picture).
 CFreeImageBitmap ApplyMask(const CFreeImageBitmap& picture, const CFreeImageBitmap& mask);
 

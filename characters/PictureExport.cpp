@@ -1,8 +1,10 @@
 #include "characters/PictureExport.h"
 
 #include "characters/CancelFlag.h"
+#include "characters/ColourConversion.h"
 #include "characters/FileFailure.h"
 #include "characters/Filesystem.h"
+#include "characters/FormatSniff.h"
 #include "characters/ImageConversions.h"
 #include "characters/InOrder.h"
 #include "characters/KeptBuffers.h"
@@ -22,8 +24,10 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <utility>
+#include <vector>
 
 namespace fs = boost::filesystem;
 
@@ -156,11 +160,22 @@ PreparedPicture CopyPictureWithMask(const std::wstring& picturePath, const std::
                            .mask = PrepareFileEntry(maskPath, cancel)};
 }
 
-// Pictures unpacked from a package come with their mask beside them.
+// Why a picture is re-encoded: the settings' choice, unless they keep originals and the
+// picture's format cannot be kept.
+PictureStorage Reencoded(const ExportSettings& settings, const PictureHeader& header) {
+    return PictureStorage{.reencoded = settings.keepOriginal ? PictureStorage::Reencoded::format
+                                                             : PictureStorage::Reencoded::chosen,
+                          .firstFrameOnly = header.Animated()};
+}
+
+// Pictures unpacked from a package come with their mask beside them. A picture that cannot be
+// kept (`keepable` false) is re-encoded, and its mask with it where the picture is fitted; left
+// at its size, the picture still fits its mask file, which goes in unchanged.
 PreparedPicture PreparePictureWithMask(const std::wstring& picturePath,
                                        const ExportSettings& settings, const std::wstring& maskPath,
-                                       const CCancelFlag* cancel, CMemoryBudget& budget) {
-    if (settings.keepOriginal)
+                                       bool keepable, const CCancelFlag* cancel,
+                                       CMemoryBudget& budget) {
+    if (settings.keepOriginal && keepable)
         return CopyPictureWithMask(picturePath, maskPath, cancel);
     // Both must decode, even where only the mask file's bytes are used further on.
     CPictureFile pictureFile(picturePath);
@@ -171,10 +186,12 @@ PreparedPicture PreparePictureWithMask(const std::wstring& picturePath,
                        cancel);
     pictureFile.ReadRest(cancel);
     maskFile.ReadRest(cancel);
+    const PictureStorage storage = Reencoded(settings, pictureFile.Header());
     CFreeImageBitmap picture(pictureFile, cancel);
     pictureFile.Release();
     CFreeImageBitmap mask(maskFile, cancel);
     maskFile.Release();
+    const std::vector<unsigned char> profile = ColourProfileOf(picture, picturePath);
     const std::wstring name = ReplaceExtension(FileName(picturePath), L".jpg");
 
     std::stringstream jpeg;
@@ -186,6 +203,7 @@ PreparedPicture PreparePictureWithMask(const std::wstring& picturePath,
         ThrowIfCancelled(cancel);
         const FittedSize size = FitSize(combined, settings.maxWidth, settings.maxHeight);
         combined = RescaleBox(combined, size.width, size.height, cancel);
+        ConvertToSrgb(combined, profile, cancel);
         std::stringstream maskStream;
         RaiseOnWriteFailure(maskStream);
         SaveJpegWithMask(combined, jpeg, maskStream, settings.jpegQuality, cancel);
@@ -193,23 +211,31 @@ PreparedPicture PreparePictureWithMask(const std::wstring& picturePath,
         PreparedEntry encoded = EncodedEntry(std::move(jpeg), cancel);
         return PreparedPicture{.name = name,
                                .picture = std::move(encoded),
-                               .mask = EncodedEntry(std::move(maskStream), cancel)};
+                               .mask = EncodedEntry(std::move(maskStream), cancel),
+                               .storage = storage};
     }
 
     // The mask keeps fitting the picture as it is, so its file goes in unchanged.
     mask = CFreeImageBitmap();
+    ConvertToSrgb(picture, profile, cancel);
     SaveJpeg(picture, jpeg, settings.jpegQuality, cancel);
     picture = CFreeImageBitmap();
-    if (GetStreamSize(jpeg) >= SizeLimit(picturePath))
+    if (keepable && GetStreamSize(jpeg) >= SizeLimit(picturePath))
         return CopyPictureWithMask(picturePath, maskPath, cancel);
     PreparedEntry encoded = EncodedEntry(std::move(jpeg), cancel);
-    return PreparedPicture{
-        .name = name, .picture = std::move(encoded), .mask = PrepareFileEntry(maskPath, cancel)};
+    return PreparedPicture{.name = name,
+                           .picture = std::move(encoded),
+                           .mask = PrepareFileEntry(maskPath, cancel),
+                           .storage = storage};
 }
 
+// Encodes the picture, fitted already, in sRGB from `profile`; the file is kept instead when
+// the encoding takes `limit` bytes or more.
 PreparedPicture Encode(const std::wstring& picturePath, CFreeImageBitmap picture,
-                       std::uint64_t limit, const ExportSettings& settings,
+                       std::span<const unsigned char> profile, std::uint64_t limit,
+                       const ExportSettings& settings, const PictureStorage& storage,
                        const CCancelFlag* cancel) {
+    ConvertToSrgb(picture, profile, cancel);
     std::stringstream jpeg;
     std::stringstream mask;
     RaiseOnWriteFailure(jpeg);
@@ -225,26 +251,28 @@ PreparedPicture Encode(const std::wstring& picturePath, CFreeImageBitmap picture
     if (maskSize + GetStreamSize(jpeg) >= limit)
         return CopyPicture(picturePath, cancel);
     PreparedEntry encoded = EncodedEntry(std::move(jpeg), cancel);
-    return PreparedPicture{.name = ReplaceExtension(FileName(picturePath), L".jpg"),
-                           .picture = std::move(encoded),
-                           .mask = maskSize != 0
-                                       ? std::optional(EncodedEntry(std::move(mask), cancel))
-                                       : std::nullopt};
+    return PreparedPicture{
+        .name = ReplaceExtension(FileName(picturePath), L".jpg"),
+        .picture = std::move(encoded),
+        .mask = maskSize != 0 ? std::optional(EncodedEntry(std::move(mask), cancel)) : std::nullopt,
+        .storage = storage};
 }
 
-} // namespace
-
+// A picture that cannot be kept (`keepable` false) is stored re-encoded, whatever its size.
 PreparedPicture ReencodePicture(const std::wstring& picturePath, const ExportSettings& settings,
-                                const CCancelFlag* cancel, CMemoryBudget& budget) {
+                                bool keepable, const CCancelFlag* cancel, CMemoryBudget& budget) {
     CPictureFile file(picturePath);
     const PictureHeader& header = file.Header();
     const unsigned scale = ShrinkScale(header, settings);
     // The file's bytes are held beside the decoded copies until the decoder is done with them.
     CMemoryReservation room = budget.Reserve(DecodeCost(header, scale) + file.HeldSize(), cancel);
     file.ReadRest(cancel);
+    const PictureStorage storage = Reencoded(settings, header);
     if (scale != 1) {
         if (std::optional<ShrunkDecode> shrunk = DecodeShrunk(file, scale, settings, cancel)) {
             file.Release();
+            const std::vector<unsigned char> profile =
+                ColourProfileOf(shrunk->picture, picturePath);
             // Often the decoder's scale is the fitted size already.
             const bool fitted =
                 shrunk->picture.GetWidth() == static_cast<unsigned>(shrunk->fitted.width) &&
@@ -253,8 +281,8 @@ PreparedPicture ReencodePicture(const std::wstring& picturePath, const ExportSet
                                             : RescaleBox(shrunk->picture, shrunk->fitted.width,
                                                          shrunk->fitted.height, cancel);
             shrunk.reset();
-            return Encode(picturePath, std::move(small), std::numeric_limits<std::uint64_t>::max(),
-                          settings, cancel);
+            return Encode(picturePath, std::move(small), profile,
+                          std::numeric_limits<std::uint64_t>::max(), settings, storage, cancel);
         }
     }
     CFreeImageBitmap picture;
@@ -269,7 +297,9 @@ PreparedPicture ReencodePicture(const std::wstring& picturePath, const ExportSet
         room = budget.Reserve(DecodeCost(header), cancel);
         picture = CFreeImageBitmap(picturePath, cancel);
     }
-    std::uint64_t limit = SizeLimit(picturePath);
+    const std::vector<unsigned char> profile = ColourProfileOf(picture, picturePath);
+    std::uint64_t limit =
+        keepable ? SizeLimit(picturePath) : std::numeric_limits<std::uint64_t>::max();
     if (settings.fitIntoDimensions && ExceedsBox(picture, settings)) {
         // Shrunk first, so that every later conversion works on the small picture; the full
         // size one is released as soon as the small one exists.
@@ -277,16 +307,23 @@ PreparedPicture ReencodePicture(const std::wstring& picturePath, const ExportSet
         picture = RescaleBox(picture, size.width, size.height, cancel);
         limit = std::numeric_limits<std::uint64_t>::max();
     }
-    return Encode(picturePath, std::move(picture), limit, settings, cancel);
+    return Encode(picturePath, std::move(picture), profile, limit, settings, storage, cancel);
 }
+
+} // namespace
 
 PreparedPicture PreparePicture(const std::wstring& picturePath, const ExportSettings& settings,
                                const CCancelFlag* cancel, CMemoryBudget& budget) {
+    // Told by the first bytes alone, so that keeping a file reads no more of it than before.
+    // Content the sniff does not know is kept as it always was: a picture no decoder reads goes
+    // in as it came when originals are kept.
+    const std::optional<PictureFormat> format = SniffPictureFormat(picturePath);
+    const bool keepable = !format || IsPackageFormat(*format);
     if (const std::optional<std::wstring> maskPath = FindMaskBeside(picturePath))
-        return PreparePictureWithMask(picturePath, settings, *maskPath, cancel, budget);
-    if (settings.keepOriginal)
+        return PreparePictureWithMask(picturePath, settings, *maskPath, keepable, cancel, budget);
+    if (settings.keepOriginal && keepable)
         return CopyPicture(picturePath, cancel);
-    return ReencodePicture(picturePath, settings, cancel, budget);
+    return ReencodePicture(picturePath, settings, keepable, cancel, budget);
 }
 
 void WritePreparedPicture(CUsedEntryNames& usedNames, std::wstring& picturePath, CZipWriter& writer,
@@ -333,6 +370,8 @@ void ExportPictures(CUsedEntryNames& usedNames, const std::vector<PictureToExpor
         [&](std::size_t i, const PreparedPicture& prepared) {
             WritePreparedPicture(usedNames, *pictures[i].path, writer, prepared, control.cancel,
                                  control.workers);
+            if (pictures[i].storage)
+                *pictures[i].storage = prepared.storage;
             if (control.progress)
                 control.progress->Advance(i + 1, total,
                                           i + 1 < total ? names[i + 1] : std::wstring());

@@ -32,9 +32,27 @@ private:
     std::map<std::wstring, unsigned long long> nextNumbers_;
 };
 
+// How a picture went into the package, as the save did it.
+struct PictureStorage {
+    enum class Reencoded {
+        no,     // the file's own bytes
+        chosen, // as JPEG, since the settings do not keep originals
+        format, // as JPEG, since a package cannot keep a picture of its format (IsPackageFormat)
+    };
+    Reencoded reencoded = Reencoded::no;
+    // Re-encoded from an animated picture: only its first frame went in.
+    bool firstFrameOnly = false;
+
+    bool operator==(const PictureStorage&) const = default;
+};
+
 // Puts one picture of a character into the package being written: its file's own bytes, or a
 // JPEG (shrunk to the box of `settings` when it exceeds it) with a ".mask" entry for its
-// transparency; a ".mask" file already beside the picture travels with it. The entry gets a
+// transparency; a ".mask" file already beside the picture travels with it. A picture whose format
+// a package cannot keep (SniffPictureFormat; IsPackageFormat) is re-encoded even when the
+// settings keep originals, fitted to the box when they say so; of an animated picture
+// re-encoded only the first frame goes in. A re-encoded JPEG holds sRGB colours: a picture with
+// an ICC profile is converted from it (ConvertToSrgb), after it is fitted. The entry gets a
 // bare file name that no earlier entry of the package has taken, and `picturePath` becomes that
 // name. `usedNames` holds the keys (UsedNameKey) of the names taken so far and gains the new one.
 // Failures of decoding, encoding, file access and the archive propagate unchanged; the entries
@@ -52,6 +70,7 @@ struct PreparedPicture {
     std::wstring name; // the entry's name before MakeUniqueEntryName
     PreparedEntry picture;
     std::optional<PreparedEntry> mask; // its ".mask" entry, when it has one
+    PictureStorage storage = {};
 };
 
 // Failures propagate as ExportPicture's do; a set `cancel` (may be null) throws CCancelled
@@ -70,6 +89,7 @@ void WritePreparedPicture(CUsedEntryNames& usedNames, std::wstring& picturePath,
 struct PictureToExport {
     std::wstring* path; // becomes the picture's entry name
     const ExportSettings* settings;
+    PictureStorage* storage = nullptr; // when given, learns how the picture went in
 };
 
 // ExportPicture for each picture in turn, with the same entries in the same order and the same

@@ -474,8 +474,8 @@ bool SkipSubBlocks(CHeaderReader& reader) {
 }
 
 // After a frame's position and size: its flags, colour table and data, then every block up to
-// the trailer.
-PictureCondition GifEnd(CHeaderReader& reader) {
+// the trailer. Each further frame met on the way counts in `frames`.
+PictureCondition GifEnd(CHeaderReader& reader, std::uint32_t& frames) {
     for (;;) {
         // flags (1), the local colour table, the code size (1), the data sub-blocks
         const int flags = reader.Get();
@@ -494,6 +494,8 @@ PictureCondition GifEnd(CHeaderReader& reader) {
             } else if (block == 0x2C) { // the next frame's left, top, width, height
                 if (!reader.Skip(8))
                     return PictureCondition::endsEarly;
+                if (frames < std::numeric_limits<std::uint32_t>::max())
+                    ++frames;
                 nextFrame = true;
             } else {
                 return PictureCondition::damaged;
@@ -531,7 +533,7 @@ std::optional<PictureHeader> ReadGif(CHeaderReader& reader) {
                       std::max<std::uint64_t>(LittleEndian16(&screen[2]),
                                               LittleEndian16(&frame[2]) + height));
             if (header)
-                header->condition = GifEnd(reader);
+                header->condition = GifEnd(reader, header->frames);
             return header;
         } else { // the trailer, or anything else: no frame to show
             return std::nullopt;

@@ -1,5 +1,6 @@
 #include "display/PictureForDisplay.h"
 
+#include "characters/ColourConversion.h"
 #include "characters/FreeImageBitmap.h"
 #include "characters/ImageConversions.h"
 #include "characters/Masks.h"
@@ -18,6 +19,8 @@
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -63,13 +66,27 @@ QImage LoadPictureForDisplay(const std::wstring& path) {
             (picture ? characters::DecodeCost(*picture) : 0) +
                 (mask ? characters::DecodeCost(*mask) : 0),
             nullptr);
-        return CreateDisplayImage(characters::LoadImageWithMask(path, *maskPath));
+        const characters::CFreeImageBitmap masked = characters::LoadImageWithMask(path, *maskPath);
+        QImage image = CreateDisplayImage(masked);
+        const std::vector<unsigned char> profile = characters::ColourProfileOf(masked, path);
+        if (!profile.empty())
+            image.setColorSpace(QColorSpace::fromIccProfile(
+                QByteArray(reinterpret_cast<const char*>(profile.data()),
+                           static_cast<qsizetype>(profile.size()))));
+        return InScreenColours(std::move(image));
     }
 
     const characters::CMemoryReservation room = ReserveDecodeRoom(path);
     QImageReader reader;
     PreparePictureReader(reader, path);
-    return reader.read();
+    return InScreenColours(reader.read());
+}
+
+QImage InScreenColours(QImage image) {
+    const QColorSpace srgb(QColorSpace::SRgb);
+    if (image.colorSpace().isValid() && image.colorSpace() != srgb)
+        image.convertToColorSpace(srgb);
+    return image;
 }
 
 void PreparePictureReader(QImageReader& reader, const std::wstring& path) {

@@ -32,6 +32,11 @@ void PreparePictureReader(QImageReader& reader, const std::wstring& path);
 // a file that is no picture. LoadPictureForDisplay takes its own.
 characters::CMemoryReservation ReserveDecodeRoom(const std::wstring& path, unsigned scale = 1);
 
+// The image in sRGB, as packages store pictures and as the screen is drawn: one decoded with a
+// colour space of its own (a phone's Display P3, an Adobe RGB photo) is converted, the same way
+// the save converts it; any other is left as it is. Done before the image is scaled or drawn.
+QImage InScreenColours(QImage image);
+
 // The picture as a 32-bit ARGB image (not premultiplied), rows top to bottom, in the colour
 // space of the picture's ICC profile where it carries one.
 QImage CreateDisplayImage(const characters::CFreeImageBitmap& picture);

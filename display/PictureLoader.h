@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QObject>
 #include <QtGlobal>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -23,6 +24,8 @@ struct LoadedPicture {
     QImage drawn;
     // What an unusable picture failed with, when the work failed.
     std::exception_ptr failure{};
+    // The frames of an animation, when the work counted them; 1 for a still picture.
+    std::uint32_t frames = 1;
 };
 
 // Decodes pictures on worker threads while the window's thread goes on answering the user. Each

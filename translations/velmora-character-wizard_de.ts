@@ -144,6 +144,26 @@
         <source>%1: %2</source>
         <translation>%1: %2</translation>
     </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>re-encoded as JPEG: this format cannot be kept</source>
+        <translation>wird als JPEG neu kodiert: dieses Format kann nicht erhalten bleiben</translation>
+    </message>
+    <message>
+        <source>re-encoded as JPEG</source>
+        <translation>wird als JPEG neu kodiert</translation>
+    </message>
+    <message>
+        <source>only the first frame is stored</source>
+        <translation>nur das erste Einzelbild wird gespeichert</translation>
+    </message>
+    <message>
+        <source>; </source>
+        <translation>; </translation>
+    </message>
 </context>
 <context>
     <name>CPosesPage</name>

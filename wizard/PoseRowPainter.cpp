@@ -4,6 +4,7 @@
 #include "display/FitAndCentre.h"
 #include "resources/ResourcePaths.h"
 #include "wizard/PoseRows.h"
+#include "wizard/PosesModel.h"
 
 #include <QPainter>
 
@@ -94,8 +95,32 @@ void CPoseRowPainter::Draw(QPainter& painter, int row, const QRect& bounds, bool
         DrawMark(painter, row, *mark);
     else if (thumbnail && !thumbnail->isNull())
         DrawThumbnail(painter, row, *thumbnail);
-    DrawCellText(painter, row, pose_column::file, fileTextInsets);
+    DrawFileCell(painter, row);
     DrawCellText(painter, row, pose_column::description, descriptionTextInsets);
+    painter.restore();
+}
+
+void CPoseRowPainter::DrawFileCell(QPainter& painter, int row) const {
+    const QModelIndex cell = list_.model()->index(row, pose_column::file);
+    const QString note = cell.data(CPosesModel::NoteRole).toString();
+    const QRect box = list_.SubItemBounds(row, pose_column::file).marginsRemoved(fileTextInsets);
+    const QFontMetrics metrics = painter.fontMetrics();
+    // Without room for two lines the note is left to the cell's tooltip.
+    if (note.isEmpty() || box.height() < 2 * metrics.height()) {
+        DrawCellText(painter, row, pose_column::file, fileTextInsets);
+        return;
+    }
+    if (box.width() <= 0)
+        return;
+    const int top = box.top() + (box.height() - 2 * metrics.height()) / 2;
+    const QRect nameBox(box.left(), top, box.width(), metrics.height());
+    const QRect noteBox(box.left(), top + metrics.height(), box.width(), metrics.height());
+    constexpr int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
+    painter.drawText(nameBox, flags,
+                     metrics.elidedText(cell.data().toString(), Qt::ElideRight, box.width()));
+    painter.save();
+    painter.setPen(list_.palette().color(QPalette::PlaceholderText));
+    painter.drawText(noteBox, flags, metrics.elidedText(note, Qt::ElideRight, box.width()));
     painter.restore();
 }
 

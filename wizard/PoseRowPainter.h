@@ -13,7 +13,8 @@ class QPainter;
 // Draws the rows of the poses list and knows where each part of a row sits: the selection
 // picture inside the row's margin, the texts inset in their cells, the thumbnail fitted and
 // centred in its cell, and the hint frame where the description editor opens. The texts are
-// the list's model's, elided where they do not fit; what else a row shows is handed over.
+// the list's model's, elided where they do not fit, the file's note in a quieter colour below the
+// file name; what else a row shows is handed over.
 class CPoseRowPainter {
 public:
     explicit CPoseRowPainter(const CPosesList& list);
@@ -34,6 +35,8 @@ private:
     void DrawMark(QPainter& painter, int row, PictureMark mark) const;
     void DrawThumbnail(QPainter& painter, int row, const QImage& thumbnail) const;
     void DrawCellText(QPainter& painter, int row, int column, const QMargins& insets) const;
+    // The file name, and below it the row's note (CPosesModel::NoteRole) when it has one.
+    void DrawFileCell(QPainter& painter, int row) const;
 
     const CPosesList& list_;
     QPixmap selectionPicture_;

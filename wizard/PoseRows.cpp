@@ -100,5 +100,5 @@ QImage MakePoseThumbnail(const std::wstring& path, int itemHeight) {
     }
     const characters::CMemoryReservation room =
         ReserveDecodeRoom(path, static_cast<unsigned>(scale));
-    return Shrunk(reader.read(), itemHeight);
+    return Shrunk(InScreenColours(reader.read()), itemHeight);
 }

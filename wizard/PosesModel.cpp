@@ -4,16 +4,20 @@
 #include "app/LoadNotice.h"
 #include "app/WaitCursor.h"
 #include "characters/Filesystem.h"
+#include "characters/FormatSniff.h"
 #include "characters/Masks.h"
+#include "characters/PictureFormats.h"
 #include "display/PictureForDisplay.h"
 #include "display/PictureLoader.h"
 #include "wizard/PoseRows.h"
 
 #include <QCoreApplication>
 #include <QImageReader>
+#include <QStringList>
 #include <QUndoCommand>
 #include <QUndoStack>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -22,6 +26,15 @@ bool Decodes(const std::wstring& path) {
     QImageReader reader;
     PreparePictureReader(reader, path);
     return reader.canRead() && reader.size().isValid();
+}
+
+// Only the formats that animate are walked for their frames: the walk reads the whole file.
+std::uint32_t Frames(const std::wstring& path) {
+    const std::optional<characters::PictureFormat> format = characters::SniffPictureFormat(path);
+    if (format != characters::PictureFormat::gif && format != characters::PictureFormat::webp)
+        return 1;
+    const std::optional<characters::PictureHeader> header = characters::ReadPictureHeader(path);
+    return header ? header->frames : 1;
 }
 
 // The thumbnail is made for rows of `itemHeight` at `ratio` device pixels per pixel, so that it
@@ -38,7 +51,9 @@ CPictureLoader::Work ThumbnailWork(const CPosesModel::ThumbnailMaker& make,
         thumbnail.setDevicePixelRatio(ratio);
         return LoadedPicture{.image = std::move(thumbnail),
                              .trouble = LoadedPicture::Trouble::none,
-                             .drawn = QImage()};
+                             .drawn = QImage(),
+                             .failure = nullptr,
+                             .frames = Frames(path)};
     };
 }
 
@@ -189,8 +204,11 @@ private:
 
 CPosesModel::CPosesModel(CCharacterDocument& document, QUndoStack& undoStack, QObject* parent)
     : QAbstractTableModel(parent), document_(document), undoStack_(undoStack),
-      loader_(new CPictureLoader(this)), makeThumbnail_(MakePoseThumbnail) {
+      loader_(new CPictureLoader(this)), makeThumbnail_(MakePoseThumbnail),
+      keptOriginals_(document.exportSettings.keepOriginal) {
     connect(loader_, &CPictureLoader::Loaded, this, &CPosesModel::OnThumbnailLoaded);
+    // Every change of the settings, and its undo and redo, is a step of the stack.
+    connect(&undoStack_, &QUndoStack::indexChanged, this, &CPosesModel::OnSettingsMaybeChanged);
 }
 
 CPosesModel::~CPosesModel() {
@@ -224,11 +242,14 @@ QVariant CPosesModel::data(const QModelIndex& index, int role) const {
         if (role == Qt::DisplayRole)
             return QString::number(index.row() + 1);
         // The row as one item: its picture's file name and its description.
-        if (role == Qt::AccessibleTextRole)
-            return pose.description.empty()
-                       ? FileName(pose.picture)
-                       : tr("%1: %2").arg(FileName(pose.picture),
-                                          QString::fromStdWString(pose.description));
+        if (role == Qt::AccessibleTextRole) {
+            const QString text = pose.description.empty()
+                                     ? FileName(pose.picture)
+                                     : tr("%1: %2").arg(FileName(pose.picture),
+                                                        QString::fromStdWString(pose.description));
+            const QString note = Note(index.row());
+            return note.isEmpty() ? text : tr("%1 (%2)").arg(text, note);
+        }
         break;
     case pose_column::image:
         if (role == ThumbnailRole)
@@ -243,6 +264,10 @@ QVariant CPosesModel::data(const QModelIndex& index, int role) const {
     case pose_column::file:
         if (role == Qt::DisplayRole)
             return FileName(pose.picture);
+        if (role == NoteRole || role == Qt::ToolTipRole) {
+            const QString note = Note(index.row());
+            return note.isEmpty() ? QVariant() : QVariant(note);
+        }
         break;
     case pose_column::description:
         if (role == Qt::DisplayRole || role == Qt::EditRole)
@@ -292,6 +317,7 @@ bool CPosesModel::setData(const QModelIndex& index, const QVariant& value, int r
 void CPosesModel::Reload(int itemHeight, qreal ratio) {
     itemHeight_ = itemHeight;
     ratio_ = ratio;
+    keptOriginals_ = document_.exportSettings.keepOriginal;
     loader_->ForgetAll();
     beginResetModel();
     std::vector<Row> before = std::move(rows_);
@@ -305,6 +331,7 @@ void CPosesModel::Reload(int itemHeight, qreal ratio) {
                          [&](const Row& old) { return old.picture == pose.picture; });
         if (same != before.end()) {
             row.key = same->key;
+            row.frames = same->frames;
             next = static_cast<std::size_t>(same - before.begin()) + 1;
         }
         rows_.push_back(std::move(row));
@@ -387,7 +414,10 @@ CPosesModel::Row CPosesModel::MakeRow(const characters::CPose& pose, bool check)
                .waiting = !troubled,
                .checking = check && !troubled,
                .masked = characters::FindMaskBeside(pose.picture).has_value(),
-               .mark = MarkOf(pose.trouble)};
+               .mark = MarkOf(pose.trouble),
+               // Its first bytes only: cheap enough for the window's thread.
+               .format = troubled ? std::nullopt : characters::SniffPictureFormat(pose.picture),
+               .frames = 1};
 }
 
 void CPosesModel::Queue(int row) {
@@ -477,6 +507,31 @@ void CPosesModel::Changed(int row, int column) {
     emit dataChanged(index(row, column), index(row, column));
 }
 
+QString CPosesModel::Note(int row) const {
+    const Row& shown = rows_.at(static_cast<std::size_t>(row));
+    // A picture that cannot be shown has its mark, which says why.
+    if (shown.mark)
+        return {};
+    const bool keep = document_.exportSettings.keepOriginal;
+    const bool packageFormat = !shown.format || characters::IsPackageFormat(*shown.format);
+    QStringList notes;
+    if (!packageFormat)
+        notes << (keep ? tr("re-encoded as JPEG: this format cannot be kept")
+                       : tr("re-encoded as JPEG"));
+    if (shown.frames > 1 && (!keep || !packageFormat))
+        notes << tr("only the first frame is stored");
+    return notes.join(tr("; "));
+}
+
+void CPosesModel::OnSettingsMaybeChanged() {
+    const bool keep = document_.exportSettings.keepOriginal;
+    if (std::exchange(keptOriginals_, keep) == keep || rows_.empty())
+        return;
+    const int last = rowCount() - 1;
+    emit dataChanged(index(0, pose_column::number), index(last, pose_column::number));
+    emit dataChanged(index(0, pose_column::file), index(last, pose_column::file));
+}
+
 void CPosesModel::OnThumbnailLoaded(quint64 key, const LoadedPicture& picture) {
     const int row = RowOf(key);
     if (row < 0)
@@ -488,6 +543,10 @@ void CPosesModel::OnThumbnailLoaded(quint64 key, const LoadedPicture& picture) {
         shown.waiting = false;
         shown.checking = false;
         Changed(row, pose_column::image);
+        if (std::exchange(shown.frames, picture.frames) != picture.frames) {
+            Changed(row, pose_column::number);
+            Changed(row, pose_column::file);
+        }
         break;
     case LoadedPicture::Trouble::notAPicture:
         Refuse(row);

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "characters/PictureFormats.h"
 #include "characters/Pose.h"
 #include "controls/PictureMarks.h"
 
 #include <QAbstractTableModel>
 #include <QImage>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -44,6 +46,10 @@ public:
         ThumbnailRole,
         ComingRole,
         MarkRole,
+        // In the file column: what the save will do to the picture beyond storing it (re-encode a
+        // format no package keeps, keep only the first frame of an animation), or nothing. It is
+        // the cell's tooltip too, and part of the row's accessible text.
+        NoteRole,
     };
 
     CPosesModel(CCharacterDocument& document, QUndoStack& undoStack, QObject* parent = nullptr);
@@ -109,6 +115,10 @@ private:
         bool masked = false;
         // In place of a thumbnail, for a picture that is missing or cannot be shown.
         std::optional<PictureMark> mark;
+        // Told by the file's first bytes when the row is made, and its frames once its thumbnail
+        // is: what the note says.
+        std::optional<characters::PictureFormat> format;
+        std::uint32_t frames = 1;
     };
     // A pose out of the document with its row, as a command keeps it to put back.
     struct Entry {
@@ -127,6 +137,10 @@ private:
     void Move(int from, int to);
     void Describe(int row, const std::wstring& description);
     void Changed(int row, int column);
+    // The note of `row` for the document's quality settings; empty when there is none.
+    QString Note(int row) const;
+    // The notes follow the settings, whichever page changed them.
+    void OnSettingsMaybeChanged();
     void OnThumbnailLoaded(quint64 key, const LoadedPicture& picture);
     void Refuse(int row);
 
@@ -138,4 +152,5 @@ private:
     ThumbnailMaker makeThumbnail_;
     int itemHeight_ = 0;
     qreal ratio_ = 1.0;
+    bool keptOriginals_ = true; // the settings the notes were last told for
 };

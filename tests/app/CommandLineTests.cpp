@@ -334,6 +334,44 @@ TEST_F(CommandLine, AUsageErrorExitsWithTwoAndWritesNothing) {
               "unknown option '--optimise'\n" + helpHint);
 }
 
+struct Animation {
+    const char* label;
+    std::string options;
+    std::string stored;  // in the JSON of the pose
+    std::string warning; // on standard error
+};
+
+class CommandLineAnimation : public CommandLine, public ::testing::WithParamInterface<Animation> {};
+
+// An animated pose kept as it is stays animated; re-encoded, it keeps only its first frame, which
+// build mode says on standard error and in its JSON.
+TEST_P(CommandLineAnimation, IsCutOnlyWhenReencodedAndThenSaysSo) {
+    picture_making::SaveAnimatedGif(3, 400, 300, folder / L"art/dance.gif");
+    folder.WriteFile(L"art/dance.txt",
+                     "[Character]\nName=Ann\nAvatar=avatar.png\n[Poses]\ndance.gif=Dance\n");
+    // The warning comes before the summary, which is written last.
+    const CommandResult result =
+        RunProgram(folder, GetParam().options + " --json art/dance.txt ann.vmcharacter");
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_TRUE(result.output.starts_with(GetParam().warning + "{\"package\"")) << result.output;
+    const std::string art = (folder.Path() / "art").string();
+    EXPECT_NE(result.output.find("\"source\": \"" + art +
+                                 "/dance.gif\", \"stored\": " + GetParam().stored + "}"),
+              std::string::npos)
+        << result.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, CommandLineAnimation,
+    ::testing::Values(
+        Animation{.label = "Kept", .options = "", .stored = "\"kept\"", .warning = ""},
+        Animation{.label = "Reencoded",
+                  .options = "--optimize --fit 200x200",
+                  .stored = "\"re-encoded\", \"quality\": 75, \"reason\": \"optimize\", "
+                            "\"firstFrameOnly\": true",
+                  .warning = "warning: \"dance.gif\": animated; only the first frame is stored\n"}),
+    [](const auto& testInfo) { return std::string(testInfo.param.label); });
+
 struct Optimisation {
     const char* label;
     std::string options;
@@ -694,7 +732,8 @@ TEST_F(CommandLine, BuildTellsWhatItWroteAsJson) {
                   ", \"optimize\": false, \"entries\": [{\"name\": \"avatar.jpg\", \"size\": " +
                   std::to_string(testing_support::ReadEntry(package, "avatar.jpg").size()) +
                   ", \"source\": \"" + art +
-                  "/avatar.png\", \"stored\": \"re-encoded\", \"quality\": 75}, {\"name\": "
+                  "/avatar.png\", \"stored\": \"re-encoded\", \"quality\": 75, \"reason\": "
+                  "\"avatar\", \"firstFrameOnly\": false}, {\"name\": "
                   "\"happy.png\", \"size\": " +
                   std::to_string(testing_support::ReadEntry(package, "happy.png").size()) +
                   ", \"source\": \"" + art +

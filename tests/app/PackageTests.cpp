@@ -1088,18 +1088,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.label); });
 
 // A save that keeps originals carries over byte for byte what it cannot show, the avatar too:
-// it cannot be shrunk, so it goes in as it came.
+// it cannot be shrunk, so it goes in as it came. (A picture of a format that packages never keep
+// is the exception: see PackageLeavesOut.)
 TEST_F(PackageOpen, AResaveKeepsWhatItCannotShowByteForByte) {
-    const std::string tiff = Encoded(FIF_PPMRAW);
+    const std::string ico = Encoded(FIF_ICO);
     const std::string psd = Psd();
     const std::wstring path = WriteArchive(
         scratch / L"Ann.vmcharacter",
-        {{L"face.tif", tiff},
-         {L"walk.tif", tiff},
+        {{L"face.ico", ico},
+         {L"walk.ico", ico},
          {L"sit.psd", psd},
          {L"a.png", png},
-         {L"description.txt", "[Character]\r\nName=Ann\r\nAvatar=face.tif\r\n[Poses]\r\n"
-                              "walk.tif=Walking\r\nsit.psd=Sitting\r\na.png=\r\n"}});
+         {L"description.txt", "[Character]\r\nName=Ann\r\nAvatar=face.ico\r\n[Poses]\r\n"
+                              "walk.ico=Walking\r\nsit.psd=Sitting\r\na.png=\r\n"}});
     ASSERT_TRUE(CDocumentOperation::Open(path, document).Perform(nullptr));
     dialogs.shown.clear();
 
@@ -1107,16 +1108,17 @@ TEST_F(PackageOpen, AResaveKeepsWhatItCannotShowByteForByte) {
     ASSERT_TRUE(CDocumentOperation::Save(saved, document).Perform(nullptr));
     EXPECT_TRUE(dialogs.shown.empty()) << "nothing to ask, nothing failed";
     EXPECT_EQ(ListEntries(saved),
-              (Strings{"face.tif", "walk.tif", "sit.psd", "a.png", "description.txt"}));
-    EXPECT_EQ(ReadEntry(saved, "face.tif"), tiff);
-    EXPECT_EQ(ReadEntry(saved, "walk.tif"), tiff);
+              (Strings{"face.ico", "walk.ico", "sit.psd", "a.png", "description.txt"}));
+    EXPECT_EQ(ReadEntry(saved, "face.ico"), ico);
+    EXPECT_EQ(ReadEntry(saved, "walk.ico"), ico);
     EXPECT_EQ(ReadEntry(saved, "sit.psd"), psd);
-    EXPECT_NE(ReadEntry(saved, "description.txt").find("walk.tif=Walking\r\nsit.psd=Sitting"),
+    EXPECT_NE(ReadEntry(saved, "description.txt").find("walk.ico=Walking\r\nsit.psd=Sitting"),
               std::string::npos);
 }
 
 // A save that cannot take a pose asks once, naming each; No saves nothing, Yes saves the rest.
-// A missing picture can never go in; one that no decoder reads cannot be re-encoded.
+// A missing picture can never go in; one that no decoder reads cannot be re-encoded, and a TIFF
+// (here a damaged one) cannot be kept either, since packages never keep that format.
 struct LeavingOut {
     const char* label;
     bool optimise;
@@ -1132,7 +1134,7 @@ TEST_P(PackageLeavesOut, OnlyAfterOneQuestion) {
     const std::wstring path = WriteArchive(
         scratch / L"Ann.vmcharacter",
         {{L"face.png", png},
-         {L"walk.tif", Encoded(FIF_PPMRAW)},
+         {L"walk.tif", std::string("II*\0\x08\0\0\0", 8) + "and then no TIFF"},
          {L"a.png", png},
          {L"description.txt", "[Character]\r\nName=Ann\r\nAvatar=face.png\r\n[Poses]\r\n"
                               "run.png=Running\r\nwalk.tif=Walking\r\na.png=Standing\r\n"}});
@@ -1170,16 +1172,16 @@ TEST_P(PackageLeavesOut, OnlyAfterOneQuestion) {
 INSTANTIATE_TEST_SUITE_P(
     Saves, PackageLeavesOut,
     ::testing::Values(
-        LeavingOut{.label = "MissingNo",
+        LeavingOut{.label = "KeptNo",
                    .optimise = false,
                    .answer = false,
-                   .named = {{L"run.png", L""}},
+                   .named = {{L"run.png", L""}, {L"walk.tif", L"; cannot be re-encoded"}},
                    .entries = {}},
-        LeavingOut{.label = "MissingYes",
+        LeavingOut{.label = "KeptYes",
                    .optimise = false,
                    .answer = true,
-                   .named = {{L"run.png", L""}},
-                   .entries = {"face.png", "walk.tif", "a.png", "description.txt"}},
+                   .named = {{L"run.png", L""}, {L"walk.tif", L"; cannot be re-encoded"}},
+                   .entries = {"face.png", "a.png", "description.txt"}},
         LeavingOut{.label = "OptimisedNo",
                    .optimise = true,
                    .answer = false,

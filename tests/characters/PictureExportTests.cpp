@@ -3,6 +3,7 @@
 #include "characters/Masks.h"
 #include "characters/PackageLimits.h"
 #include "characters/PictureExport.h"
+#include "characters/PictureRefusal.h"
 #include "characters/ZipOperations.h"
 #include "characters/ZipReader.h"
 #include "characters/ZipWriter.h"
@@ -23,6 +24,8 @@
 using characters::CFreeImageBitmap;
 using characters::ExportSettings;
 using characters::FittedSize;
+using characters::PictureStorage;
+using Reencoded = characters::PictureStorage::Reencoded;
 using namespace picture_making;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
@@ -552,6 +555,61 @@ TEST_F(PictureExport, JpegTakenRotatedIsStoredUpright) {
 
 // ---------------------------------------------------------------------------------------------
 // Transparency
+
+// ---------------------------------------------------------------------------------------------
+// Animations, and formats a package cannot keep
+
+struct AnimationCase {
+    const char* name;
+    unsigned frames;
+    ExportSettings settings;
+    PictureStorage expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const AnimationCase& c) {
+    return out << c.name;
+}
+
+class PictureExportAnimation : public PictureExport,
+                               public testing::WithParamInterface<AnimationCase> {};
+
+TEST_P(PictureExportAnimation, IsCutToItsFirstFrameOnlyWhenReencoded) {
+    const AnimationCase& c = GetParam();
+    const std::wstring path = pictures / L"dance.gif";
+    SaveAnimatedGif(c.frames, 60, 40, path);
+    const characters::PreparedPicture prepared = characters::PreparePicture(path, c.settings);
+    EXPECT_EQ(prepared.storage, c.expected);
+    EXPECT_EQ(prepared.name, c.expected.reencoded == Reencoded::no ? L"dance.gif" : L"dance.jpg");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, PictureExportAnimation,
+    testing::Values(
+        AnimationCase{
+            .name = "KeptAnimated", .frames = 3, .settings = ExportSettings{}, .expected = {}},
+        AnimationCase{.name = "ReencodedAnimated",
+                      .frames = 3,
+                      .settings = Box(30, 20),
+                      .expected = {.reencoded = Reencoded::chosen, .firstFrameOnly = true}},
+        AnimationCase{.name = "ReencodedStill",
+                      .frames = 1,
+                      .settings = Box(30, 20),
+                      .expected = {.reencoded = Reencoded::chosen}}),
+    [](const testing::TestParamInfo<AnimationCase>& row) { return std::string(row.param.name); });
+
+// Told by its first bytes, a TIFF cannot be kept, so it goes to the decoders even though the
+// settings keep originals: re-encoded where a decoder reads it, refused where none does.
+TEST_F(PictureExport, PictureOfAFormatNoPackageKeepsIsNeverStoredAsItIs) {
+    const std::wstring path = Write(L"scan.tif", MakeNoise(30, 20, 24), FIF_TIFF);
+    try {
+        const characters::PreparedPicture prepared =
+            characters::PreparePicture(path, ExportSettings{});
+        EXPECT_EQ(prepared.storage.reencoded, Reencoded::format);
+        EXPECT_EQ(prepared.name, L"scan.jpg");
+    } catch (const characters::CPictureRefusal& refusal) {
+        EXPECT_EQ(refusal.GetKind(), characters::CPictureRefusal::Kind::unreadFormat);
+    }
+}
 
 TEST_F(PictureExport, TransparentPictureGetsAMask) {
     const CFreeImageBitmap source = MakePicture(120, 90, 32, [](unsigned x, unsigned y) {

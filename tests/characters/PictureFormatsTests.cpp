@@ -274,6 +274,21 @@ TEST(PictureHeaderRead, ReadsNoFurtherThanTheSize) {
     }
 }
 
+// Walking a GIF to its end passes every frame: an animation, which a re-encoding would cut to its
+// first frame, is told from a still picture.
+TEST(PictureHeaderRead, CountsTheFramesOfAGif) {
+    const ScratchFolder folder;
+    for (const unsigned frames : {1u, 2u, 7u}) {
+        const std::wstring path = folder / (std::to_wstring(frames) + L".gif");
+        picture_making::SaveAnimatedGif(frames, 6, 4, path);
+        const std::optional<PictureHeader> header = characters::ReadPictureHeader(path);
+        ASSERT_TRUE(header.has_value());
+        EXPECT_EQ(header->frames, frames);
+        EXPECT_EQ(header->Animated(), frames > 1);
+        EXPECT_EQ(header->condition, characters::PictureCondition::whole);
+    }
+}
+
 const char* const noFailure = "(no failure)";
 
 struct LimitCase {

@@ -121,6 +121,22 @@ void Save(const CFreeImageBitmap& picture, FREE_IMAGE_FORMAT format, const std::
         throw std::runtime_error("test picture could not be saved");
 }
 
+void SaveAnimatedGif(unsigned frames, unsigned width, unsigned height, const std::wstring& path) {
+    FIMULTIBITMAP* gif =
+        FreeImage_OpenMultiBitmap(FIF_GIF, characters::ToUtf8(path).c_str(), TRUE, FALSE, TRUE);
+    if (gif == nullptr)
+        throw std::runtime_error("test animation could not be made");
+    for (unsigned frame = 0; frame < frames; ++frame) {
+        const CFreeImageBitmap picture = MakePalettized(
+            width, height,
+            [frame](unsigned x, unsigned y) { return static_cast<std::uint8_t>(x + y + frame); },
+            -1);
+        FreeImage_AppendPage(gif, picture.Get());
+    }
+    if (!FreeImage_CloseMultiBitmap(gif))
+        throw std::runtime_error("test animation could not be saved");
+}
+
 std::string Encode(const CFreeImageBitmap& picture, FREE_IMAGE_FORMAT format, int flags) {
     const Memory memory(FreeImage_OpenMemory());
     if (!memory || !FreeImage_SaveToMemory(format, picture.Get(), memory.get(), flags))

@@ -40,6 +40,9 @@ MakePalettized(unsigned width, unsigned height,
 // The pixel at column x, row y from the top. 8-bit pictures give their stored byte in r, g, b.
 Rgba PixelAt(const characters::CFreeImageBitmap& picture, unsigned x, unsigned y);
 
+// Writes an animated GIF of `frames` palettized frames of the size given, each of other colours.
+void SaveAnimatedGif(unsigned frames, unsigned width, unsigned height, const std::wstring& path);
+
 // Writes the picture with the codec; raises when the codec refuses.
 void Save(const characters::CFreeImageBitmap& picture, FREE_IMAGE_FORMAT format,
           const std::wstring& path, int flags = 0);
