@@ -54,19 +54,19 @@ CPosePreview::CPosePreview(CCharacterDocument& document, QWidget* parent)
                              "on the picture flips to it for as long as it is held."));
 
     const CDialogUnits units(font());
-    auto* controls = new QHBoxLayout;
-    controls->setSpacing(units.X(4));
-    controls->addWidget(groundLabel);
-    controls->addWidget(ground_);
-    controls->addStretch();
-    controls->addWidget(original_);
+    // Stacked, so that the pane stays narrow beside the list.
+    auto* grounds = new QHBoxLayout;
+    grounds->setSpacing(units.X(4));
+    grounds->addWidget(groundLabel);
+    grounds->addWidget(ground_, 1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(units.Y(3));
     layout->addWidget(area_, 1);
     layout->addWidget(description_);
     layout->addWidget(size_);
-    layout->addLayout(controls);
+    layout->addLayout(grounds);
+    layout->addWidget(original_, 0, Qt::AlignLeft);
 
     const int ground = QSettings().value(groundKey, 0).toInt();
     ground_->setCurrentIndex(ground >= 0 && ground < ground_->count() ? ground : 0);

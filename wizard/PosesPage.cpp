@@ -15,17 +15,21 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSplitter>
 #include <QStyle>
 #include <QUndoStack>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 
 namespace {
 
 const QString previewShownKey = QStringLiteral("preview/shown");
+// The preview's width in dialog units when it opens, taken from the screen beside the window's.
+constexpr int previewWidth = 150;
 
 bool IsEnter(const QKeyEvent& key) {
     return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
@@ -138,7 +142,12 @@ CPosesPage::CPosesPage(CCharacterDocument& document, QUndoStack& undoStack)
     // A setting changed by an undo or a redo while the page is in sight.
     connect(&undoStack_, &QUndoStack::indexChanged, this, &CPosesPage::FollowSelection);
 
-    connect(showPreview_, &QPushButton::toggled, this, &CPosesPage::ShowPreview);
+    connect(showPreview_, &QPushButton::toggled, this, [this](bool shown) {
+        const int taken = preview_->isVisible() ? preview_->width() + splitter_->handleWidth() : 0;
+        ShowPreview(shown);
+        if (isVisible())
+            MakeRoomForPreview(shown, taken);
+    });
     const bool shown = QSettings().value(previewShownKey, false).toBool();
     showPreview_->setChecked(shown);
     ShowPreview(shown);
@@ -314,6 +323,28 @@ void CPosesPage::ShowPreview(bool shown) {
     QSettings().setValue(previewShownKey, shown);
     FollowSelection();
     LayOutColumns();
+}
+
+void CPosesPage::MakeRoomForPreview(bool shown, int taken) {
+    QWidget* sheet = window();
+    if (!shown) {
+        // The list gets back the width it had.
+        sheet->resize(std::max(sheet->minimumWidth(), sheet->width() - taken), sheet->height());
+        return;
+    }
+    const int pane = Units().X(previewWidth);
+    int width = sheet->width() + pane + splitter_->handleWidth();
+    if (const QScreen* screen = sheet->screen()) {
+        const QMargins frame =
+            sheet->windowHandle() ? sheet->windowHandle()->frameMargins() : QMargins();
+        width = std::min(width, screen->availableGeometry().width() - frame.left() - frame.right());
+    }
+    sheet->resize(std::max(width, sheet->width()), sheet->height());
+    // Laid out now, so that the pane takes what the window grew by and the list keeps its width.
+    if (sheet->layout())
+        sheet->layout()->activate();
+    const int rest = splitter_->width() - splitter_->handleWidth();
+    splitter_->setSizes({std::max(0, rest - pane), std::min(pane, rest)});
 }
 
 void CPosesPage::PutVisibleRowsFirst() {

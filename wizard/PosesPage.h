@@ -75,6 +75,9 @@ private:
     // The preview pane follows the selected pose and the way pictures are stored.
     void FollowSelection();
     void ShowPreview(bool shown);
+    // The window grows by the preview's width when it opens, as far as the screen has room, and
+    // gives back the `taken` width when it closes.
+    void MakeRoomForPreview(bool shown, int taken);
     // The rows in sight get their thumbnails first.
     void PutVisibleRowsFirst();
     void ShowContextMenu(const QPoint& point);
