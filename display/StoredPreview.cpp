@@ -118,16 +118,6 @@ QImage WithinCap(const QImage& picture, const QSize& cap) {
     return ForScaling(picture).scaled(cap, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
-void Decode(PreviewPicture& picture, const std::wstring& path, const QSize& cap) {
-    try {
-        const QImage image = LoadPictureForDisplay(path);
-        picture.size = image.size();
-        picture.image = WithinCap(image, cap);
-    } catch (...) {
-        picture.failure = std::current_exception();
-    }
-}
-
 // Decodes at a fraction of the size where the JPEG decoder can, as the thumbnails do.
 QImage LoadWithin(const std::wstring& path, const QSize& cap, QSize& size) {
     if (characters::FindMaskBeside(path)) {
@@ -153,6 +143,16 @@ QImage LoadWithin(const std::wstring& path, const QSize& cap, QSize& size) {
     const QImage image = reader.read();
     size = stored.isValid() ? upright : image.size();
     return WithinCap(image, cap);
+}
+
+// A picture within the cap is decoded exactly as LoadPictureForDisplay decodes it; a larger one
+// may be decoded at a fraction of its size, as it is shrunk for the screen anyway.
+void Decode(PreviewPicture& picture, const std::wstring& path, const QSize& cap) {
+    try {
+        picture.image = LoadWithin(path, cap, picture.size);
+    } catch (...) {
+        picture.failure = std::current_exception();
+    }
 }
 
 // A private folder, removed with everything in it when the preview is done with it.
@@ -213,10 +213,6 @@ PreviewPicture PreviewOriginal(const std::wstring& picturePath, const QSize& cap
         const std::uintmax_t maskSize = fs::file_size(characters::ToPath(*mask), error);
         picture.bytes += error ? 0 : maskSize;
     }
-    try {
-        picture.image = LoadWithin(picturePath, cap, picture.size);
-    } catch (...) {
-        picture.failure = std::current_exception();
-    }
+    Decode(picture, picturePath, cap);
     return picture;
 }
