@@ -58,7 +58,7 @@ CPreviewArea::CPreviewArea(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
-void CPreviewArea::Show(const QImage& picture, const QString& text) {
+void CPreviewArea::SetPicture(const QImage& picture, const QString& text) {
     picture_ = picture;
     text_ = picture.isNull() ? text : QString();
     update();

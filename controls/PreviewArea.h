@@ -17,7 +17,7 @@ public:
     explicit CPreviewArea(QWidget* parent = nullptr);
 
     // Shows `picture`, or `text` when the picture is null.
-    void Show(const QImage& picture, const QString& text = QString());
+    void SetPicture(const QImage& picture, const QString& text = QString());
     const QImage& Picture() const { return picture_; }
     const QString& Text() const { return text_; }
     void SetGround(Ground ground);

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QStringList>
 #include <QVBoxLayout>
 
 namespace {
@@ -75,15 +76,15 @@ CPosePreview::CPosePreview(CCharacterDocument& document, QWidget* parent)
         area_->SetGround(static_cast<CPreviewArea::Ground>(ground_->itemData(index).toInt()));
         QSettings().setValue(groundKey, index);
     });
-    connect(original_, &QPushButton::toggled, this, &CPosePreview::Show);
+    connect(original_, &QPushButton::toggled, this, &CPosePreview::ShowOutcome);
     connect(area_, &CPreviewArea::Held, this, [this](bool held) {
         held_ = held;
-        Show();
+        ShowOutcome();
     });
     connect(loader_, &CPictureLoader::Loaded, this, &CPosePreview::OnLoaded);
     setTabOrder(area_, ground_);
     setTabOrder(ground_, original_);
-    Show();
+    ShowOutcome();
 }
 
 QWidget* CPosePreview::FirstField() const {
@@ -175,7 +176,7 @@ void CPosePreview::Start() {
             return LoadedPicture{};
         });
     }
-    Show();
+    ShowOutcome();
 }
 
 void CPosePreview::OnLoaded(quint64 key, const LoadedPicture& loaded) {
@@ -183,14 +184,15 @@ void CPosePreview::OnLoaded(quint64 key, const LoadedPicture& loaded) {
         if (outcome->key == key && !outcome->failure)
             outcome->failure = loaded.failure;
     }
-    Show();
+    ShowOutcome();
 }
 
-void CPosePreview::Show() {
+void CPosePreview::ShowOutcome() {
     const bool original = ShowsOriginal();
     area_->setAccessibleName(original ? tr("Original picture") : tr("Pose as stored"));
     const auto showText = [this](const QString& text) {
-        area_->Show(QImage(), text);
+        area_->SetPicture(QImage(), text);
+        area_->setAccessibleDescription(text);
         description_->clear();
         size_->clear();
     };
@@ -218,9 +220,14 @@ void CPosePreview::Show() {
         const QString why = picture.failure ? reason(picture.failure) : QString();
         text = why.isEmpty() ? tr("Cannot be shown.") : tr("Cannot be shown: %1").arg(why);
     }
-    area_->Show(picture.image, text);
+    area_->SetPicture(picture.image, text);
     description_->setText(Description(picture, original));
     size_->setText(SizeText(picture.bytes));
+    // What the labels beside it say, for a screen reader on the picture.
+    QStringList told{description_->text(), size_->text()};
+    if (!text.isEmpty())
+        told.prepend(text);
+    area_->setAccessibleDescription(told.join(QLatin1Char('\n')));
 }
 
 QString CPosePreview::SizeText(std::uint64_t bytes) const {

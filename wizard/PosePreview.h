@@ -71,7 +71,7 @@ private:
     void Start();
     void OnLoaded(quint64 key, const LoadedPicture& loaded);
     // Shows what is at hand for what is in sight.
-    void Show();
+    void ShowOutcome();
     QString SizeText(std::uint64_t bytes) const;
     QString Description(const PreviewPicture& picture, bool original) const;
 

@@ -139,6 +139,7 @@ private slots:
     void saysWhyAPictureCannotBeStored_data();
     void saysWhyAPictureCannotBeStored();
     void controlsAreNamedAndReachable();
+    void openingThePreviewMakesRoomForIt();
 };
 
 void PosePreviewTests::showsThePoseAsTheSaveStoresIt_data() {
@@ -301,6 +302,9 @@ void PosePreviewTests::flipsToTheOriginal() {
              SizeText(boost::filesystem::file_size(characters::ToPath(picture))));
     QCOMPARE(QAccessible::queryAccessibleInterface(area)->text(QAccessible::Name),
              QString("Original picture"));
+    QVERIFY(QAccessible::queryAccessibleInterface(area)
+                ->text(QAccessible::Description)
+                .startsWith("Original file, 200 × 150\n"));
 
     flip(false);
     QVERIFY(!Preview(f)->ShowsOriginal());
@@ -338,12 +342,12 @@ void PosePreviewTests::showsTransparencyOverTheChosenGround() {
     f.Control<QComboBox>("previewGround")->setCurrentIndex(ground);
 
     CPreviewArea* area = Area(f);
+    // A pixel of the picture on a pixel of the screen: 40 device pixels wide at any scale.
     const QImage drawn = area->grab().toImage();
-    const qreal ratio = drawn.devicePixelRatio();
     const QPoint centre(drawn.width() / 2, drawn.height() / 2);
-    const QRgb transparent = drawn.pixel(centre - QPoint(qRound(10 * ratio), 0));
+    const QRgb transparent = drawn.pixel(centre - QPoint(10, 0));
     QVERIFY2(colours.contains(transparent), qPrintable(QString::number(transparent, 16)));
-    const QColor opaque = drawn.pixelColor(centre + QPoint(qRound(10 * ratio), 0));
+    const QColor opaque = drawn.pixelColor(centre + QPoint(10, 0));
     QVERIFY(opaque.blue() > 240 && opaque.red() < 16 && opaque.green() < 16);
 }
 
@@ -409,6 +413,30 @@ void PosePreviewTests::controlsAreNamedAndReachable() {
     showPreview->click();
     QVERIFY(!Preview(f)->isVisible());
     QVERIFY(!Preview(f)->Pending());
+}
+
+// The list keeps its width beside the pane, and the window its size once the pane closes again.
+void PosePreviewTests::openingThePreviewMakesRoomForIt() {
+    WizardFixture f;
+    f.document.record.character.name = L"Robo";
+    f.document.record.character.avatar = f.Picture(L"robo.png");
+    f.document.record.character.poses = {{f.Picture(L"walk.png"), L"walk"}};
+    f.wizard.StartOnDetailsPage();
+    f.Start();
+    QVERIFY(f.Next());
+    auto* list = f.Control<CPosesList>("posesList");
+    auto* showPreview = f.Control<QPushButton>("showPreview");
+    const QSize window = f.wizard.size();
+    const int listWidth = list->width();
+
+    showPreview->click();
+    QVERIFY(f.wizard.width() > window.width());
+    QTRY_COMPARE(list->width(), listWidth);
+    QVERIFY(Preview(f)->width() > 0);
+
+    showPreview->click();
+    QTRY_COMPARE(f.wizard.size(), window);
+    QTRY_COMPARE(list->width(), listWidth);
 }
 
 QTEST_MAIN(PosePreviewTests)
