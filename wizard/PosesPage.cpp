@@ -307,6 +307,8 @@ void CPosesPage::UpdateButtons() {
 }
 
 void CPosesPage::FollowSelection() {
+    if (!list_)
+        return; // going away
     const int row = list_->SelectedRow();
     const std::wstring path = row >= 0
                                   ? model_->data(model_->index(row, 0), CPosesModel::PictureRole)
