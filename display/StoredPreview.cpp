@@ -118,30 +118,30 @@ QImage WithinCap(const QImage& picture, const QSize& cap) {
     return ForScaling(picture).scaled(cap, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
-// Decodes at a fraction of the size where the JPEG decoder can, as the thumbnails do.
+// A JPEG larger than the cap is decoded at a fraction of its size, as the thumbnails are; every
+// other picture as the program decodes any picture it shows.
 QImage LoadWithin(const std::wstring& path, const QSize& cap, QSize& size) {
-    if (characters::FindMaskBeside(path)) {
-        const QImage image = LoadPictureForDisplay(path);
-        size = image.size();
-        return WithinCap(image, cap);
+    if (!characters::FindMaskBeside(path)) {
+        QImageReader reader;
+        PreparePictureReader(reader, path);
+        const QSize stored = reader.size();
+        const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+        const QSize upright = turned ? stored.transposed() : stored;
+        if (stored.isValid() && reader.format() == "jpeg" &&
+            (upright.width() > cap.width() || upright.height() > cap.height())) {
+            const QSize wanted = upright.scaled(cap, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+            reader.setScaledSize(turned ? wanted.transposed() : wanted);
+            unsigned scale = 1;
+            while (scale < 8 && upright.width() / (2 * static_cast<int>(scale)) >= wanted.width() &&
+                   upright.height() / (2 * static_cast<int>(scale)) >= wanted.height())
+                scale *= 2;
+            const characters::CMemoryReservation room = ReserveDecodeRoom(path, scale);
+            size = upright;
+            return WithinCap(reader.read(), cap);
+        }
     }
-    QImageReader reader;
-    PreparePictureReader(reader, path);
-    const QSize stored = reader.size();
-    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
-    const QSize upright = turned ? stored.transposed() : stored;
-    unsigned scale = 1;
-    if (stored.isValid() && reader.format() == "jpeg" &&
-        (upright.width() > cap.width() || upright.height() > cap.height())) {
-        const QSize wanted = upright.scaled(cap, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-        reader.setScaledSize(turned ? wanted.transposed() : wanted);
-        while (scale < 8 && upright.width() / (2 * static_cast<int>(scale)) >= wanted.width() &&
-               upright.height() / (2 * static_cast<int>(scale)) >= wanted.height())
-            scale *= 2;
-    }
-    const characters::CMemoryReservation room = ReserveDecodeRoom(path, scale);
-    const QImage image = reader.read();
-    size = stored.isValid() ? upright : image.size();
+    const QImage image = LoadPictureForDisplay(path);
+    size = image.size();
     return WithinCap(image, cap);
 }
 
