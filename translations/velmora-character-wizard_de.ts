@@ -123,6 +123,86 @@
     </message>
 </context>
 <context>
+    <name>CPosePreview</name>
+    <message>
+        <source>Back&amp;ground:</source>
+        <translation>Hinter&amp;grund:</translation>
+    </message>
+    <message>
+        <source>Checkerboard</source>
+        <extracomment>The ground a picture&apos;s transparency is shown over: squares of two greys.</extracomment>
+        <translation>Schachbrett</translation>
+    </message>
+    <message>
+        <source>Light</source>
+        <translation>Hell</translation>
+    </message>
+    <message>
+        <source>Dark</source>
+        <translation>Dunkel</translation>
+    </message>
+    <message>
+        <source>Show &amp;original</source>
+        <translation>Or&amp;iginal zeigen</translation>
+    </message>
+    <message>
+        <source>Shows the picture file as it is; holding Space or the mouse button on the picture flips to it for as long as it is held.</source>
+        <translation>Zeigt die Bilddatei, wie sie ist; solange die Leertaste oder die Maustaste auf dem Bild gedrückt bleibt, ist sie zu sehen.</translation>
+    </message>
+    <message>
+        <source>Original picture</source>
+        <translation>Originalbild</translation>
+    </message>
+    <message>
+        <source>Pose as stored</source>
+        <translation>Pose wie gespeichert</translation>
+    </message>
+    <message>
+        <source>Select a pose to see it as it will be stored.</source>
+        <translation>Wählen Sie eine Pose, um sie so zu sehen, wie sie gespeichert wird.</translation>
+    </message>
+    <message>
+        <source>Preparing…</source>
+        <translation>Wird vorbereitet…</translation>
+    </message>
+    <message>
+        <source>Cannot be shown: %1</source>
+        <translation>Kann nicht angezeigt werden: %1</translation>
+    </message>
+    <message>
+        <source>Cannot be stored: %1</source>
+        <translation>Kann nicht gespeichert werden: %1</translation>
+    </message>
+    <message>
+        <source>Cannot be shown.</source>
+        <translation>Kann nicht angezeigt werden.</translation>
+    </message>
+    <message>
+        <source>%1 (%2 bytes)</source>
+        <extracomment>A size as people read it, then the exact number of bytes: &quot;411.5 KB (421,337 bytes)&quot;.</extracomment>
+        <translation>%1 (%2 Bytes)</translation>
+    </message>
+    <message>
+        <source>Original file, %1 × %2</source>
+        <extracomment>The picture file itself, its width and height in pixels.</extracomment>
+        <translation>Originaldatei, %1 × %2</translation>
+    </message>
+    <message>
+        <source>Kept as it is</source>
+        <translation>Unverändert übernommen</translation>
+    </message>
+    <message>
+        <source>Stored as JPEG with a mask, quality %1, %2 × %3</source>
+        <extracomment>Re-encoded as JPEG, its transparency in a mask beside it; width and height in pixels.</extracomment>
+        <translation>Als JPEG mit Maske gespeichert, Qualität %1, %2 × %3</translation>
+    </message>
+    <message>
+        <source>Stored as JPEG, quality %1, %2 × %3</source>
+        <extracomment>Re-encoded as JPEG; width and height in pixels.</extracomment>
+        <translation>Als JPEG gespeichert, Qualität %1, %2 × %3</translation>
+    </message>
+</context>
+<context>
     <name>CPosesModel</name>
     <message>
         <source>Add Poses</source>
@@ -202,6 +282,10 @@
     <message>
         <source>Poses</source>
         <translation>Posen</translation>
+    </message>
+    <message>
+        <source>Pre&amp;view</source>
+        <translation>&amp;Vorschau</translation>
     </message>
 </context>
 <context>

@@ -1,9 +1,11 @@
 #include "wizard/PosesPage.h"
 
+#include "app/CharacterDocument.h"
 #include "app/Dialogs.h"
 #include "app/MessageText.h"
 #include "controls/PosesList.h"
 #include "wizard/PageIds.h"
+#include "wizard/PosePreview.h"
 #include "wizard/PoseRowDelegate.h"
 #include "wizard/PoseRows.h"
 
@@ -13,13 +15,21 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
+#include <QSettings>
+#include <QSplitter>
 #include <QStyle>
 #include <QUndoStack>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 
 namespace {
+
+const QString previewShownKey = QStringLiteral("preview/shown");
+// The preview's width in dialog units when it opens, taken from the screen beside the window's.
+constexpr int previewWidth = 150;
 
 bool IsEnter(const QKeyEvent& key) {
     return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
@@ -29,8 +39,9 @@ bool IsEnter(const QKeyEvent& key) {
 
 CPosesPage::CPosesPage(CCharacterDocument& document, QUndoStack& undoStack)
     : CInteriorPage(page_id::poses, tr("Add Description to Character Poses"), page_id::quality),
-      undoStack_(undoStack), model_(new CPosesModel(document, undoStack, this)),
-      list_(new CPosesList(this)), delegate_(new CPoseRowDelegate(*list_)) {
+      document_(document), undoStack_(undoStack),
+      model_(new CPosesModel(document, undoStack, this)), list_(new CPosesList(this)),
+      delegate_(new CPoseRowDelegate(*list_)) {
     // Made first, so that it comes first in the focus chain: the list is where this page is
     // typed into.
     list_->setObjectName(QStringLiteral("posesList"));
@@ -52,6 +63,11 @@ CPosesPage::CPosesPage(CCharacterDocument& document, QUndoStack& undoStack)
     moveUp_->setObjectName(QStringLiteral("movePoseUp"));
     moveDown_ = new QPushButton(tr("Move &Down"), this);
     moveDown_->setObjectName(QStringLiteral("movePoseDown"));
+    showPreview_ = new QPushButton(tr("Pre&view"), this);
+    showPreview_->setObjectName(QStringLiteral("showPreview"));
+    showPreview_->setCheckable(true);
+    preview_ = new CPosePreview(document, this);
+    preview_->setObjectName(QStringLiteral("posePreview"));
 
     // Three rows fill the list at the size it was designed at; a larger window gives the list
     // more rows of the same height.
@@ -68,14 +84,33 @@ CPosesPage::CPosesPage(CCharacterDocument& document, QUndoStack& undoStack)
         buttons->addWidget(button);
     }
     buttons->addStretch();
+    showPreview_->setFixedSize(units.X(50), units.Y(14));
+    buttons->addWidget(showPreview_);
+    // The preview beside the list, taking a share of what the list can spare.
+    splitter_ = new QSplitter(Qt::Horizontal, this);
+    splitter_->setObjectName(QStringLiteral("posesSplitter"));
+    splitter_->setChildrenCollapsible(false);
+    splitter_->addWidget(list_);
+    splitter_->addWidget(preview_);
+    splitter_->setStretchFactor(0, 3);
+    splitter_->setStretchFactor(1, 2);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(units.Y(4));
-    layout->addWidget(list_, 1);
+    layout->addWidget(splitter_, 1);
     layout->addLayout(buttons);
+    // Moved into the splitter, the list would come after the buttons.
+    QWidget::setTabOrder(list_, add_);
+    QWidget::setTabOrder(add_, remove_);
+    QWidget::setTabOrder(remove_, moveUp_);
+    QWidget::setTabOrder(moveUp_, moveDown_);
+    QWidget::setTabOrder(moveDown_, showPreview_);
+    QWidget::setTabOrder(showPreview_, preview_->FirstField());
 
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &CPosesPage::UpdateButtons);
+    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &CPosesPage::FollowSelection);
     connect(list_, &CPosesList::FilesDropped, this, &CPosesPage::AddPictures);
     connect(list_, &CPosesList::RowMoved, this, [this](int from, int to) {
         list_->CommitEdit();
@@ -100,6 +135,22 @@ CPosesPage::CPosesPage(CCharacterDocument& document, QUndoStack& undoStack)
     connect(model_, &QAbstractItemModel::rowsRemoved, this, countChanged);
     connect(model_, &QAbstractItemModel::modelReset, this, countChanged);
     connect(model_, &QAbstractItemModel::rowsMoved, this, &CPosesPage::UpdateButtons);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, &CPosesPage::FollowSelection);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, &CPosesPage::FollowSelection);
+    connect(model_, &QAbstractItemModel::rowsMoved, this, &CPosesPage::FollowSelection);
+    connect(model_, &QAbstractItemModel::modelReset, this, &CPosesPage::FollowSelection);
+    // A setting changed by an undo or a redo while the page is in sight.
+    connect(&undoStack_, &QUndoStack::indexChanged, this, &CPosesPage::FollowSelection);
+
+    connect(showPreview_, &QPushButton::toggled, this, [this](bool shown) {
+        const int taken = preview_->isVisible() ? preview_->width() + splitter_->handleWidth() : 0;
+        ShowPreview(shown);
+        if (isVisible())
+            MakeRoomForPreview(shown, taken);
+    });
+    const bool shown = QSettings().value(previewShownKey, false).toBool();
+    showPreview_->setChecked(shown);
+    ShowPreview(shown);
 }
 
 CPosesPage::~CPosesPage() {
@@ -135,7 +186,7 @@ void CPosesPage::LayOutColumns() {
     if (!initialised_)
         return;
     // Before the page is first laid out the list has no size of its own yet.
-    const int width = std::max(list_->contentsRect().width(), listDesignSize_.width() -
+    const int width = std::max(list_->contentsRect().width(), list_->minimumWidth() -
                                                                   list_->contentsMargins().left() -
                                                                   list_->contentsMargins().right());
     // Room is left for the vertical scroll bar, so that one row too many does not push the
@@ -192,6 +243,7 @@ void CPosesPage::Activate() {
     PutVisibleRowsFirst();
     emit completeChanged();
     UpdateButtons();
+    FollowSelection();
 }
 
 QWidget* CPosesPage::FirstField() const {
@@ -252,6 +304,49 @@ void CPosesPage::UpdateButtons() {
     remove_->setEnabled(selected >= 0);
     moveUp_->setEnabled(selected > 0);
     moveDown_->setEnabled(selected >= 0 && selected + 1 < model_->rowCount());
+}
+
+void CPosesPage::FollowSelection() {
+    if (!list_)
+        return; // going away
+    const int row = list_->SelectedRow();
+    const std::wstring path = row >= 0
+                                  ? model_->data(model_->index(row, 0), CPosesModel::PictureRole)
+                                        .toString()
+                                        .toStdWString()
+                                  : std::wstring();
+    preview_->Follow(path, document_.exportSettings);
+}
+
+void CPosesPage::ShowPreview(bool shown) {
+    // Beside the preview the list gives up some of its width, its columns sharing what is left.
+    list_->setMinimumWidth(shown ? Units().X(200) : listDesignSize_.width());
+    preview_->setVisible(shown);
+    QSettings().setValue(previewShownKey, shown);
+    FollowSelection();
+    LayOutColumns();
+}
+
+void CPosesPage::MakeRoomForPreview(bool shown, int taken) {
+    QWidget* sheet = window();
+    if (!shown) {
+        // The list gets back the width it had.
+        sheet->resize(std::max(sheet->minimumWidth(), sheet->width() - taken), sheet->height());
+        return;
+    }
+    const int pane = Units().X(previewWidth);
+    int width = sheet->width() + pane + splitter_->handleWidth();
+    if (const QScreen* screen = sheet->screen()) {
+        const QMargins frame =
+            sheet->windowHandle() ? sheet->windowHandle()->frameMargins() : QMargins();
+        width = std::min(width, screen->availableGeometry().width() - frame.left() - frame.right());
+    }
+    sheet->resize(std::max(width, sheet->width()), sheet->height());
+    // Laid out now, so that the pane takes what the window grew by and the list keeps its width.
+    if (sheet->layout())
+        sheet->layout()->activate();
+    const int rest = splitter_->width() - splitter_->handleWidth();
+    splitter_->setSizes({std::max(0, rest - pane), std::min(pane, rest)});
 }
 
 void CPosesPage::PutVisibleRowsFirst() {

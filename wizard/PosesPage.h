@@ -7,10 +7,12 @@
 #include <optional>
 
 class CCharacterDocument;
+class CPosePreview;
 class CPoseRowDelegate;
 class CPosesList;
 class QKeyEvent;
 class QPushButton;
+class QSplitter;
 class QUndoStack;
 
 // The character's poses in order: pictures added from files, removed, moved, and described in
@@ -23,6 +25,10 @@ class QUndoStack;
 // is no picture leaves again with a message. A pose the character holds stays whatever becomes
 // of its picture: one whose picture is missing or cannot be shown has a mark in place of its
 // thumbnail, which says why when it is pointed at or read out.
+//
+// Beside the list, at the user's choice, the selected pose is shown as the package will hold it
+// (CPosePreview), following the selection and the document's settings for storing pictures,
+// which an undo or a redo can change while the page is in sight.
 class CPosesPage : public CInteriorPage {
     Q_OBJECT
 
@@ -66,6 +72,12 @@ private:
     // true when the key was one of these.
     bool ListKey(const QKeyEvent& key);
     void UpdateButtons();
+    // The preview pane follows the selected pose and the way pictures are stored.
+    void FollowSelection();
+    void ShowPreview(bool shown);
+    // The window grows by the preview's width when it opens, as far as the screen has room, and
+    // gives back the `taken` width when it closes.
+    void MakeRoomForPreview(bool shown, int taken);
     // The rows in sight get their thumbnails first.
     void PutVisibleRowsFirst();
     void ShowContextMenu(const QPoint& point);
@@ -76,6 +88,7 @@ private:
     void Remove();
     void Move(int offset);
 
+    CCharacterDocument& document_;
     QUndoStack& undoStack_;
     CPosesModel* model_;
     CPosesList* list_;
@@ -84,6 +97,9 @@ private:
     QPushButton* remove_;
     QPushButton* moveUp_;
     QPushButton* moveDown_;
+    QPushButton* showPreview_;
+    QSplitter* splitter_;
+    CPosePreview* preview_;
     QSize listDesignSize_;
     int itemHeight_ = 0;
     bool initialised_ = false;

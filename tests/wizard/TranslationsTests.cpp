@@ -232,6 +232,9 @@ void TranslationsTests::everyPageShowsItsTextsInGerman() {
     f.dialogs.pictures.push_back({f.Picture(L"jump.png")});
     f.Click("addPose");
     check();
+    // The preview beside the list brings mnemonics of its own.
+    f.Click("showPreview");
+    check();
     QVERIFY(f.Next());
     check();
     QVERIFY(f.Next());
