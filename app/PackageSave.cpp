@@ -10,6 +10,7 @@
 #include "characters/PictureExport.h"
 #include "characters/PictureFormats.h"
 #include "characters/PreparedEntry.h"
+#include "characters/QualitySearch.h"
 #include "characters/Utf8.h"
 #include "characters/ZipWriter.h"
 
@@ -326,8 +327,11 @@ private:
     int fd_ = -1;
 };
 
-void WriteArchive(const std::wstring& archivePath, const CCharacterDocument& document,
-                  const characters::WorkControl& control) {
+// Writes the archive; `searches`, when given, makes the JPEG of each picture but the avatar,
+// one search a picture. Returns the quality each picture went in at (ExportPictures).
+std::vector<int> WriteArchive(const std::wstring& archivePath, const CCharacterDocument& document,
+                              const characters::WorkControl& control,
+                              std::vector<characters::CQualitySearch>* searches = nullptr) {
     characters::CZipWriter writer;
     writer.Open(archivePath);
 
@@ -341,9 +345,15 @@ void WriteArchive(const std::wstring& archivePath, const CCharacterDocument& doc
         {.path = &copy.avatar, .settings = keepAvatar ? &keptAvatarSettings : &avatarSettings}};
     for (characters::CPose& pose : copy.poses)
         pictures.push_back({.path = &pose.picture, .settings = &document.exportSettings});
+    if (searches != nullptr) {
+        searches->resize(pictures.size());
+        // The avatar has its own quality, whatever the limit.
+        for (std::size_t i = 1; i < pictures.size(); ++i)
+            pictures[i].encoder = &(*searches)[i];
+    }
     // The description is one entry more. A package the program could not open is never written.
     characters::CheckPackageRoom(pictures, 1, writer.Limits());
-    characters::ExportPictures(usedNames, pictures, writer, control);
+    std::vector<int> qualities = characters::ExportPictures(usedNames, pictures, writer, control);
     characters::ThrowIfCancelled(control.cancel);
 
     std::ostringstream text;
@@ -355,6 +365,33 @@ void WriteArchive(const std::wstring& archivePath, const CCharacterDocument& doc
                                  control.cancel));
 
     writer.Close();
+    return qualities;
+}
+
+std::uint64_t ArchiveSize(const std::string& archivePath) {
+    return fs::file_size(archivePath);
+}
+
+// The archive within the package size limit of the document's settings (see CQualitySearch):
+// written as without one, and written again with lower qualities when it is over.
+std::vector<int> WriteArchiveWithin(const std::wstring& archivePath,
+                                    const CCharacterDocument& document,
+                                    const characters::WorkControl& control) {
+    const std::uint64_t limit = characters::PackageSizeLimit(document.exportSettings);
+    if (limit == 0)
+        return WriteArchive(archivePath, document, control);
+    std::vector<characters::CQualitySearch> searches;
+    const std::vector<int> ceilings = WriteArchive(archivePath, document, control, &searches);
+    const std::uint64_t written = ArchiveSize(characters::ToUtf8(archivePath));
+    if (written <= limit)
+        return ceilings;
+    characters::ThrowIfCancelled(control.cancel);
+    characters::AimWithin(searches, ceilings, written, limit);
+    std::vector<int> qualities = WriteArchive(archivePath, document, control, &searches);
+    const std::uint64_t size = ArchiveSize(characters::ToUtf8(archivePath));
+    if (size > limit)
+        throw std::logic_error("the package written again is over its size limit");
+    return qualities;
 }
 
 QString Translated(const char* text) {
@@ -369,16 +406,18 @@ bool LeavesOut(const characters::CPose& pose, const characters::ExportSettings& 
            (pose.trouble.kind == Kind::unshowable && !settings.keepOriginal);
 }
 
-void WritePackage(const std::wstring& packagePath, const CCharacterDocument& document,
-                  const characters::WorkControl& control, const PackageVerifier& verify) {
+std::vector<int> WritePackage(const std::wstring& packagePath, const CCharacterDocument& document,
+                              const characters::WorkControl& control,
+                              const PackageVerifier& verify) {
     characters::ThrowIfCancelled(control.cancel);
     // A picture that fails names itself; anything else failed on the package.
-    characters::NamingFile(packagePath, [&] {
+    return characters::NamingFile(packagePath, [&] {
         const fs::path replaced = FileToReplace(characters::ToPath(packagePath));
         RemoveLeftoverTemporaries(FolderOf(replaced));
         const CPackageFolder folder(replaced);
         CTemporaryPackage temporary(replaced);
-        WriteArchive(characters::FromUtf8(temporary.Path()), document, control);
+        std::vector<int> qualities =
+            WriteArchiveWithin(characters::FromUtf8(temporary.Path()), document, control);
         if (verify)
             verify(characters::FromUtf8(temporary.Path()), control.cancel);
         // The last moment a cancel can keep the old package.
@@ -387,6 +426,7 @@ void WritePackage(const std::wstring& packagePath, const CCharacterDocument& doc
         temporary.Sync();
         temporary.Replace();
         folder.Sync();
+        return qualities;
     });
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 class CCharacterDocument;
 class QWidget;
@@ -40,10 +41,17 @@ bool LeavesOut(const characters::CPose& pose, const characters::ExportSettings& 
 // `verify`, when given, looks at the complete archive (at a path that reads it, not the
 // package's) before it takes the package's place; what it throws fails the save as any other
 // failure does, and nothing is renamed into place.
+//
+// A package size limit in the document's settings (PackageSizeLimit) lowers the quality of the
+// pose pictures the save re-encodes until the package keeps within it (CQualitySearch); a
+// package that cannot, even at the lowest quality, fails with CPackageOverBudget (named as the
+// package's failure). Returns the quality each picture went in at, in the package's order (the
+// avatar, then each pose not left out), 0 for one whose file goes in as it is.
 using PackageVerifier =
     std::function<void(const std::wstring& archivePath, const characters::CCancelFlag* cancel)>;
-void WritePackage(const std::wstring& packagePath, const CCharacterDocument& document,
-                  const characters::WorkControl& control = {}, const PackageVerifier& verify = {});
+std::vector<int> WritePackage(const std::wstring& packagePath, const CCharacterDocument& document,
+                              const characters::WorkControl& control = {},
+                              const PackageVerifier& verify = {});
 
 // Asks, in one question naming them, before a save leaves out the poses it cannot store
 // (LeavesOut): true when there are none, or when the user agrees.
