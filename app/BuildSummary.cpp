@@ -5,6 +5,8 @@
 #include "app/PackageSave.h"
 #include "characters/Filesystem.h"
 #include "characters/Masks.h"
+#include "characters/PathText.h"
+#include "characters/Utf8.h"
 #include "characters/ZipReader.h"
 
 #include <array>
@@ -13,9 +15,6 @@
 #include <optional>
 
 namespace {
-
-// The avatar's own settings, whatever the poses': the save encodes it at this quality.
-constexpr int avatarQuality = 75;
 
 // Whether the archive's current entry holds exactly the file's bytes.
 bool SameBytes(characters::CZipReader& reader, const std::wstring& path) {
@@ -42,28 +41,64 @@ bool SameBytes(characters::CZipReader& reader, const std::wstring& path) {
     return same;
 }
 
+// The pictures in the order the save writes them: the avatar, then every pose it keeps, each
+// with the quality it went in at.
+struct Source {
+    std::wstring path;
+    int quality;
+};
+
+std::vector<Source> Sources(const CCharacterDocument& document, const std::vector<int>& qualities) {
+    const characters::CCharacter& character = document.record.character;
+    std::vector<std::wstring> paths{character.avatar};
+    for (const characters::CPose& pose : character.poses) {
+        if (!LeavesOut(pose, document.exportSettings))
+            paths.push_back(pose.picture);
+    }
+    std::vector<Source> sources;
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        sources.push_back({.path = paths[i], .quality = i < qualities.size() ? qualities[i] : 0});
+    return sources;
+}
+
+std::uint64_t PackageSize(const std::wstring& packagePath) {
+    return boost::filesystem::file_size(characters::ToPath(packagePath));
+}
+
 } // namespace
+
+std::vector<std::string> SizeLimitLines(const std::wstring& packagePath,
+                                        const std::string& shownPath,
+                                        const CCharacterDocument& document,
+                                        const std::vector<int>& qualities) {
+    const std::uint64_t limit = characters::PackageSizeLimit(document.exportSettings);
+    if (limit == 0)
+        return {};
+    std::vector<std::string> lines{
+        "\"" + shownPath + "\": " + std::to_string(PackageSize(packagePath)) +
+        " bytes, within the limit of " + std::to_string(limit) + " bytes"};
+    const std::vector<Source> sources = Sources(document, qualities);
+    for (std::size_t i = 1; i < sources.size(); ++i) {
+        if (sources[i].quality != 0)
+            lines.push_back("\"" +
+                            characters::ToUtf8(characters::LastElement(
+                                sources[i].path, characters::Separators::Local)) +
+                            "\": JPEG quality " + std::to_string(sources[i].quality));
+    }
+    return lines;
+}
 
 std::string BuildSummaryJson(const std::wstring& packagePath, const std::string& shownPath,
                              const CCharacterDocument& document,
-                             const std::vector<CheckFinding>& findings) {
-    // The pictures in the order the save writes them: the avatar, then every pose it keeps.
-    struct Source {
-        std::wstring path;
-        int quality;
-    };
-    const characters::CCharacter& character = document.record.character;
+                             const std::vector<CheckFinding>& findings,
+                             const std::vector<int>& qualities) {
     const characters::ExportSettings& settings = document.exportSettings;
-    std::vector<Source> sources{{.path = character.avatar, .quality = avatarQuality}};
-    for (const characters::CPose& pose : character.poses) {
-        if (!LeavesOut(pose, settings))
-            sources.push_back({.path = pose.picture, .quality = settings.jpegQuality});
-    }
+    const std::vector<Source> sources = Sources(document, qualities);
 
-    std::string json =
-        "{\"package\": " + JsonString(shownPath) + ", \"size\": " +
-        std::to_string(boost::filesystem::file_size(characters::ToPath(packagePath))) +
-        ", \"optimize\": " + (settings.keepOriginal ? "false" : "true") + ", \"entries\": [";
+    std::string json = "{\"package\": " + JsonString(shownPath) +
+                       ", \"size\": " + std::to_string(PackageSize(packagePath)) +
+                       ", \"optimize\": " + (settings.keepOriginal ? "false" : "true") +
+                       ", \"entries\": [";
     characters::CZipReader reader;
     reader.Open(packagePath);
     reader.GoToFirstFile();
@@ -99,5 +134,6 @@ std::string BuildSummaryJson(const std::wstring& packagePath, const std::string&
     json += "], \"findings\": [";
     for (std::size_t i = 0; i < findings.size(); ++i)
         json += (i == 0 ? "" : ", ") + FindingJson(shownPath, findings[i]);
-    return json + "]}\n";
+    const std::uint64_t limit = characters::PackageSizeLimit(settings);
+    return json + "], \"max_size\": " + (limit == 0 ? "null" : std::to_string(limit)) + "}\n";
 }

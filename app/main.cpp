@@ -79,15 +79,16 @@ public:
 
     void WritePackage(const std::wstring& packagePath, const CCharacterDocument& document,
                       const characters::WorkControl& control) override {
-        ::WritePackage(packagePath, document, control,
-                       [this](const std::wstring& archive, const characters::CCancelFlag* cancel) {
-                           findings_ = CheckPackage(archive, cancel);
-                           if (FailsCheck(findings_, strict_))
-                               throw std::runtime_error(strict_ ? "the package written fails its "
-                                                                  "check (--strict)"
-                                                                : "the package written fails its "
-                                                                  "check");
-                       });
+        qualities_ = ::WritePackage(
+            packagePath, document, control,
+            [this](const std::wstring& archive, const characters::CCancelFlag* cancel) {
+                findings_ = CheckPackage(archive, cancel);
+                if (FailsCheck(findings_, strict_))
+                    throw std::runtime_error(strict_ ? "the package written fails its "
+                                                       "check (--strict)"
+                                                     : "the package written fails its "
+                                                       "check");
+            });
     }
     void OpenPackage(const std::wstring& packagePath, CCharacterDocument& document,
                      const characters::WorkControl& control) override {
@@ -99,6 +100,8 @@ public:
     }
 
     const std::vector<CheckFinding>& Findings() const { return findings_; }
+    // The quality each picture went in at (WritePackage).
+    const std::vector<int>& Qualities() const { return qualities_; }
     // The findings on standard error, a line each.
     void Tell() const {
         for (const CheckFinding& finding : findings_)
@@ -109,6 +112,7 @@ private:
     std::string shownPath_;
     bool strict_;
     std::vector<CheckFinding> findings_;
+    std::vector<int> qualities_;
 };
 
 int BuildPackage(const std::wstring& description, const std::wstring& package,
@@ -143,9 +147,12 @@ int BuildPackage(const std::wstring& description, const std::wstring& package,
     save.Report(nullptr);
     if (save.GetOutcome() != CDocumentOperation::Outcome::Done)
         return 1;
+    for (const std::string& line :
+         SizeLimitLines(packagePath, characters::ToUtf8(package), document, work.Qualities()))
+        GetDialogs().ShowError(nullptr, characters::FromUtf8(line));
     if (commandLine.IsJson())
-        Print(
-            BuildSummaryJson(packagePath, characters::ToUtf8(package), document, work.Findings()));
+        Print(BuildSummaryJson(packagePath, characters::ToUtf8(package), document, work.Findings(),
+                               work.Qualities()));
     return 0;
 }
 
