@@ -6,6 +6,8 @@
 #include "app/PackageSave.h"
 #include "characters/Filesystem.h"
 #include "characters/Masks.h"
+#include "characters/PathText.h"
+#include "characters/Utf8.h"
 #include "characters/ZipReader.h"
 
 #include <array>
@@ -14,9 +16,6 @@
 #include <optional>
 
 namespace {
-
-// The avatar's own settings, whatever the poses': the save encodes it at this quality.
-constexpr int avatarQuality = 75;
 
 // Whether the archive's current entry holds exactly the file's bytes.
 bool SameBytes(characters::CZipReader& reader, const std::wstring& path) {
@@ -44,7 +43,7 @@ bool SameBytes(characters::CZipReader& reader, const std::wstring& path) {
 }
 
 // The pictures in the order the save writes them: the avatar, then every pose it keeps, each
-// with how the save stored it.
+// with how the save stored it and the quality it went in at.
 struct Source {
     std::wstring path;
     int quality;
@@ -52,8 +51,10 @@ struct Source {
     characters::PictureStorage storage;
 };
 
+// `stored` and `qualities` as the save returned them; either may be empty.
 std::vector<Source> Sources(const CCharacterDocument& document,
-                            const std::vector<characters::PictureStorage>& stored) {
+                            const std::vector<characters::PictureStorage>& stored,
+                            const std::vector<int>& qualities) {
     const characters::CCharacter& character = document.record.character;
     const characters::ExportSettings& settings = document.exportSettings;
     std::vector<Source> sources{
@@ -67,6 +68,8 @@ std::vector<Source> Sources(const CCharacterDocument& document,
     }
     for (std::size_t i = 0; i < sources.size() && i < stored.size(); ++i)
         sources[i].storage = stored[i];
+    for (std::size_t i = 0; i < sources.size() && i < qualities.size(); ++i)
+        sources[i].quality = qualities[i];
     return sources;
 }
 
@@ -79,12 +82,16 @@ std::string StoredJson(const Source& source) {
            "\", \"firstFrameOnly\": " + (source.storage.firstFrameOnly ? "true" : "false");
 }
 
+std::uint64_t PackageSize(const std::wstring& packagePath) {
+    return boost::filesystem::file_size(characters::ToPath(packagePath));
+}
+
 } // namespace
 
 std::vector<std::wstring> StorageWarnings(const CCharacterDocument& document,
                                           const std::vector<characters::PictureStorage>& stored) {
     std::vector<std::wstring> warnings;
-    const std::vector<Source> sources = Sources(document, stored);
+    const std::vector<Source> sources = Sources(document, stored, {});
     // The avatar is always shrunk to its box, as a still picture.
     for (std::size_t i = 1; i < sources.size(); ++i) {
         const characters::PictureStorage& storage = sources[i].storage;
@@ -98,17 +105,39 @@ std::vector<std::wstring> StorageWarnings(const CCharacterDocument& document,
     return warnings;
 }
 
+std::vector<std::string> SizeLimitLines(const std::wstring& packagePath,
+                                        const std::string& shownPath,
+                                        const CCharacterDocument& document,
+                                        const std::vector<int>& qualities) {
+    const std::uint64_t limit = characters::PackageSizeLimit(document.exportSettings);
+    if (limit == 0)
+        return {};
+    std::vector<std::string> lines{
+        "\"" + shownPath + "\": " + std::to_string(PackageSize(packagePath)) +
+        " bytes, within the limit of " + std::to_string(limit) + " bytes"};
+    const std::vector<Source> sources = Sources(document, {}, qualities);
+    for (std::size_t i = 1; i < sources.size(); ++i) {
+        if (sources[i].quality != 0)
+            lines.push_back("\"" +
+                            characters::ToUtf8(characters::LastElement(
+                                sources[i].path, characters::Separators::Local)) +
+                            "\": JPEG quality " + std::to_string(sources[i].quality));
+    }
+    return lines;
+}
+
 std::string BuildSummaryJson(const std::wstring& packagePath, const std::string& shownPath,
                              const CCharacterDocument& document,
                              const std::vector<characters::PictureStorage>& stored,
-                             const std::vector<CheckFinding>& findings) {
+                             const std::vector<CheckFinding>& findings,
+                             const std::vector<int>& qualities) {
     const characters::ExportSettings& settings = document.exportSettings;
-    const std::vector<Source> sources = Sources(document, stored);
+    const std::vector<Source> sources = Sources(document, stored, qualities);
 
-    std::string json =
-        "{\"package\": " + JsonString(shownPath) + ", \"size\": " +
-        std::to_string(boost::filesystem::file_size(characters::ToPath(packagePath))) +
-        ", \"optimize\": " + (settings.keepOriginal ? "false" : "true") + ", \"entries\": [";
+    std::string json = "{\"package\": " + JsonString(shownPath) +
+                       ", \"size\": " + std::to_string(PackageSize(packagePath)) +
+                       ", \"optimize\": " + (settings.keepOriginal ? "false" : "true") +
+                       ", \"entries\": [";
     characters::CZipReader reader;
     reader.Open(packagePath);
     reader.GoToFirstFile();
@@ -142,5 +171,6 @@ std::string BuildSummaryJson(const std::wstring& packagePath, const std::string&
     json += "], \"findings\": [";
     for (std::size_t i = 0; i < findings.size(); ++i)
         json += (i == 0 ? "" : ", ") + FindingJson(shownPath, findings[i]);
-    return json + "]}\n";
+    const std::uint64_t limit = characters::PackageSizeLimit(settings);
+    return json + "], \"max_size\": " + (limit == 0 ? "null" : std::to_string(limit)) + "}\n";
 }

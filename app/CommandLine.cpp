@@ -1,11 +1,13 @@
 #include "app/CommandLine.h"
 
+#include "characters/QualitySearch.h"
 #include "characters/Utf8.h"
 
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #ifndef VELMORA_VERSION
 #error "VELMORA_VERSION must name the project version"
@@ -39,6 +41,33 @@ std::optional<std::int32_t> ReadNumber(std::wstring_view text, std::int32_t mini
     return static_cast<std::int32_t>(value);
 }
 
+// A package size: a whole number of bytes from 1, or of KiB or MiB with the suffix K or M.
+std::optional<std::pair<std::int64_t, characters::SizeUnit>> ReadSize(std::wstring_view text) {
+    characters::SizeUnit unit = characters::SizeUnit::bytes;
+    if (!text.empty() && (text.back() == L'K' || text.back() == L'k'))
+        unit = characters::SizeUnit::kibibytes;
+    else if (!text.empty() && (text.back() == L'M' || text.back() == L'm'))
+        unit = characters::SizeUnit::mebibytes;
+    if (unit != characters::SizeUnit::bytes)
+        text.remove_suffix(1);
+    // As many bytes as a 64-bit count holds, whatever the unit.
+    const std::int64_t most =
+        std::numeric_limits<std::int64_t>::max() / static_cast<std::int64_t>(unit);
+    if (text.empty())
+        return std::nullopt;
+    std::int64_t value = 0;
+    for (const wchar_t c : text) {
+        if (c < L'0' || c > L'9')
+            return std::nullopt;
+        if (value > (most - (c - L'0')) / 10)
+            return std::nullopt;
+        value = value * 10 + (c - L'0');
+    }
+    if (value < 1)
+        return std::nullopt;
+    return std::pair{value, unit};
+}
+
 enum class Option {
     None,
     Help,
@@ -47,6 +76,7 @@ enum class Option {
     Fit,
     NoFit,
     Quality,
+    MaxSize,
     Strict,
     Json,
     Check,
@@ -56,12 +86,13 @@ enum class Option {
 
 Option OptionNamed(const std::wstring& name) {
     static const std::pair<const wchar_t*, Option> named[] = {
-        {L"--help", Option::Help},       {L"-h", Option::Help},
-        {L"--version", Option::Version}, {L"--optimize", Option::Optimize},
-        {L"--fit", Option::Fit},         {L"--no-fit", Option::NoFit},
-        {L"--quality", Option::Quality}, {L"--strict", Option::Strict},
-        {L"--json", Option::Json},       {L"--check", Option::Check},
-        {L"--unpack", Option::Unpack},   {L"--init", Option::Init},
+        {L"--help", Option::Help},        {L"-h", Option::Help},
+        {L"--version", Option::Version},  {L"--optimize", Option::Optimize},
+        {L"--fit", Option::Fit},          {L"--no-fit", Option::NoFit},
+        {L"--quality", Option::Quality},  {L"--strict", Option::Strict},
+        {L"--json", Option::Json},        {L"--check", Option::Check},
+        {L"--unpack", Option::Unpack},    {L"--init", Option::Init},
+        {L"--max-size", Option::MaxSize},
     };
     for (const auto& [text, option] : named) {
         if (name == text)
@@ -71,7 +102,7 @@ Option OptionNamed(const std::wstring& name) {
 }
 
 bool TakesValue(Option option) {
-    return option == Option::Fit || option == Option::Quality;
+    return option == Option::Fit || option == Option::Quality || option == Option::MaxSize;
 }
 
 bool IsCommand(Option option) {
@@ -81,7 +112,7 @@ bool IsCommand(Option option) {
 // The options of the quality page, which only building a package has.
 bool IsPictureOption(Option option) {
     return option == Option::Optimize || option == Option::Fit || option == Option::NoFit ||
-           option == Option::Quality;
+           option == Option::Quality || option == Option::MaxSize;
 }
 
 CCommandLine::Action CommandAction(Option command) {
@@ -120,6 +151,7 @@ void CheckCommandPaths(CCommandLine::Action action, std::size_t paths) {
 CCommandLine::CCommandLine(const std::vector<std::wstring>& arguments) {
     std::optional<std::wstring> fit;
     std::optional<std::wstring> quality;
+    std::optional<std::wstring> maxSize;
     bool optimize = false;
     bool noFit = false;
     Option command = Option::None;
@@ -188,6 +220,11 @@ CCommandLine::CCommandLine(const std::vector<std::wstring>& arguments) {
             if (quality)
                 throw CUsageError("--quality is given twice");
             quality = value;
+            break;
+        case Option::MaxSize:
+            if (maxSize)
+                throw CUsageError("--max-size is given twice");
+            maxSize = value;
             break;
         case Option::Strict:
             once(strict_);
@@ -271,6 +308,16 @@ CCommandLine::CCommandLine(const std::vector<std::wstring>& arguments) {
                               Quote(*quality));
         settings_.jpegQuality = *percent;
     }
+    if (maxSize) {
+        const auto size = ReadSize(*maxSize);
+        if (!size)
+            throw CUsageError("--max-size needs SIZE, a whole number of bytes from 1, or with K "
+                              "(KiB) or M (MiB) after it, not " +
+                              Quote(*maxSize));
+        settings_.limitSize = true;
+        settings_.sizeLimit = size->first;
+        settings_.sizeLimitUnit = size->second;
+    }
 }
 
 std::string HelpText() {
@@ -312,6 +359,14 @@ std::string HelpText() {
            "      --quality N         with --optimize: JPEG quality, 1 to 100 (default " +
            std::to_string(defaults.jpegQuality) +
            ")\n"
+           "      --max-size SIZE     keep the package within SIZE: SIZE in bytes, or with K\n"
+           "                          (KiB, 1024 bytes) or M (MiB, 1,048,576 bytes), as in\n"
+           "                          500K or 8M. The pictures that are re-encoded get the\n"
+           "                          highest quality that keeps the package within it, at\n"
+           "                          most N and at least " +
+           std::to_string(characters::lowestBudgetQuality) +
+           "; a package larger even then is\n"
+           "                          not built\n"
            "\n"
            "Options for building a package and for every command (--strict and --json\n"
            "also go with --check, --unpack and --init):\n"

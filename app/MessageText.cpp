@@ -5,6 +5,7 @@
 #include "characters/Exception.h"
 #include "characters/FileFailure.h"
 #include "characters/PackageLimits.h"
+#include "characters/PackageOverBudget.h"
 #include "characters/PathText.h"
 #include "characters/PictureRefusal.h"
 #include "characters/Utf8.h"
@@ -188,6 +189,21 @@ QString Reason(const std::wstring& path, const std::exception_ptr& cause) {
                                                   "a package holds at most %1 bytes, which could "
                                                   "not be opened again"))
                          .arg(tooLarge.Value());
+    } catch (const characters::CPackageOverBudget& over) {
+        if (over.Reencoded() == 0)
+            return Translated(QT_TRANSLATE_NOOP("MessageText",
+                                                "the package takes %1 bytes, more than the limit "
+                                                "of %2 bytes, and re-encodes no picture whose "
+                                                "quality could be lowered"))
+                .arg(QLocale().toString(static_cast<qulonglong>(over.Smallest())),
+                     QLocale().toString(static_cast<qulonglong>(over.Limit())));
+        return Translated(QT_TRANSLATE_NOOP("MessageText",
+                                            "the package takes %1 bytes even with the pictures it "
+                                            "re-encodes at JPEG quality %2, more than the limit "
+                                            "of %3 bytes"))
+            .arg(QLocale().toString(static_cast<qulonglong>(over.Smallest())))
+            .arg(over.LowestQuality())
+            .arg(QLocale().toString(static_cast<qulonglong>(over.Limit())));
     } catch (const characters::CPictureRefusal& refusal) {
         return PictureRefusalReason(path, refusal);
     } catch (const characters::CException& error) {

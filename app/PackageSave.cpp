@@ -11,6 +11,7 @@
 #include "characters/PictureExport.h"
 #include "characters/PictureFormats.h"
 #include "characters/PreparedEntry.h"
+#include "characters/QualitySearch.h"
 #include "characters/Utf8.h"
 #include "characters/ZipWriter.h"
 
@@ -327,9 +328,13 @@ private:
     int fd_ = -1;
 };
 
-void WriteArchive(const std::wstring& archivePath, const CCharacterDocument& document,
-                  const characters::WorkControl& control,
-                  std::vector<characters::PictureStorage>* stored) {
+// Writes the archive; `searches`, when given, makes the JPEG of each picture but the avatar,
+// one search a picture. Returns the quality each picture went in at (ExportPictures); `stored`,
+// when given, learns how each went in.
+std::vector<int> WriteArchive(const std::wstring& archivePath, const CCharacterDocument& document,
+                              const characters::WorkControl& control,
+                              std::vector<characters::PictureStorage>* stored,
+                              std::vector<characters::CQualitySearch>* searches = nullptr) {
     characters::CZipWriter writer;
     writer.Open(archivePath);
 
@@ -348,9 +353,15 @@ void WriteArchive(const std::wstring& archivePath, const CCharacterDocument& doc
         pictures.push_back({.path = &pose.picture,
                             .settings = &document.exportSettings,
                             .storage = &storage[pictures.size()]});
+    if (searches != nullptr) {
+        searches->resize(pictures.size());
+        // The avatar has its own quality, whatever the limit.
+        for (std::size_t i = 1; i < pictures.size(); ++i)
+            pictures[i].encoder = &(*searches)[i];
+    }
     // The description is one entry more. A package the program could not open is never written.
     characters::CheckPackageRoom(pictures, 1, writer.Limits());
-    characters::ExportPictures(usedNames, pictures, writer, control);
+    std::vector<int> qualities = characters::ExportPictures(usedNames, pictures, writer, control);
     characters::ThrowIfCancelled(control.cancel);
     if (stored)
         *stored = std::move(storage);
@@ -364,6 +375,35 @@ void WriteArchive(const std::wstring& archivePath, const CCharacterDocument& doc
                                  control.cancel));
 
     writer.Close();
+    return qualities;
+}
+
+std::uint64_t ArchiveSize(const std::string& archivePath) {
+    return fs::file_size(archivePath);
+}
+
+// The archive within the package size limit of the document's settings (see CQualitySearch):
+// written as without one, and written again with lower qualities when it is over.
+std::vector<int> WriteArchiveWithin(const std::wstring& archivePath,
+                                    const CCharacterDocument& document,
+                                    const characters::WorkControl& control,
+                                    std::vector<characters::PictureStorage>* stored) {
+    const std::uint64_t limit = characters::PackageSizeLimit(document.exportSettings);
+    if (limit == 0)
+        return WriteArchive(archivePath, document, control, stored);
+    std::vector<characters::CQualitySearch> searches;
+    const std::vector<int> ceilings =
+        WriteArchive(archivePath, document, control, stored, &searches);
+    const std::uint64_t written = ArchiveSize(characters::ToUtf8(archivePath));
+    if (written <= limit)
+        return ceilings;
+    characters::ThrowIfCancelled(control.cancel);
+    characters::AimWithin(searches, ceilings, written, limit);
+    std::vector<int> qualities = WriteArchive(archivePath, document, control, stored, &searches);
+    const std::uint64_t size = ArchiveSize(characters::ToUtf8(archivePath));
+    if (size > limit)
+        throw std::logic_error("the package written again is over its size limit");
+    return qualities;
 }
 
 QString Translated(const char* text) {
@@ -382,17 +422,18 @@ bool LeavesOut(const characters::CPose& pose, const characters::ExportSettings& 
     return !settings.keepOriginal || (format && !characters::IsPackageFormat(*format));
 }
 
-void WritePackage(const std::wstring& packagePath, const CCharacterDocument& document,
-                  const characters::WorkControl& control, const PackageVerifier& verify,
-                  std::vector<characters::PictureStorage>* stored) {
+std::vector<int> WritePackage(const std::wstring& packagePath, const CCharacterDocument& document,
+                              const characters::WorkControl& control, const PackageVerifier& verify,
+                              std::vector<characters::PictureStorage>* stored) {
     characters::ThrowIfCancelled(control.cancel);
     // A picture that fails names itself; anything else failed on the package.
-    characters::NamingFile(packagePath, [&] {
+    return characters::NamingFile(packagePath, [&] {
         const fs::path replaced = FileToReplace(characters::ToPath(packagePath));
         RemoveLeftoverTemporaries(FolderOf(replaced));
         const CPackageFolder folder(replaced);
         CTemporaryPackage temporary(replaced);
-        WriteArchive(characters::FromUtf8(temporary.Path()), document, control, stored);
+        std::vector<int> qualities =
+            WriteArchiveWithin(characters::FromUtf8(temporary.Path()), document, control, stored);
         if (verify)
             verify(characters::FromUtf8(temporary.Path()), control.cancel);
         // The last moment a cancel can keep the old package.
@@ -401,6 +442,7 @@ void WritePackage(const std::wstring& packagePath, const CCharacterDocument& doc
         temporary.Sync();
         temporary.Replace();
         folder.Sync();
+        return qualities;
     });
 }
 

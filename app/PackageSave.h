@@ -45,11 +45,18 @@ bool LeavesOut(const characters::CPose& pose, const characters::ExportSettings& 
 //
 // `stored`, when given, learns how each picture went in, as the save did it, in the order it
 // writes them: the avatar first, then each pose it does not leave out.
+//
+// A package size limit in the document's settings (PackageSizeLimit) lowers the quality of the
+// pose pictures the save re-encodes until the package keeps within it (CQualitySearch); a
+// package that cannot, even at the lowest quality, fails with CPackageOverBudget (named as the
+// package's failure). Returns the quality each picture went in at, in the package's order (the
+// avatar, then each pose not left out), 0 for one whose file goes in as it is.
 using PackageVerifier =
     std::function<void(const std::wstring& archivePath, const characters::CCancelFlag* cancel)>;
-void WritePackage(const std::wstring& packagePath, const CCharacterDocument& document,
-                  const characters::WorkControl& control = {}, const PackageVerifier& verify = {},
-                  std::vector<characters::PictureStorage>* stored = nullptr);
+std::vector<int> WritePackage(const std::wstring& packagePath, const CCharacterDocument& document,
+                              const characters::WorkControl& control = {},
+                              const PackageVerifier& verify = {},
+                              std::vector<characters::PictureStorage>* stored = nullptr);
 
 // Asks, in one question naming them, before a save leaves out the poses it cannot store
 // (LeavesOut): true when there are none, or when the user agrees.

@@ -79,7 +79,7 @@ public:
 
     void WritePackage(const std::wstring& packagePath, const CCharacterDocument& document,
                       const characters::WorkControl& control) override {
-        ::WritePackage(
+        qualities_ = ::WritePackage(
             packagePath, document, control,
             [this](const std::wstring& archive, const characters::CCancelFlag* cancel) {
                 findings_ = CheckPackage(archive, cancel);
@@ -103,6 +103,8 @@ public:
     const std::vector<CheckFinding>& Findings() const { return findings_; }
     // How each picture went in (WritePackage).
     const std::vector<characters::PictureStorage>& Stored() const { return stored_; }
+    // The quality each picture went in at (WritePackage).
+    const std::vector<int>& Qualities() const { return qualities_; }
     // The findings on standard error, a line each.
     void Tell() const {
         for (const CheckFinding& finding : findings_)
@@ -114,6 +116,7 @@ private:
     bool strict_;
     std::vector<CheckFinding> findings_;
     std::vector<characters::PictureStorage> stored_;
+    std::vector<int> qualities_;
 };
 
 int BuildPackage(const std::wstring& description, const std::wstring& package,
@@ -152,9 +155,12 @@ int BuildPackage(const std::wstring& description, const std::wstring& package,
     if (const std::vector<std::wstring> warnings = StorageWarnings(document, work.Stored());
         !warnings.empty())
         GetDialogs().ShowWarnings(nullptr, L"", warnings);
+    for (const std::string& line :
+         SizeLimitLines(packagePath, characters::ToUtf8(package), document, work.Qualities()))
+        GetDialogs().ShowError(nullptr, characters::FromUtf8(line));
     if (commandLine.IsJson())
         Print(BuildSummaryJson(packagePath, characters::ToUtf8(package), document, work.Stored(),
-                               work.Findings()));
+                               work.Findings(), work.Qualities()));
     return 0;
 }
 

@@ -57,8 +57,12 @@ void SaveJpegWithMask(const CFreeImageBitmap& picture, std::ostream& jpegOutput,
     CFreeImageIOOstream jpegAdapter(jpegOutput, cancel);
     parts.colour.SaveToHandle(FIF_JPEG, jpegAdapter, JpegFlags(quality));
     parts.colour = CFreeImageBitmap();
-    CFreeImageIOOstream maskAdapter(maskOutput, cancel);
-    parts.mask.SaveToHandle(FIF_PNG, maskAdapter, PNG_Z_DEFAULT_COMPRESSION);
+    SaveMask(parts.mask, maskOutput, cancel);
+}
+
+void SaveMask(const CFreeImageBitmap& mask, std::ostream& output, const CCancelFlag* cancel) {
+    CFreeImageIOOstream adapter(output, cancel);
+    mask.SaveToHandle(FIF_PNG, adapter, PNG_Z_DEFAULT_COMPRESSION);
 }
 
 bool IsGreyMask(const CFreeImageBitmap& mask) {

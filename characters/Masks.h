@@ -44,6 +44,10 @@ ColourAndMask SplitAlpha(const CFreeImageBitmap& picture);
 void SaveJpegWithMask(const CFreeImageBitmap& picture, std::ostream& jpegOutput,
                       std::ostream& maskOutput, int quality, const CCancelFlag* cancel = nullptr);
 
+// Encodes a mask (SplitAlpha's) as the mask PNG; checks `cancel` as SaveJpegWithMask does.
+void SaveMask(const CFreeImageBitmap& mask, std::ostream& output,
+              const CCancelFlag* cancel = nullptr);
+
 // Whether `mask` can be a mask: an 8-bit grey picture. Any other 8-bit picture would be read as
 // palette indices, not as alpha values.
 bool IsGreyMask(const CFreeImageBitmap& mask);

@@ -7,6 +7,7 @@
 #include "characters/FormatSniff.h"
 #include "characters/ImageConversions.h"
 #include "characters/InOrder.h"
+#include "characters/JpegEncoder.h"
 #include "characters/KeptBuffers.h"
 #include "characters/Masks.h"
 #include "characters/MemoryBudget.h"
@@ -140,6 +141,31 @@ void RaiseOnWriteFailure(std::stringstream& stream) {
     stream.exceptions(std::ios::failbit | std::ios::badbit);
 }
 
+// The JPEG of a re-encoded picture's colour: at `quality`, or at the one `encoder` (may be null)
+// chooses. Returns the quality used.
+int EncodeColour(const CFreeImageBitmap& colour, std::ostream& output, int quality,
+                 IJpegEncoder* encoder, const CCancelFlag* cancel) {
+    if (encoder == nullptr) {
+        SaveJpeg(colour, output, quality, cancel);
+        return quality;
+    }
+    return encoder->Encode(colour, quality, output, cancel);
+}
+
+// SaveJpegWithMask, the JPEG made as EncodeColour makes it.
+int EncodeWithMask(const CFreeImageBitmap& picture, std::ostream& jpeg, std::ostream& mask,
+                   int quality, IJpegEncoder* encoder, const CCancelFlag* cancel) {
+    if (encoder == nullptr) {
+        SaveJpegWithMask(picture, jpeg, mask, quality, cancel);
+        return quality;
+    }
+    ColourAndMask parts = SplitAlpha(picture);
+    const int used = encoder->Encode(parts.colour, quality, jpeg, cancel);
+    parts.colour = CFreeImageBitmap();
+    SaveMask(parts.mask, mask, cancel);
+    return used;
+}
+
 // The bytes an encoder wrote, made ready as an entry (a JPEG stored without a trial).
 PreparedEntry EncodedEntry(std::stringstream&& stream, const CCancelFlag* cancel) {
     return PrepareEntry(std::move(stream).str(), cancel);
@@ -174,7 +200,7 @@ PictureStorage Reencoded(const ExportSettings& settings, const PictureHeader& he
 PreparedPicture PreparePictureWithMask(const std::wstring& picturePath,
                                        const ExportSettings& settings, const std::wstring& maskPath,
                                        bool keepable, const CCancelFlag* cancel,
-                                       CMemoryBudget& budget) {
+                                       CMemoryBudget& budget, IJpegEncoder* encoder) {
     if (settings.keepOriginal && keepable)
         return CopyPictureWithMask(picturePath, maskPath, cancel);
     // Both must decode, even where only the mask file's bytes are used further on.
@@ -206,19 +232,21 @@ PreparedPicture PreparePictureWithMask(const std::wstring& picturePath,
         ConvertToSrgb(combined, profile, cancel);
         std::stringstream maskStream;
         RaiseOnWriteFailure(maskStream);
-        SaveJpegWithMask(combined, jpeg, maskStream, settings.jpegQuality, cancel);
+        const int quality =
+            EncodeWithMask(combined, jpeg, maskStream, settings.jpegQuality, encoder, cancel);
         combined = CFreeImageBitmap();
         PreparedEntry encoded = EncodedEntry(std::move(jpeg), cancel);
         return PreparedPicture{.name = name,
                                .picture = std::move(encoded),
                                .mask = EncodedEntry(std::move(maskStream), cancel),
-                               .storage = storage};
+                               .storage = storage,
+                               .quality = quality};
     }
 
     // The mask keeps fitting the picture as it is, so its file goes in unchanged.
     mask = CFreeImageBitmap();
     ConvertToSrgb(picture, profile, cancel);
-    SaveJpeg(picture, jpeg, settings.jpegQuality, cancel);
+    const int quality = EncodeColour(picture, jpeg, settings.jpegQuality, encoder, cancel);
     picture = CFreeImageBitmap();
     if (keepable && GetStreamSize(jpeg) >= SizeLimit(picturePath))
         return CopyPictureWithMask(picturePath, maskPath, cancel);
@@ -226,7 +254,8 @@ PreparedPicture PreparePictureWithMask(const std::wstring& picturePath,
     return PreparedPicture{.name = name,
                            .picture = std::move(encoded),
                            .mask = PrepareFileEntry(maskPath, cancel),
-                           .storage = storage};
+                           .storage = storage,
+                           .quality = quality};
 }
 
 // Encodes the picture, fitted already, in sRGB from `profile`; the file is kept instead when
@@ -234,16 +263,16 @@ PreparedPicture PreparePictureWithMask(const std::wstring& picturePath,
 PreparedPicture Encode(const std::wstring& picturePath, CFreeImageBitmap picture,
                        std::span<const unsigned char> profile, std::uint64_t limit,
                        const ExportSettings& settings, const PictureStorage& storage,
-                       const CCancelFlag* cancel) {
+                       const CCancelFlag* cancel, IJpegEncoder* encoder) {
     ConvertToSrgb(picture, profile, cancel);
     std::stringstream jpeg;
     std::stringstream mask;
     RaiseOnWriteFailure(jpeg);
     RaiseOnWriteFailure(mask);
-    if (HasTransparency(picture))
-        SaveJpegWithMask(picture, jpeg, mask, settings.jpegQuality, cancel);
-    else
-        SaveJpeg(picture, jpeg, settings.jpegQuality, cancel);
+    const int quality =
+        HasTransparency(picture)
+            ? EncodeWithMask(picture, jpeg, mask, settings.jpegQuality, encoder, cancel)
+            : EncodeColour(picture, jpeg, settings.jpegQuality, encoder, cancel);
     picture = CFreeImageBitmap();
 
     const std::uint64_t maskSize = GetStreamSize(mask);
@@ -255,12 +284,14 @@ PreparedPicture Encode(const std::wstring& picturePath, CFreeImageBitmap picture
         .name = ReplaceExtension(FileName(picturePath), L".jpg"),
         .picture = std::move(encoded),
         .mask = maskSize != 0 ? std::optional(EncodedEntry(std::move(mask), cancel)) : std::nullopt,
-        .storage = storage};
+        .storage = storage,
+        .quality = quality};
 }
 
 // A picture that cannot be kept (`keepable` false) is stored re-encoded, whatever its size.
 PreparedPicture ReencodePicture(const std::wstring& picturePath, const ExportSettings& settings,
-                                bool keepable, const CCancelFlag* cancel, CMemoryBudget& budget) {
+                                bool keepable, const CCancelFlag* cancel, CMemoryBudget& budget,
+                                IJpegEncoder* encoder) {
     CPictureFile file(picturePath);
     const PictureHeader& header = file.Header();
     const unsigned scale = ShrinkScale(header, settings);
@@ -282,7 +313,8 @@ PreparedPicture ReencodePicture(const std::wstring& picturePath, const ExportSet
                                                          shrunk->fitted.height, cancel);
             shrunk.reset();
             return Encode(picturePath, std::move(small), profile,
-                          std::numeric_limits<std::uint64_t>::max(), settings, storage, cancel);
+                          std::numeric_limits<std::uint64_t>::max(), settings, storage, cancel,
+                          encoder);
         }
     }
     CFreeImageBitmap picture;
@@ -307,23 +339,26 @@ PreparedPicture ReencodePicture(const std::wstring& picturePath, const ExportSet
         picture = RescaleBox(picture, size.width, size.height, cancel);
         limit = std::numeric_limits<std::uint64_t>::max();
     }
-    return Encode(picturePath, std::move(picture), profile, limit, settings, storage, cancel);
+    return Encode(picturePath, std::move(picture), profile, limit, settings, storage, cancel,
+                  encoder);
 }
 
 } // namespace
 
 PreparedPicture PreparePicture(const std::wstring& picturePath, const ExportSettings& settings,
-                               const CCancelFlag* cancel, CMemoryBudget& budget) {
+                               const CCancelFlag* cancel, CMemoryBudget& budget,
+                               IJpegEncoder* encoder) {
     // Told by the first bytes alone, so that keeping a file reads no more of it than before.
     // Content the sniff does not know is kept as it always was: a picture no decoder reads goes
     // in as it came when originals are kept.
     const std::optional<PictureFormat> format = SniffPictureFormat(picturePath);
     const bool keepable = !format || IsPackageFormat(*format);
     if (const std::optional<std::wstring> maskPath = FindMaskBeside(picturePath))
-        return PreparePictureWithMask(picturePath, settings, *maskPath, keepable, cancel, budget);
+        return PreparePictureWithMask(picturePath, settings, *maskPath, keepable, cancel, budget,
+                                      encoder);
     if (settings.keepOriginal && keepable)
         return CopyPicture(picturePath, cancel);
-    return ReencodePicture(picturePath, settings, keepable, cancel, budget);
+    return ReencodePicture(picturePath, settings, keepable, cancel, budget, encoder);
 }
 
 void WritePreparedPicture(CUsedEntryNames& usedNames, std::wstring& picturePath, CZipWriter& writer,
@@ -349,8 +384,9 @@ void ExportPicture(CUsedEntryNames& usedNames, std::wstring& picturePath, CZipWr
     WritePreparedPicture(usedNames, picturePath, writer, PreparePicture(picturePath, settings));
 }
 
-void ExportPictures(CUsedEntryNames& usedNames, const std::vector<PictureToExport>& pictures,
-                    CZipWriter& writer, const WorkControl& control) {
+std::vector<int> ExportPictures(CUsedEntryNames& usedNames,
+                                const std::vector<PictureToExport>& pictures, CZipWriter& writer,
+                                const WorkControl& control) {
     // Named before any path becomes its entry's name.
     std::vector<std::wstring> names;
     for (const PictureToExport& picture : pictures)
@@ -360,22 +396,27 @@ void ExportPictures(CUsedEntryNames& usedNames, const std::vector<PictureToExpor
         control.progress->Advance(0, total, total != 0 ? names[0] : std::wstring());
     CMemoryBudget& budget = control.budget != nullptr ? *control.budget : CMemoryBudget::Process();
     const CKeptBuffers buffers;
+    std::vector<int> qualities(total, 0);
     ProcessInOrder<PreparedPicture>(
         total, control.workers, control.cancel,
         [&](std::size_t i, const CCancelFlag* cancel) {
             const std::wstring& path = *pictures[i].path;
-            return NamingFile(
-                path, [&] { return PreparePicture(path, *pictures[i].settings, cancel, budget); });
+            return NamingFile(path, [&] {
+                return PreparePicture(path, *pictures[i].settings, cancel, budget,
+                                      pictures[i].encoder);
+            });
         },
         [&](std::size_t i, const PreparedPicture& prepared) {
             WritePreparedPicture(usedNames, *pictures[i].path, writer, prepared, control.cancel,
                                  control.workers);
             if (pictures[i].storage)
                 *pictures[i].storage = prepared.storage;
+            qualities[i] = prepared.quality;
             if (control.progress)
                 control.progress->Advance(i + 1, total,
                                           i + 1 < total ? names[i + 1] : std::wstring());
         });
+    return qualities;
 }
 
 void CheckPackageRoom(const std::vector<PictureToExport>& pictures, std::uint64_t otherEntries,

@@ -16,6 +16,8 @@
 
 namespace characters {
 
+class IJpegEncoder;
+
 // The keys (UsedNameKey) of the entry names one package has taken so far. Keys are only ever
 // added, which lets each stem remember the first number that may still be free.
 class CUsedEntryNames {
@@ -71,14 +73,17 @@ struct PreparedPicture {
     PreparedEntry picture;
     std::optional<PreparedEntry> mask; // its ".mask" entry, when it has one
     PictureStorage storage = {};
+    int quality = 0; // the JPEG quality it was re-encoded at; 0 when its file goes in as it is
 };
 
 // Failures propagate as ExportPicture's do; a set `cancel` (may be null) throws CCancelled
 // from within the decoding, fitting, encoding or deflating of even one large picture, and from
-// the wait for room in `budget`, which every decode reserves from first.
+// the wait for room in `budget`, which every decode reserves from first. A picture that is
+// re-encoded gets its JPEG from `encoder` when one is given, within the same room.
 PreparedPicture PreparePicture(const std::wstring& picturePath, const ExportSettings& settings,
                                const CCancelFlag* cancel = nullptr,
-                               CMemoryBudget& budget = CMemoryBudget::Process());
+                               CMemoryBudget& budget = CMemoryBudget::Process(),
+                               IJpegEncoder* encoder = nullptr);
 
 // A kept file is read now (WritePreparedEntry, with `cancel` and `workers`); a failure to read
 // it raises CFileFailure naming `picturePath`, a failure of the archive propagates unchanged.
@@ -90,6 +95,7 @@ struct PictureToExport {
     std::wstring* path; // becomes the picture's entry name
     const ExportSettings* settings;
     PictureStorage* storage = nullptr; // when given, learns how the picture went in
+    IJpegEncoder* encoder = nullptr;   // makes its JPEG, if it is re-encoded (PreparePicture)
 };
 
 // ExportPicture for each picture in turn, with the same entries in the same order and the same
@@ -99,9 +105,11 @@ struct PictureToExport {
 // be read or prepared fails as a CFileFailure naming its path as given. At most four times as
 // many prepared pictures as threads wait to be written, and none holds a kept file's bytes, so the
 // memory a save takes grows with the threads and the pictures they decode, not with the files
-// it keeps.
-void ExportPictures(CUsedEntryNames& usedNames, const std::vector<PictureToExport>& pictures,
-                    CZipWriter& writer, const WorkControl& control);
+// it keeps. Returns the quality each picture was re-encoded at, in order, 0 for one kept as it
+// is.
+std::vector<int> ExportPictures(CUsedEntryNames& usedNames,
+                                const std::vector<PictureToExport>& pictures, CZipWriter& writer,
+                                const WorkControl& control);
 
 // Raises CPackageTooLarge before a save starts when what is already known of its pictures goes
 // past `limits`: an entry for each picture and for each mask file beside one, and `otherEntries`

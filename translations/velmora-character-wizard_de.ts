@@ -346,6 +346,30 @@
         <extracomment>What a screen reader calls the field of the largest height pictures are fitted into.</extracomment>
         <translation>Höhe</translation>
     </message>
+    <message>
+        <source>&amp;Limit package size to</source>
+        <translation>Paketgröße &amp;begrenzen auf</translation>
+    </message>
+    <message>
+        <source>Package size limit</source>
+        <extracomment>What a screen reader calls the field of the most a package may take.</extracomment>
+        <translation>Höchstgröße des Pakets</translation>
+    </message>
+    <message>
+        <source>KiB</source>
+        <extracomment>The unit of the package size limit: kibibytes, 1024 bytes.</extracomment>
+        <translation>KiB</translation>
+    </message>
+    <message>
+        <source>MiB</source>
+        <extracomment>The unit of the package size limit: mebibytes, 1,048,576 bytes.</extracomment>
+        <translation>MiB</translation>
+    </message>
+    <message>
+        <source>Package size unit</source>
+        <extracomment>What a screen reader calls the list of units of the package size limit.</extracomment>
+        <translation>Einheit der Paketgröße</translation>
+    </message>
 </context>
 <context>
     <name>CSavePage</name>
@@ -598,6 +622,14 @@ Möchten Sie sie ersetzen?</translation>
     <message>
         <source>more than %1 unpacked, all the room the temporary folder has left</source>
         <translation>entpackt mehr als %1, so viel ist im temporären Ordner noch frei</translation>
+    </message>
+    <message>
+        <source>the package takes %1 bytes, more than the limit of %2 bytes, and re-encodes no picture whose quality could be lowered</source>
+        <translation>das Paket belegt %1 Bytes, mehr als die Grenze von %2 Bytes, und kodiert kein Bild neu, dessen Qualität sich senken ließe</translation>
+    </message>
+    <message>
+        <source>the package takes %1 bytes even with the pictures it re-encodes at JPEG quality %2, more than the limit of %3 bytes</source>
+        <translation>das Paket belegt selbst mit den neu kodierten Bildern in JPEG-Qualität %2 noch %1 Bytes, mehr als die Grenze von %3 Bytes</translation>
     </message>
 </context>
 <context>

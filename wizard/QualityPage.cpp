@@ -7,6 +7,7 @@
 #include "wizard/UpDown.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QLabel>
@@ -25,6 +26,12 @@ constexpr std::int32_t smallestDimension = 1;
 constexpr std::int32_t largestDimension = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t lowestQuality = 1;
 constexpr std::int32_t highestQuality = 100;
+// A package size limit, in the unit chosen beside it.
+constexpr std::int32_t smallestSizeLimit = 1;
+constexpr std::int32_t largestSizeLimit = std::numeric_limits<std::int32_t>::max();
+// The units of the size limit, in the order the list shows them.
+constexpr characters::SizeUnit sizeUnits[] = {characters::SizeUnit::kibibytes,
+                                              characters::SizeUnit::mebibytes};
 
 void ApplySettings(CCharacterDocument& document, const characters::ExportSettings& settings) {
     document.exportSettings = settings;
@@ -116,11 +123,27 @@ CQualityPage::CQualityPage(CCharacterDocument& document, QUndoStack& undoStack)
     height_->SetCompanion(pixels);
     quality_->SetCompanion(upDown);
     qualityLabel_->setBuddy(quality_);
+    limitSize_ = new QCheckBox(tr("&Limit package size to"), this);
+    limitSize_->setObjectName(QStringLiteral("limitPackageSize"));
+    sizeLimit_ = new CRangeEdit(smallestSizeLimit, largestSizeLimit, this);
+    sizeLimit_->setObjectName(QStringLiteral("packageSizeLimit"));
+    //: What a screen reader calls the field of the most a package may take.
+    sizeLimit_->setAccessibleName(tr("Package size limit"));
+    sizeLimitUnit_ = new QComboBox(this);
+    sizeLimitUnit_->setObjectName(QStringLiteral("packageSizeUnit"));
+    //: The unit of the package size limit: kibibytes, 1024 bytes.
+    sizeLimitUnit_->addItem(tr("KiB"));
+    //: The unit of the package size limit: mebibytes, 1,048,576 bytes.
+    sizeLimitUnit_->addItem(tr("MiB"));
+    //: What a screen reader calls the list of units of the package size limit.
+    sizeLimitUnit_->setAccessibleName(tr("Package size unit"));
+    sizeLimit_->SetCompanion(sizeLimitUnit_);
 
     const CDialogUnits units = Units();
     width_->setFixedWidth(units.X(31));
     height_->setFixedWidth(units.X(31));
     quality_->setFixedWidth(units.X(20));
+    sizeLimit_->setFixedWidth(units.X(31));
     upDown->setFixedWidth(units.X(11));
     auto* qualityBox = new QHBoxLayout;
     qualityBox->setSpacing(0);
@@ -142,8 +165,12 @@ CQualityPage::CQualityPage(CCharacterDocument& document, QUndoStack& undoStack)
     layout->addWidget(qualityLabel_, 3, 1);
     layout->addLayout(qualityBox, 3, 2);
     layout->addWidget(percentLabel_, 3, 3);
+    // The limit holds for kept pictures too: it is no part of the optimised choices.
+    layout->addWidget(limitSize_, 4, 0, 1, 2);
+    layout->addWidget(sizeLimit_, 4, 2);
+    layout->addWidget(sizeLimitUnit_, 4, 3, 1, 3, Qt::AlignLeft);
     layout->setColumnStretch(6, 1);
-    layout->setRowStretch(4, 1);
+    layout->setRowStretch(5, 1);
 
     connect(keepOriginal_, &QRadioButton::clicked, this, [this] {
         ApplyOptimiseRule();
@@ -160,7 +187,13 @@ CQualityPage::CQualityPage(CCharacterDocument& document, QUndoStack& undoStack)
         CommitChoice(&characters::ExportSettings::fitIntoDimensions, fit_->isChecked());
         emit completeChanged();
     });
-    for (CRangeEdit* field : {width_, height_, quality_}) {
+    connect(limitSize_, &QCheckBox::clicked, this, [this] {
+        ApplySizeLimitRule();
+        CommitChoice(&characters::ExportSettings::limitSize, limitSize_->isChecked());
+        emit completeChanged();
+    });
+    connect(sizeLimitUnit_, &QComboBox::activated, this, [this] { CommitUnit(); });
+    for (CRangeEdit* field : Fields()) {
         field->SetOnLeft([this, field] { Commit(field); });
         connect(field, &QLineEdit::textChanged, this, [this, field] {
             // Typed text waits until the field is left; a value set whole, by the arrows say,
@@ -191,32 +224,53 @@ void CQualityPage::Load(bool all) {
     keepOriginal_->setChecked(settings.keepOriginal);
     optimise_->setChecked(!settings.keepOriginal);
     fit_->setChecked(settings.fitIntoDimensions);
+    limitSize_->setChecked(settings.limitSize);
+    sizeLimitUnit_->setCurrentIndex(settings.sizeLimitUnit == characters::SizeUnit::mebibytes ? 1
+                                                                                              : 0);
     ApplyOptimiseRule();
-    for (CRangeEdit* field : {width_, height_, quality_}) {
-        const std::int32_t stored = settings.*SettingOf(field);
-        if (all || stored != Shown(field)) {
-            Shown(field) = stored;
+    ApplySizeLimitRule();
+    for (CRangeEdit* field : Fields()) {
+        const std::int64_t stored = ValueOf(settings, field);
+        if (all || stored != ValueOf(shown_, field)) {
+            SetValueOf(shown_, field, stored);
             field->setText(QString::number(stored));
         }
     }
     loading_ = false;
 }
 
-std::int32_t characters::ExportSettings::*CQualityPage::SettingOf(const CRangeEdit* field) const {
+std::int64_t CQualityPage::ValueOf(const characters::ExportSettings& settings,
+                                   const CRangeEdit* field) const {
     if (field == width_)
-        return &characters::ExportSettings::maxWidth;
-    return field == height_ ? &characters::ExportSettings::maxHeight
-                            : &characters::ExportSettings::jpegQuality;
+        return settings.maxWidth;
+    if (field == height_)
+        return settings.maxHeight;
+    return field == quality_ ? settings.jpegQuality : settings.sizeLimit;
+}
+
+void CQualityPage::SetValueOf(characters::ExportSettings& settings, const CRangeEdit* field,
+                              std::int64_t value) const {
+    // Each field holds no more than its setting can.
+    if (field == sizeLimit_)
+        settings.sizeLimit = value;
+    else if (field == width_)
+        settings.maxWidth = static_cast<std::int32_t>(value);
+    else if (field == height_)
+        settings.maxHeight = static_cast<std::int32_t>(value);
+    else
+        settings.jpegQuality = static_cast<std::int32_t>(value);
 }
 
 int CQualityPage::FieldOf(const CRangeEdit* field) const {
     if (field == width_)
         return widthField;
-    return field == height_ ? heightField : qualityField;
+    if (field == height_)
+        return heightField;
+    return field == quality_ ? qualityField : sizeLimitField;
 }
 
-std::int32_t& CQualityPage::Shown(const CRangeEdit* field) {
-    return shown_.*SettingOf(field);
+std::array<CQualityPage::CRangeEdit*, 4> CQualityPage::Fields() const {
+    return {width_, height_, quality_, sizeLimit_};
 }
 
 void CQualityPage::CommitChoice(bool characters::ExportSettings::*setting, bool value) {
@@ -228,11 +282,20 @@ void CQualityPage::CommitChoice(bool characters::ExportSettings::*setting, bool 
                                                                  document_.exportSettings, after));
 }
 
+void CQualityPage::CommitUnit() {
+    characters::ExportSettings after = document_.exportSettings;
+    after.sizeLimitUnit = sizeUnits[sizeLimitUnit_->currentIndex() == 1 ? 1 : 0];
+    if (after == document_.exportSettings)
+        return;
+    bursts_->Push(new CChangeCommand<characters::ExportSettings>(document_, ApplySettings,
+                                                                 document_.exportSettings, after));
+}
+
 void CQualityPage::Commit(CRangeEdit* field) {
     const std::int32_t value = field->Stored();
-    Shown(field) = value;
+    SetValueOf(shown_, field, value);
     characters::ExportSettings after = document_.exportSettings;
-    after.*SettingOf(field) = value;
+    SetValueOf(after, field, value);
     if (after != document_.exportSettings) {
         bursts_->Push(new CChangeCommand<characters::ExportSettings>(
             document_, ApplySettings, document_.exportSettings, after, FieldOf(field),
@@ -247,14 +310,14 @@ void CQualityPage::Commit(CRangeEdit* field) {
 }
 
 void CQualityPage::CommitFields() {
-    for (CRangeEdit* field : {width_, height_, quality_})
+    for (CRangeEdit* field : Fields())
         Commit(field);
 }
 
 bool CQualityPage::HoldsUncommittedEdit() const {
     const characters::ExportSettings& settings = document_.exportSettings;
-    for (const CRangeEdit* field : {width_, height_, quality_}) {
-        if (field->Stored() != settings.*SettingOf(field))
+    for (const CRangeEdit* field : Fields()) {
+        if (field->Stored() != ValueOf(settings, field))
             return true;
     }
     return false;
@@ -267,6 +330,10 @@ void CQualityPage::ApplyOptimiseRule() {
     quality_->SetEnabledWithCompanion(optimise);
     percentLabel_->setEnabled(optimise);
     ApplyDimensionRule();
+}
+
+void CQualityPage::ApplySizeLimitRule() {
+    sizeLimit_->SetEnabledWithCompanion(limitSize_->isChecked());
 }
 
 void CQualityPage::ApplyDimensionRule() {
@@ -282,7 +349,7 @@ QWidget* CQualityPage::FirstField() const {
 
 bool CQualityPage::isComplete() const {
     // A disabled field is not used, whatever it holds.
-    for (const CRangeEdit* field : {width_, height_, quality_}) {
+    for (const CRangeEdit* field : Fields()) {
         if (field->isEnabledTo(this) && !field->InRange())
             return false;
     }
@@ -298,7 +365,7 @@ bool CQualityPage::validatePage() {
 
 void CQualityPage::cleanupPage() {
     // Going back leaves the fields as leaving them for another control would.
-    for (CRangeEdit* field : {width_, height_, quality_}) {
+    for (CRangeEdit* field : Fields()) {
         if (field->isEnabledTo(this))
             field->Clamp();
     }

@@ -4,18 +4,21 @@
 #include "wizard/InteriorPage.h"
 
 #include <QLineEdit>
+#include <array>
 #include <cstdint>
 #include <functional>
 
 class CCharacterDocument;
 class CEditBursts;
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QRadioButton;
 class QUndoStack;
 
 // How pose pictures go into the package: as they are, or re-encoded as JPEG at a chosen quality
-// and optionally shrunk into a box. Every control is one setting, and each change of one goes to
+// and optionally shrunk into a box; and whether the package must keep within a size, in KiB or
+// MiB. Every control is one setting, and each change of one goes to
 // the document through the undo stack: a choice at once, a number once its field is left (or
 // stepped by its arrows), or when the page is. While a number field has the focus, what is typed
 // there is the field's own, and so is its undo.
@@ -64,21 +67,26 @@ public:
 
 private:
     // Each control's setting, for the changes of one number field to merge within a burst.
-    enum Field : int { widthField = 11, heightField, qualityField };
+    enum Field : int { widthField = 11, heightField, qualityField, sizeLimitField };
 
     // Shows the document's settings; a number field's typing is left alone where the document
     // did not change under it.
     void Load(bool all);
     // Makes the choices the document's, each one a change of its own.
     void CommitChoice(bool characters::ExportSettings::*setting, bool value);
+    // Makes the unit chosen for the size limit the document's.
+    void CommitUnit();
     // Makes what `field` holds the document's, if it differs.
     void Commit(CRangeEdit* field);
     void CommitFields();
-    std::int32_t characters::ExportSettings::*SettingOf(const CRangeEdit* field) const;
+    std::int64_t ValueOf(const characters::ExportSettings& settings, const CRangeEdit* field) const;
+    void SetValueOf(characters::ExportSettings& settings, const CRangeEdit* field,
+                    std::int64_t value) const;
     int FieldOf(const CRangeEdit* field) const;
-    std::int32_t& Shown(const CRangeEdit* field);
+    std::array<CRangeEdit*, 4> Fields() const;
     void ApplyOptimiseRule();
     void ApplyDimensionRule();
+    void ApplySizeLimitRule();
 
     QRadioButton* keepOriginal_;
     QRadioButton* optimise_;
@@ -88,6 +96,9 @@ private:
     QLabel* qualityLabel_;
     CRangeEdit* quality_;
     QLabel* percentLabel_;
+    QCheckBox* limitSize_;
+    CRangeEdit* sizeLimit_;
+    QComboBox* sizeLimitUnit_;
     CCharacterDocument& document_;
     CEditBursts* bursts_;
     // What the number fields last showed of the document, to tell its changes from typing.

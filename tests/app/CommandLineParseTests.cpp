@@ -39,6 +39,14 @@ struct Refused {
 
 class ArgumentsRefused : public ::testing::TestWithParam<Refused> {};
 
+// The settings with a package size limit of `amount` units.
+ExportSettings Limited(ExportSettings settings, std::int64_t amount, characters::SizeUnit unit) {
+    settings.limitSize = true;
+    settings.sizeLimit = amount;
+    settings.sizeLimitUnit = unit;
+    return settings;
+}
+
 std::string Label(const auto& info) {
     return info.param.label;
 }
@@ -166,6 +174,30 @@ INSTANTIATE_TEST_SUITE_P(
                  .paths = {L"d", L"p"},
                  .settings = Optimised(),
                  .json = true},
+        // A size limit in bytes, KiB or MiB; it needs no --optimize, since pictures in the newer
+        // formats are re-encoded anyway, and otherwise it still holds the package to its size.
+        Accepted{.label = "MaxSizeInBytes",
+                 .arguments = {L"--max-size", L"1500000", L"d", L"p"},
+                 .action = Action::Build,
+                 .paths = {L"d", L"p"},
+                 .settings = Limited({}, 1500000, characters::SizeUnit::bytes)},
+        Accepted{.label = "MaxSizeInKiB",
+                 .arguments = {L"--optimize", L"--max-size=500K", L"d", L"p"},
+                 .action = Action::Build,
+                 .paths = {L"d", L"p"},
+                 .settings = Limited(Optimised(), 500, characters::SizeUnit::kibibytes)},
+        Accepted{
+            .label = "MaxSizeInMiBSmallLetter",
+            .arguments = {L"--optimize", L"--max-size", L"8m", L"--quality", L"90", L"d", L"p"},
+            .action = Action::Build,
+            .paths = {L"d", L"p"},
+            .settings = Limited(Optimised(true, 1000, 1600, 90), 8,
+                                characters::SizeUnit::mebibytes)},
+        Accepted{.label = "MaxSizeLargestInMiB",
+                 .arguments = {L"--max-size", L"8796093022207M", L"d", L"p"},
+                 .action = Action::Build,
+                 .paths = {L"d", L"p"},
+                 .settings = Limited({}, 8796093022207, characters::SizeUnit::mebibytes)},
         // The commands, with the options every command takes, in any order before the paths.
         Accepted{.label = "CheckMany",
                  .arguments = {L"--check", L"a", L"b", L"c"},
@@ -214,6 +246,9 @@ TEST_P(ArgumentsRefused, WithAUsageError) {
 const std::string fitMessage =
     "--fit needs WIDTHxHEIGHT, each a whole number from 1 to 2147483647, not ";
 const std::string qualityMessage = "--quality needs a whole number from 1 to 100, not ";
+const std::string sizeMessage =
+    "--max-size needs SIZE, a whole number of bytes from 1, or with K (KiB) or M (MiB) after it, "
+    "not ";
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, ArgumentsRefused,
@@ -236,6 +271,39 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{.label = "QualityNotANumber",
                 .arguments = {L"--optimize", L"--quality", L"hé", L"d", L"p"},
                 .message = qualityMessage + "'hé'"},
+        Refused{.label = "MaxSizeZero",
+                .arguments = {L"--max-size", L"0K", L"d", L"p"},
+                .message = sizeMessage + "'0K'"},
+        Refused{.label = "MaxSizeUnitAlone",
+                .arguments = {L"--max-size", L"M", L"d", L"p"},
+                .message = sizeMessage + "'M'"},
+        Refused{.label = "MaxSizeFraction",
+                .arguments = {L"--max-size", L"1.5M", L"d", L"p"},
+                .message = sizeMessage + "'1.5M'"},
+        Refused{.label = "MaxSizeUnknownUnit",
+                .arguments = {L"--max-size", L"2G", L"d", L"p"},
+                .message = sizeMessage + "'2G'"},
+        Refused{.label = "MaxSizeUnitSpelledOut",
+                .arguments = {L"--max-size", L"500KiB", L"d", L"p"},
+                .message = sizeMessage +
+                           "'500KiB'"},
+        Refused{.label = "MaxSizeNegative",
+                .arguments = {L"--max-size=-1", L"d", L"p"},
+                .message = sizeMessage +
+                           "'-1'"},
+        Refused{.label = "MaxSizeBeyondSixtyFourBits",
+                .arguments = {L"--max-size", L"8796093022208M", L"d", L"p"},
+                .message = sizeMessage +
+                           "'8796093022208M'"},
+        Refused{.label = "MaxSizeTwice",
+                .arguments = {L"--max-size", L"1M", L"--max-size", L"2M", L"d", L"p"},
+                .message = "--max-size is given twice"},
+        Refused{.label = "MaxSizeMissingValue",
+                .arguments = {L"--max-size"},
+                .message = "--max-size needs a value"},
+        Refused{.label = "MaxSizeWithACommand",
+                .arguments = {L"--check", L"--max-size", L"1M", L"a"},
+                .message = "--max-size applies only to building a package: DESCRIPTION PACKAGE"},
         Refused{.label = "QualityMissingValue",
                 .arguments = {L"--quality"},
                 .message = "--quality needs a value"},

@@ -740,13 +740,59 @@ TEST_F(CommandLine, BuildTellsWhatItWroteAsJson) {
                   "/poses/happy.png\", \"stored\": \"kept\"}, {\"name\": \"description.txt\", "
                   "\"size\": " +
                   std::to_string(testing_support::ReadEntry(package, "description.txt").size()) +
-                  ", \"stored\": \"written\"}], \"findings\": []}\n");
+                  ", \"stored\": \"written\"}], \"findings\": [], \"max_size\": null}\n");
     folder.WriteFile(L"summary.json", result.output);
     EXPECT_EQ(testing_support::RunCommand("python3 -m json.tool " +
                                           Quoted((folder.Path() / "summary.json").string()) +
                                           " >/dev/null")
                   .exitCode,
               0);
+}
+
+// With --max-size the pose pictures are re-encoded at the highest quality that keeps the package
+// within it, which standard error and --json tell; a limit out of reach fails, saying how close
+// the package came, and writes nothing.
+TEST_F(CommandLine, BuildKeepsWithinASizeLimitOrFails) {
+    picture_making::Save(picture_making::MakeNoise(400, 300, 24), FIF_PNG,
+                         folder / L"art/poses/noise.png");
+    folder.WriteFile(L"art/noise.txt",
+                     "[Character]\nName=Ann\nAvatar=avatar.png\n[Poses]\nposes/noise.png=Noise\n");
+    CommandResult result = RunProgram(folder, "--optimize art/noise.txt full.vmcharacter");
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    const std::uint64_t limit = fs::file_size(folder.Path() / "full.vmcharacter") * 4 / 5;
+
+    result = RunProgram(folder, "--optimize --max-size " + std::to_string(limit) +
+                                    " --json art/noise.txt ann.vmcharacter");
+    ASSERT_EQ(result.exitCode, 0);
+    // Standard error first, then the JSON on standard output.
+    const std::size_t json = result.output.find("{\"package\"");
+    ASSERT_NE(json, std::string::npos) << result.output;
+    const std::uint64_t size = fs::file_size(folder.Path() / "ann.vmcharacter");
+    EXPECT_LE(size, limit);
+    const std::string said = result.output.substr(0, json);
+    const std::string first = "\"ann.vmcharacter\": " + std::to_string(size) +
+                              " bytes, within the limit of " + std::to_string(limit) + " bytes\n";
+    ASSERT_TRUE(said.starts_with(first + "\"noise.png\": JPEG quality ")) << said;
+    const int quality = std::stoi(said.substr(first.size() + 26));
+    EXPECT_EQ(said, first + "\"noise.png\": JPEG quality " + std::to_string(quality) + "\n");
+    EXPECT_GE(quality, 30);
+    EXPECT_LT(quality, 75);
+    EXPECT_NE(result.output.find(
+                  "\"source\": \"" + (folder.Path() / "art/poses/noise.png").string() +
+                  "\", \"stored\": \"re-encoded\", \"quality\": " + std::to_string(quality) + "}"),
+              std::string::npos)
+        << result.output;
+    EXPECT_TRUE(result.output.ends_with("\"max_size\": " + std::to_string(limit) + "}\n"));
+
+    result = RunProgram(folder, "--optimize --max-size 10K art/noise.txt small.vmcharacter");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(
+        result.output.starts_with(unableToSave + "\"small.vmcharacter\": the package takes "))
+        << result.output;
+    EXPECT_TRUE(result.output.ends_with(" bytes even with the pictures it re-encodes at JPEG "
+                                        "quality 30, more than the limit of 10,240 bytes\n"))
+        << result.output;
+    EXPECT_FALSE(Exists("small.vmcharacter"));
 }
 
 struct RoundTrip {

@@ -7,6 +7,7 @@
 #include "characters/Filesystem.h"
 #include "characters/Masks.h"
 #include "characters/Progress.h"
+#include "characters/QualitySearch.h"
 #include "characters/Utf8.h"
 #include "characters/ZipOperations.h"
 #include "characters/ZipWriter.h"
@@ -1258,6 +1259,147 @@ INSTANTIATE_TEST_SUITE_P(Workers, PackageInParallel,
                                            ParallelCase{"OptimizedTwo", false, 2},
                                            ParallelCase{"OptimizedFour", false, 4},
                                            ParallelCase{"OptimizedOnePerCore", false, 0}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.label); });
+
+// ---------------------------------------------------------------------------------------------
+// A size limit
+
+namespace {
+
+void LimitTo(CCharacterDocument& document, std::uint64_t bytes) {
+    document.exportSettings.limitSize = true;
+    document.exportSettings.sizeLimit = static_cast<std::int64_t>(bytes);
+    document.exportSettings.sizeLimitUnit = characters::SizeUnit::bytes;
+}
+
+std::uint64_t SizeOf(const std::wstring& path) {
+    return fs::file_size(characters::ToPath(path));
+}
+
+// A count of bytes as messages show it: digits in groups of three.
+std::wstring Grouped(std::uint64_t bytes) {
+    std::wstring digits = std::to_wstring(bytes);
+    for (std::size_t at = digits.size(); at > 3; at -= 3)
+        digits.insert(at - 3, L",");
+    return digits;
+}
+
+} // namespace
+
+// Over its limit, the package is saved again with lower qualities: within the limit, with the
+// same entries, the avatar and what is kept as they were, and byte for byte the same package
+// however many threads prepare it.
+TEST_F(Package, WithinASizeLimitIsTheSameBytesWithAnyNumberOfWorkers) {
+    UseEveryKindOfPicture(document, art);
+    document.exportSettings.keepOriginal = false;
+    const std::wstring unlimited = Output(L"unlimited.vmcharacter");
+    const std::vector<int> ceilings = WritePackage(unlimited, document, {.workers = 1});
+    document.exportSettings.jpegQuality = characters::lowestBudgetQuality;
+    const std::wstring low = Output(L"low.vmcharacter");
+    WritePackage(low, document, {.workers = 1});
+    document.exportSettings.jpegQuality = 75;
+    // A quarter of the way down from the ceiling to about the floor.
+    const std::uint64_t limit = SizeOf(unlimited) - (SizeOf(unlimited) - SizeOf(low)) / 4;
+    LimitTo(document, limit);
+
+    std::optional<std::string> first;
+    for (const unsigned workers : {1u, 2u, 4u}) {
+        const std::wstring path = Output(L"limited" + std::to_wstring(workers) + L".vmcharacter");
+        const std::vector<int> qualities = WritePackage(path, document, {.workers = workers});
+        EXPECT_LE(SizeOf(path), limit);
+        ASSERT_EQ(qualities.size(), ceilings.size());
+        EXPECT_EQ(qualities[0], ceilings[0]) << "the avatar has its own quality";
+        for (std::size_t i = 1; i < qualities.size(); ++i) {
+            if (ceilings[i] == 0) {
+                EXPECT_EQ(qualities[i], 0) << "kept: " << i;
+                continue;
+            }
+            EXPECT_GE(qualities[i], characters::lowestBudgetQuality) << i;
+            EXPECT_LE(qualities[i], ceilings[i]) << i;
+        }
+        EXPECT_NE(qualities, ceilings);
+        EXPECT_EQ(ListEntries(path), ListEntries(unlimited));
+        const std::string bytes = ReadFileBytes(characters::ToPath(path));
+        if (!first)
+            first = bytes;
+        EXPECT_TRUE(bytes == *first) << workers << " workers made other bytes";
+    }
+}
+
+// A limit the package keeps at the quality asked changes nothing; one it cannot keep even with
+// every re-encoded picture at the floor fails, says how close it came, and leaves the package
+// that was there as it was. Kept files count byte for byte, zip headers and all.
+struct LimitCase {
+    const char* label;
+    bool keepOriginal;
+    // The limit: this part of the size of the package saved without one, and some bytes more.
+    double part;
+    std::int64_t more;
+    bool fits;
+};
+
+class PackageSizeLimit : public Package, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(PackageSizeLimit, ChangesNothingWhereItHoldsAndFailsWhereItCannot) {
+    UseEveryKindOfPicture(document, art);
+    document.exportSettings.keepOriginal = GetParam().keepOriginal;
+    const std::wstring unlimited = Output(L"unlimited.vmcharacter");
+    const std::vector<int> ceilings = WritePackage(unlimited, document);
+    const std::uint64_t size = SizeOf(unlimited);
+    const auto limit = static_cast<std::uint64_t>(
+        static_cast<std::int64_t>(static_cast<double>(size) * GetParam().part) + GetParam().more);
+    LimitTo(document, limit);
+    const std::wstring path = Output(L"Ann.vmcharacter");
+    output.WriteFile(L"Ann.vmcharacter", "old package");
+    const auto before = Contents(output.Path());
+    dialogs.answers = {true};
+
+    const bool saved = CDocumentOperation::Save(path, document).Perform(nullptr);
+    if (GetParam().fits) {
+        ASSERT_TRUE(saved);
+        EXPECT_TRUE(ReadFileBytes(characters::ToPath(path)) ==
+                    ReadFileBytes(characters::ToPath(unlimited)));
+        EXPECT_EQ(WritePackage(path, document), ceilings);
+        return;
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(Contents(output.Path()), before);
+    const std::wstring said = dialogs.Texts().back();
+    const std::wstring why = L"\"Ann.vmcharacter\": the package takes ";
+    if (GetParam().keepOriginal) {
+        EXPECT_EQ(said, unableToSave + L"\n" + why + Grouped(size) +
+                            L" bytes, more than the limit of " + Grouped(limit) +
+                            L" bytes, and re-encodes no picture whose quality could be lowered");
+    } else {
+        EXPECT_TRUE(said.starts_with(unableToSave + L"\n" + why)) << characters::ToUtf8(said);
+        EXPECT_TRUE(said.ends_with(L" bytes even with the pictures it re-encodes at JPEG quality " +
+                                   std::to_wstring(characters::lowestBudgetQuality) +
+                                   L", more than the limit of " + Grouped(limit) + L" bytes"))
+            << characters::ToUtf8(said);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, PackageSizeLimit,
+                         ::testing::Values(LimitCase{.label = "OptimizedAtItsSize",
+                                                     .keepOriginal = false,
+                                                     .part = 1.0,
+                                                     .more = 0,
+                                                     .fits = true},
+                                           LimitCase{.label = "OptimizedFarBelowTheFloor",
+                                                     .keepOriginal = false,
+                                                     .part = 0.1,
+                                                     .more = 0,
+                                                     .fits = false},
+                                           LimitCase{.label = "KeptAtItsSize",
+                                                     .keepOriginal = true,
+                                                     .part = 1.0,
+                                                     .more = 0,
+                                                     .fits = true},
+                                           LimitCase{.label = "KeptOneByteOver",
+                                                     .keepOriginal = true,
+                                                     .part = 1.0,
+                                                     .more = -1,
+                                                     .fits = false}),
                          [](const auto& testInfo) { return std::string(testInfo.param.label); });
 
 // A package holds stored entries (pictures that deflate would not shrink, one large enough to

@@ -17,6 +17,7 @@
 #include <FreeImage.h>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFocusEvent>
@@ -81,6 +82,7 @@ private slots:
     void qualityFieldsComeBackIntoRangeWhenLeft_data();
     void qualityFieldsComeBackIntoRangeWhenLeft();
     void qualityStoresEachChangeAsItIsMade();
+    void qualitySizeLimitIsAChoiceOfItsOwn();
 
     void savePackagePathIsFolderAndNamePlusExtension_data();
     void savePackagePathIsFolderAndNamePlusExtension();
@@ -394,6 +396,44 @@ void PagesTests::qualityStoresEachChangeAsItIsMade() {
     QCOMPARE(stored.maxWidth, -1);
     QCOMPARE(stored.maxHeight, 700);
     QCOMPARE(stored.jpegQuality, 40);
+}
+
+// The size limit holds whether pictures are kept or optimised; its field and unit are in use
+// while it is chosen, and its amount in the unit shown is what the package may take.
+void PagesTests::qualitySizeLimitIsAChoiceOfItsOwn() {
+    WizardFixture f;
+    GiveCharacter(f);
+    StartAndGoTo(f, page_id::quality);
+    QApplication::setActiveWindow(&f.wizard);
+    auto* limit = f.Control<QCheckBox>("limitPackageSize");
+    auto* amount = f.Control<QLineEdit>("packageSizeLimit");
+    auto* unit = f.Control<QComboBox>("packageSizeUnit");
+    QVERIFY(f.Control<QRadioButton>("keepOriginal")->isChecked());
+    QVERIFY(limit->isEnabled());
+    QVERIFY(!limit->isChecked());
+    QVERIFY(!amount->isEnabled());
+    QVERIFY(!unit->isEnabled());
+    QCOMPARE(amount->text(), QString("10"));
+    QCOMPARE(unit->currentText(), QString("MiB"));
+
+    limit->click();
+    QVERIFY(amount->isEnabled());
+    QVERIFY(unit->isEnabled());
+    amount->clear();
+    QVERIFY(!f.CanGoNext());
+    QTest::keyClicks(amount, "750");
+    LeaveField(amount);
+    unit->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(unit, Qt::Key_Up);
+    QCOMPARE(unit->currentText(), QString("KiB"));
+    QCOMPARE(characters::PackageSizeLimit(f.document.exportSettings), std::uint64_t{750 * 1024});
+
+    // Turned off, the limit keeps its amount for later, and the package has none.
+    limit->click();
+    QVERIFY(!amount->isEnabled());
+    QCOMPARE(characters::PackageSizeLimit(f.document.exportSettings), std::uint64_t{0});
+    QCOMPARE(f.document.exportSettings.sizeLimit, std::int64_t{750});
+    QVERIFY(f.CanGoNext());
 }
 
 void PagesTests::savePackagePathIsFolderAndNamePlusExtension_data() {

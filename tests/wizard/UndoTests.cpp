@@ -11,6 +11,7 @@
 #include <FreeImage.h>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QToolButton>
@@ -80,6 +81,14 @@ void MakeChange(WizardFixture& f, const QString& change) {
         TypeAndLeave(f, "fitWidth", "640", true);
     } else if (change == "height typed out of range") {
         TypeAndLeave(f, "fitHeight", "0", true); // pulled into range as it is left
+    } else if (change == "size limit turned on") {
+        f.Control<QCheckBox>("limitPackageSize")->click();
+    } else if (change == "size limit typed") {
+        TypeAndLeave(f, "packageSizeLimit", "750", true);
+    } else if (change == "size unit chosen") {
+        auto* unit = f.Control<QComboBox>("packageSizeUnit");
+        unit->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(unit, Qt::Key_Up); // from MiB to KiB
     } else if (change == "quality stepped three times") {
         auto* up = f.Control<QWidget>("jpegQualityArrows")->findChildren<QToolButton*>().first();
         for (int step = 0; step < 3; ++step)
@@ -100,6 +109,11 @@ void CompareShown(const WizardFixture& f, const Edited& edited) {
         QCOMPARE(f.Control<QLineEdit>("fitWidth")->text().toInt(), edited.settings.maxWidth);
         QCOMPARE(f.Control<QLineEdit>("fitHeight")->text().toInt(), edited.settings.maxHeight);
         QCOMPARE(f.Control<QLineEdit>("jpegQuality")->text().toInt(), edited.settings.jpegQuality);
+        QCOMPARE(f.Control<QCheckBox>("limitPackageSize")->isChecked(), edited.settings.limitSize);
+        QCOMPARE(f.Control<QLineEdit>("packageSizeLimit")->text().toLongLong(),
+                 edited.settings.sizeLimit);
+        QCOMPARE(f.Control<QComboBox>("packageSizeUnit")->currentIndex(),
+                 edited.settings.sizeLimitUnit == characters::SizeUnit::kibibytes ? 0 : 1);
     }
 }
 
@@ -133,7 +147,8 @@ void UndoTests::eachChangeIsOneStepBackAndForth_data() {
          {"name", "keywords in two visits", "avatar browsed", "avatar dropped"})
         QTest::newRow(change) << int{page_id::details} << change;
     for (const char* change :
-         {"optimised", "width typed", "height typed out of range", "quality stepped three times"})
+         {"optimised", "width typed", "height typed out of range", "quality stepped three times",
+          "size limit turned on", "size limit typed", "size unit chosen"})
         QTest::newRow(change) << int{page_id::quality} << change;
 }
 
@@ -143,8 +158,11 @@ void UndoTests::eachChangeIsOneStepBackAndForth() {
     WizardFixture f;
     f.ShowPage(page);
     if (page == page_id::quality && change != "optimised") {
-        // The fields are in use only when optimising, which is a step of its own.
+        // The fields are in use only when optimising, which is a step of its own; so are the
+        // size limit's only once it is turned on.
         f.Control<QRadioButton>("optimizeImages")->click();
+        if (change.startsWith("size") && change != "size limit turned on")
+            f.Control<QCheckBox>("limitPackageSize")->click();
         f.wizard.UndoStack().setClean();
     }
     const Edited before = Edited::Of(f);
