@@ -188,7 +188,7 @@ PreparedPicture CopyPictureWithMask(const std::wstring& picturePath, const std::
 
 // Why a picture is re-encoded: the settings' choice, unless they keep originals and the
 // picture's format cannot be kept.
-PictureStorage Reencoded(const ExportSettings& settings, const PictureHeader& header) {
+PictureStorage ReencodedStorage(const ExportSettings& settings, const PictureHeader& header) {
     return PictureStorage{.reencoded = settings.keepOriginal ? PictureStorage::Reencoded::format
                                                              : PictureStorage::Reencoded::chosen,
                           .firstFrameOnly = header.Animated()};
@@ -212,7 +212,7 @@ PreparedPicture PreparePictureWithMask(const std::wstring& picturePath,
                        cancel);
     pictureFile.ReadRest(cancel);
     maskFile.ReadRest(cancel);
-    const PictureStorage storage = Reencoded(settings, pictureFile.Header());
+    const PictureStorage storage = ReencodedStorage(settings, pictureFile.Header());
     CFreeImageBitmap picture(pictureFile, cancel);
     pictureFile.Release();
     CFreeImageBitmap mask(maskFile, cancel);
@@ -298,7 +298,7 @@ PreparedPicture ReencodePicture(const std::wstring& picturePath, const ExportSet
     // The file's bytes are held beside the decoded copies until the decoder is done with them.
     CMemoryReservation room = budget.Reserve(DecodeCost(header, scale) + file.HeldSize(), cancel);
     file.ReadRest(cancel);
-    const PictureStorage storage = Reencoded(settings, header);
+    const PictureStorage storage = ReencodedStorage(settings, header);
     if (scale != 1) {
         if (std::optional<ShrunkDecode> shrunk = DecodeShrunk(file, scale, settings, cancel)) {
             file.Release();
