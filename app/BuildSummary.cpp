@@ -58,13 +58,11 @@ std::vector<Source> Sources(const CCharacterDocument& document,
     const characters::CCharacter& character = document.record.character;
     const characters::ExportSettings& settings = document.exportSettings;
     std::vector<Source> sources{
-        {.path = character.avatar, .quality = avatarQuality, .reason = "avatar", .storage = {}}};
+        {.path = character.avatar, .quality = 0, .reason = "avatar", .storage = {}}};
     for (const characters::CPose& pose : character.poses) {
         if (!LeavesOut(pose, settings))
-            sources.push_back({.path = pose.picture,
-                               .quality = settings.jpegQuality,
-                               .reason = "optimize",
-                               .storage = {}});
+            sources.push_back(
+                {.path = pose.picture, .quality = 0, .reason = "optimize", .storage = {}});
     }
     for (std::size_t i = 0; i < sources.size() && i < stored.size(); ++i)
         sources[i].storage = stored[i];

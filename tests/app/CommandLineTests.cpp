@@ -779,7 +779,8 @@ TEST_F(CommandLine, BuildKeepsWithinASizeLimitOrFails) {
     EXPECT_LT(quality, 75);
     EXPECT_NE(result.output.find(
                   "\"source\": \"" + (folder.Path() / "art/poses/noise.png").string() +
-                  "\", \"stored\": \"re-encoded\", \"quality\": " + std::to_string(quality) + "}"),
+                  "\", \"stored\": \"re-encoded\", \"quality\": " + std::to_string(quality) +
+                  ", \"reason\": \"optimize\""),
               std::string::npos)
         << result.output;
     EXPECT_TRUE(result.output.ends_with("\"max_size\": " + std::to_string(limit) + "}\n"));

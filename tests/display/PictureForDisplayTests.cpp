@@ -297,7 +297,8 @@ void PictureForDisplayTests::formatsOfTheirOwnLibrariesAreReadByOurDecoders() {
     QCOMPARE(read.colorSpace().isValid(), profiled);
     const QImage decoded = CreateDisplayImage(CFreeImageBitmap(path));
     QCOMPARE(read.convertToFormat(QImage::Format_ARGB32), decoded);
-    QCOMPARE(LoadPictureForDisplay(path), decoded);
+    // Shown on screen in sRGB, as the package stores it.
+    QCOMPARE(LoadPictureForDisplay(path), InScreenColours(decoded));
 
     // A thumbnail asks for a smaller picture.
     QImageReader scaled;
