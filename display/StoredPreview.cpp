@@ -186,7 +186,7 @@ PreviewPicture PreviewStored(const std::wstring& picturePath,
     PreviewPicture picture;
     picture.kept = IsFile(prepared.picture, picturePath);
     picture.masked = prepared.mask.has_value();
-    picture.quality = picture.kept ? 0 : settings.jpegQuality;
+    picture.quality = picture.kept ? 0 : prepared.quality;
     picture.bytes = StoredSize(prepared.picture, cancel) +
                     (prepared.mask ? StoredSize(*prepared.mask, cancel) : 0);
 

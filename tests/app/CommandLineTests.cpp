@@ -372,6 +372,47 @@ INSTANTIATE_TEST_SUITE_P(
                   .warning = "warning: \"dance.gif\": animated; only the first frame is stored\n"}),
     [](const auto& testInfo) { return std::string(testInfo.param.label); });
 
+// Pictures as phones and the web make them (HEIC, AVIF, WebP, TIFF, made by Debian's encoders)
+// build a package even when originals are kept: each goes in re-encoded as a JPEG that every
+// reader of packages knows, its transparency as a mask, and build mode says so for each.
+TEST_F(CommandLine, PicturesOfNewerFormatsAreReencodedAndSaidSo) {
+    const std::vector<std::string> samples{"rgb.heic",   "grid.avif",     "lossy.webp",
+                                           "alpha.webp", "animated.webp", "pages.tif"};
+    std::string description = "[Character]\nName=Ann\nAvatar=avatar.png\n[Poses]\n";
+    for (const std::string& sample : samples) {
+        fs::copy_file(fs::path(build_paths::FormatSamples()) / sample,
+                      folder.Path() / "art" / sample);
+        description += sample + "=" + sample + "\n";
+    }
+    folder.WriteFile(L"art/phone.txt", description);
+
+    const CommandResult result = RunProgram(folder, "--json art/phone.txt ann.vmcharacter");
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    std::string warnings;
+    for (const std::string& sample : samples) {
+        warnings +=
+            "warning: \"" + sample + "\": a package cannot keep its format; re-encoded as JPEG\n";
+        if (sample == "animated.webp")
+            warnings += "warning: \"animated.webp\": animated; only the first frame is stored\n";
+    }
+    // (The samples are one picture, so the package's check notes the same bytes more than once.)
+    EXPECT_NE(result.output.find(warnings + "{\"package\""), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("\"reason\": \"format\", \"firstFrameOnly\": true"),
+              std::string::npos)
+        << result.output;
+
+    const std::wstring package = (folder.Path() / "ann.vmcharacter").wstring();
+    EXPECT_EQ(
+        testing_support::ListEntries(package),
+        (std::vector<std::string>{"avatar.jpg", "rgb.jpg", "grid.jpg", "lossy.jpg", "alpha.jpg",
+                                  "alpha.mask", "animated.jpg", "pages.jpg", "description.txt"}));
+    // The package passes its own check, and every picture in it is a JPEG.
+    EXPECT_EQ(RunProgram(folder, "--check ann.vmcharacter").exitCode, 0);
+    for (const char* entry : {"rgb.jpg", "grid.jpg", "lossy.jpg", "alpha.jpg", "pages.jpg"})
+        EXPECT_TRUE(testing_support::ReadEntry(package, entry).starts_with("\xFF\xD8\xFF"))
+            << entry;
+}
+
 struct Optimisation {
     const char* label;
     std::string options;
