@@ -22,23 +22,30 @@ std::string Quote(const std::wstring& text) {
     return "'" + characters::ToUtf8(text) + "'";
 }
 
-// Plain decimal digits in the range, as the quality page's fields accept them: no sign, no
-// blanks, nothing that only looks like a number.
-std::optional<std::int32_t> ReadNumber(std::wstring_view text, std::int32_t minimum,
-                                       std::int32_t maximum) {
+// Plain decimal digits up to `maximum`: no sign, no blanks, nothing that only looks like a number.
+std::optional<std::int64_t> ReadDigits(std::wstring_view text, std::int64_t maximum) {
     if (text.empty())
         return std::nullopt;
     std::int64_t value = 0;
     for (const wchar_t c : text) {
         if (c < L'0' || c > L'9')
             return std::nullopt;
-        value = value * 10 + (c - L'0');
-        if (value > maximum) // also keeps a long run of digits from overflowing
+        const int digit = c - L'0';
+        // Also keeps a long run of digits from overflowing.
+        if (digit > maximum || value > (maximum - digit) / 10)
             return std::nullopt;
+        value = value * 10 + digit;
     }
-    if (value < minimum)
+    return value;
+}
+
+// A number in the range, as the quality page's fields accept them.
+std::optional<std::int32_t> ReadNumber(std::wstring_view text, std::int32_t minimum,
+                                       std::int32_t maximum) {
+    const std::optional<std::int64_t> value = ReadDigits(text, maximum);
+    if (!value || *value < minimum)
         return std::nullopt;
-    return static_cast<std::int32_t>(value);
+    return static_cast<std::int32_t>(*value);
 }
 
 // A package size: a whole number of bytes from 1, or of KiB or MiB with the suffix K or M.
@@ -51,21 +58,11 @@ std::optional<std::pair<std::int64_t, characters::SizeUnit>> ReadSize(std::wstri
     if (unit != characters::SizeUnit::bytes)
         text.remove_suffix(1);
     // As many bytes as a 64-bit count holds, whatever the unit.
-    const std::int64_t most =
-        std::numeric_limits<std::int64_t>::max() / static_cast<std::int64_t>(unit);
-    if (text.empty())
+    const std::optional<std::int64_t> value = ReadDigits(
+        text, std::numeric_limits<std::int64_t>::max() / static_cast<std::int64_t>(unit));
+    if (!value || *value < 1)
         return std::nullopt;
-    std::int64_t value = 0;
-    for (const wchar_t c : text) {
-        if (c < L'0' || c > L'9')
-            return std::nullopt;
-        if (value > (most - (c - L'0')) / 10)
-            return std::nullopt;
-        value = value * 10 + (c - L'0');
-    }
-    if (value < 1)
-        return std::nullopt;
-    return std::pair{value, unit};
+    return std::pair{*value, unit};
 }
 
 enum class Option {

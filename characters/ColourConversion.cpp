@@ -154,13 +154,8 @@ bool IsColourBitmap(const CFreeImageBitmap& picture) {
 } // namespace
 
 std::vector<unsigned char> ColourProfileOf(const CFreeImageBitmap& picture) {
-    if (picture.IsEmpty())
-        return {};
-    const FIICCPROFILE* profile = FreeImage_GetICCProfile(picture.Get());
-    if (profile == nullptr || profile->data == nullptr || profile->size == 0)
-        return {};
-    const auto* bytes = static_cast<const unsigned char*>(profile->data);
-    return {bytes, bytes + profile->size};
+    const std::span<const unsigned char> profile = picture.GetIccProfile();
+    return {profile.begin(), profile.end()};
 }
 
 std::vector<unsigned char> ColourProfileOf(const CFreeImageBitmap& picture,
