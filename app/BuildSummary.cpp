@@ -4,11 +4,11 @@
 #include "app/JsonText.h"
 #include "app/MessageText.h"
 #include "app/PackageSave.h"
-#include "characters/Filesystem.h"
-#include "characters/Masks.h"
-#include "characters/PathText.h"
-#include "characters/Utf8.h"
-#include "characters/ZipReader.h"
+#include "characters/files/Filesystem.h"
+#include "characters/files/PathText.h"
+#include "characters/files/Utf8.h"
+#include "characters/pictures/Masks.h"
+#include "characters/zip/ZipReader.h"
 
 #include <array>
 #include <boost/filesystem/operations.hpp>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/PackageCheck.h"
-#include "characters/PictureExport.h"
+#include "characters/export/PictureExport.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "app/CharacterDocument.h"
 
-#include "characters/WorkingFolders.h"
+#include "characters/files/WorkingFolders.h"
 
 #include <stdexcept>
 

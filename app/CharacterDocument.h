@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/CharacterRecord.h"
-#include "characters/ExportSettings.h"
-#include "characters/FolderLock.h"
+#include "characters/export/ExportSettings.h"
+#include "characters/files/FolderLock.h"
 
 #include <string>
 

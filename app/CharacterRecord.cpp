@@ -1,6 +1,6 @@
 #include "app/CharacterRecord.h"
 
-#include "characters/GenerateId.h"
+#include "characters/character/GenerateId.h"
 
 #include <utility>
 

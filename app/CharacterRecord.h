@@ -1,6 +1,6 @@
 #pragma once
 
-#include "characters/Character.h"
+#include "characters/character/Character.h"
 
 #include <string>
 #include <vector>

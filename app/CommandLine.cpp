@@ -1,7 +1,7 @@
 #include "app/CommandLine.h"
 
-#include "characters/QualitySearch.h"
-#include "characters/Utf8.h"
+#include "characters/export/QualitySearch.h"
+#include "characters/files/Utf8.h"
 
 #include <cstdint>
 #include <limits>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/UsageError.h"
-#include "characters/ExportSettings.h"
+#include "characters/export/ExportSettings.h"
 
 #include <stdexcept>
 #include <string>

@@ -1,6 +1,6 @@
 #include "app/ConsoleDialogs.h"
 
-#include "characters/Utf8.h"
+#include "characters/files/Utf8.h"
 
 #include <cctype>
 #include <string>

@@ -1,13 +1,13 @@
 #include "app/DescriptionLoad.h"
 
 #include "app/CharacterDocument.h"
-#include "characters/CancelFlag.h"
-#include "characters/Description.h"
-#include "characters/FileFailure.h"
-#include "characters/Filesystem.h"
-#include "characters/PathText.h"
-#include "characters/PictureTrouble.h"
-#include "characters/Progress.h"
+#include "characters/character/PictureTrouble.h"
+#include "characters/description/Description.h"
+#include "characters/files/FileFailure.h"
+#include "characters/files/Filesystem.h"
+#include "characters/files/PathText.h"
+#include "characters/work/CancelFlag.h"
+#include "characters/work/Progress.h"
 
 #include <boost/filesystem/operations.hpp>
 

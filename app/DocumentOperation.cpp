@@ -6,8 +6,8 @@
 #include "app/MessageText.h"
 #include "app/PackageSave.h"
 #include "app/WaitCursor.h"
-#include "characters/CancelFlag.h"
-#include "characters/Cancelled.h"
+#include "characters/work/CancelFlag.h"
+#include "characters/work/Cancelled.h"
 
 #include <utility>
 

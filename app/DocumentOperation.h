@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/DocumentWork.h"
-#include "characters/WorkControl.h"
+#include "characters/work/WorkControl.h"
 
 #include <exception>
 #include <functional>

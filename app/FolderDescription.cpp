@@ -1,10 +1,10 @@
 #include "app/FolderDescription.h"
 
-#include "characters/Description.h"
-#include "characters/FileFailure.h"
-#include "characters/Filesystem.h"
-#include "characters/PathText.h"
-#include "characters/PictureTrouble.h"
+#include "characters/character/PictureTrouble.h"
+#include "characters/description/Description.h"
+#include "characters/files/FileFailure.h"
+#include "characters/files/Filesystem.h"
+#include "characters/files/PathText.h"
 
 #include <algorithm>
 #include <boost/filesystem/operations.hpp>

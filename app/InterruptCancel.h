@@ -1,6 +1,6 @@
 #pragma once
 
-#include "characters/CancelFlag.h"
+#include "characters/work/CancelFlag.h"
 
 #include <csignal>
 #include <initializer_list>

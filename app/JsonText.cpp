@@ -1,6 +1,6 @@
 #include "app/JsonText.h"
 
-#include "characters/Utf8.h"
+#include "characters/files/Utf8.h"
 
 #include <cstdio>
 

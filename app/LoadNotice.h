@@ -1,6 +1,6 @@
 #pragma once
 
-#include "characters/PictureTrouble.h"
+#include "characters/character/PictureTrouble.h"
 
 #include <string>
 #include <vector>

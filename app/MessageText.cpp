@@ -1,14 +1,14 @@
 #include "app/MessageText.h"
 
 #include "app/PackageRefusal.h"
-#include "characters/DescriptionTooLarge.h"
-#include "characters/Exception.h"
-#include "characters/FileFailure.h"
-#include "characters/PackageLimits.h"
-#include "characters/PackageOverBudget.h"
-#include "characters/PathText.h"
-#include "characters/PictureRefusal.h"
-#include "characters/Utf8.h"
+#include "characters/character/Exception.h"
+#include "characters/description/DescriptionTooLarge.h"
+#include "characters/export/PackageOverBudget.h"
+#include "characters/files/FileFailure.h"
+#include "characters/files/PathText.h"
+#include "characters/files/Utf8.h"
+#include "characters/pictures/PictureRefusal.h"
+#include "characters/zip/PackageLimits.h"
 
 #include <QCoreApplication>
 #include <QLocale>

@@ -2,16 +2,16 @@
 
 #include "app/CharacterDocument.h"
 #include "app/PackageRefusal.h"
-#include "characters/CancelFlag.h"
-#include "characters/Cancelled.h"
-#include "characters/Description.h"
-#include "characters/FileFailure.h"
-#include "characters/Filesystem.h"
-#include "characters/PathText.h"
-#include "characters/PictureTrouble.h"
-#include "characters/WorkingFolders.h"
-#include "characters/ZipOperations.h"
-#include "characters/ZipReader.h"
+#include "characters/character/PictureTrouble.h"
+#include "characters/description/Description.h"
+#include "characters/files/FileFailure.h"
+#include "characters/files/Filesystem.h"
+#include "characters/files/PathText.h"
+#include "characters/files/WorkingFolders.h"
+#include "characters/work/CancelFlag.h"
+#include "characters/work/Cancelled.h"
+#include "characters/zip/ZipOperations.h"
+#include "characters/zip/ZipReader.h"
 
 #include <boost/filesystem/exception.hpp>
 #include <boost/filesystem/operations.hpp>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "characters/ExportSettings.h"
-#include "characters/PictureExport.h"
-#include "characters/Pose.h"
-#include "characters/WorkControl.h"
+#include "characters/character/Pose.h"
+#include "characters/export/ExportSettings.h"
+#include "characters/export/PictureExport.h"
+#include "characters/work/WorkControl.h"
 
 #include <functional>
 #include <string>

@@ -1,14 +1,14 @@
 #include "app/PackageUnpack.h"
 
 #include "app/CharacterDocument.h"
-#include "characters/CancelFlag.h"
-#include "characters/Description.h"
-#include "characters/Exception.h"
-#include "characters/FileFailure.h"
-#include "characters/Filesystem.h"
-#include "characters/Masks.h"
-#include "characters/PathText.h"
-#include "characters/WorkingFolders.h"
+#include "characters/character/Exception.h"
+#include "characters/description/Description.h"
+#include "characters/files/FileFailure.h"
+#include "characters/files/Filesystem.h"
+#include "characters/files/PathText.h"
+#include "characters/files/WorkingFolders.h"
+#include "characters/pictures/Masks.h"
+#include "characters/work/CancelFlag.h"
 
 #include <boost/filesystem/fstream.hpp>
 #include <boost/filesystem/operations.hpp>

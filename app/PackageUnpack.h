@@ -1,6 +1,6 @@
 #pragma once
 
-#include "characters/WorkControl.h"
+#include "characters/work/WorkControl.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #include "app/TerminalProgress.h"
 
-#include "characters/Utf8.h"
+#include "characters/files/Utf8.h"
 
 #include <string>
 #include <sys/ioctl.h>

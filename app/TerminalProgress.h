@@ -1,6 +1,6 @@
 #pragma once
 
-#include "characters/Progress.h"
+#include "characters/work/Progress.h"
 
 #include <cstdio>
 

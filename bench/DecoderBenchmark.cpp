@@ -3,9 +3,9 @@
 // bench/run-decoders.sh sets these times beside the command-line decoders of the same libraries.
 // Usage: decoder-benchmark [--repeat N] PICTURE...
 #include "bench/BenchSupport.h"
-#include "characters/FreeImageBitmap.h"
-#include "characters/PictureFile.h"
-#include "characters/Utf8.h"
+#include "characters/files/Utf8.h"
+#include "characters/pictures/FreeImageBitmap.h"
+#include "characters/pictures/PictureFile.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -8,7 +8,7 @@
 #include "bench/BenchSupport.h"
 #include "bench/PhotoDrawing.h"
 #include "bench/StallMeter.h"
-#include "characters/Utf8.h"
+#include "characters/files/Utf8.h"
 #include "wizard/PageIds.h"
 #include "wizard/Wizard.h"
 

@@ -9,11 +9,11 @@
 #include "app/CharacterDocument.h"
 #include "app/PackageSave.h"
 #include "bench/BenchSupport.h"
-#include "characters/CancelFlag.h"
-#include "characters/Cancelled.h"
-#include "characters/MemoryBudget.h"
-#include "characters/PictureFormats.h"
-#include "characters/Utf8.h"
+#include "characters/files/Utf8.h"
+#include "characters/pictures/MemoryBudget.h"
+#include "characters/pictures/gate/PictureFormats.h"
+#include "characters/work/CancelFlag.h"
+#include "characters/work/Cancelled.h"
 
 #include <algorithm>
 #include <atomic>

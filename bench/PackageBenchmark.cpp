@@ -14,9 +14,9 @@
 #include "app/PackageSave.h"
 #include "bench/BenchSupport.h"
 #include "bench/PhotoDrawing.h"
-#include "characters/Filesystem.h"
-#include "characters/InOrder.h"
-#include "characters/Utf8.h"
+#include "characters/files/Filesystem.h"
+#include "characters/files/Utf8.h"
+#include "characters/work/InOrder.h"
 
 #include <FreeImage.h>
 #include <algorithm>

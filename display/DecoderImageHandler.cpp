@@ -1,7 +1,7 @@
 #include "display/DecoderImageHandler.h"
 
-#include "characters/FreeImageBitmap.h"
-#include "characters/PictureFormats.h"
+#include "characters/pictures/FreeImageBitmap.h"
+#include "characters/pictures/gate/PictureFormats.h"
 #include "display/PictureForDisplay.h"
 
 #include <QFile>

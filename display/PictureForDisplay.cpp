@@ -1,11 +1,11 @@
 #include "display/PictureForDisplay.h"
 
-#include "characters/ColourConversion.h"
-#include "characters/FreeImageBitmap.h"
-#include "characters/ImageConversions.h"
-#include "characters/Masks.h"
-#include "characters/MemoryBudget.h"
-#include "characters/PictureFormats.h"
+#include "characters/pictures/ColourConversion.h"
+#include "characters/pictures/FreeImageBitmap.h"
+#include "characters/pictures/ImageConversions.h"
+#include "characters/pictures/Masks.h"
+#include "characters/pictures/MemoryBudget.h"
+#include "characters/pictures/gate/PictureFormats.h"
 #include "display/DecoderImagePlugin.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "characters/MemoryBudget.h"
+#include "characters/pictures/MemoryBudget.h"
 
 #include <QImage>
 #include <string>

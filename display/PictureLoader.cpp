@@ -1,6 +1,6 @@
 #include "display/PictureLoader.h"
 
-#include "characters/ProcessorCount.h"
+#include "characters/work/ProcessorCount.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

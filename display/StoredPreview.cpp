@@ -1,14 +1,14 @@
 #include "display/StoredPreview.h"
 
-#include "characters/CancelFlag.h"
-#include "characters/Cancelled.h"
-#include "characters/Deflate.h"
-#include "characters/Filesystem.h"
-#include "characters/Masks.h"
-#include "characters/MemoryBudget.h"
-#include "characters/PictureExport.h"
-#include "characters/PreparedEntry.h"
-#include "characters/WorkingFolders.h"
+#include "characters/export/PictureExport.h"
+#include "characters/files/Filesystem.h"
+#include "characters/files/WorkingFolders.h"
+#include "characters/pictures/Masks.h"
+#include "characters/pictures/MemoryBudget.h"
+#include "characters/work/CancelFlag.h"
+#include "characters/work/Cancelled.h"
+#include "characters/zip/Deflate.h"
+#include "characters/zip/PreparedEntry.h"
 #include "display/PictureForDisplay.h"
 
 #include <QImageIOHandler>

@@ -3,9 +3,9 @@
 // packages. Usage: make-fuzz-seeds FOLDER (one sub-folder per target is created in it).
 #include "app/CharacterDocument.h"
 #include "app/PackageSave.h"
-#include "characters/Filesystem.h"
-#include "characters/Utf8.h"
-#include "characters/ZipWriter.h"
+#include "characters/files/Filesystem.h"
+#include "characters/files/Utf8.h"
+#include "characters/zip/ZipWriter.h"
 
 #include <FreeImage.h>
 #include <boost/filesystem/operations.hpp>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "characters/PictureTrouble.h"
+#include "characters/character/PictureTrouble.h"
 #include "wizard/ChangeCommand.h"
 #include "wizard/InteriorPage.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "characters/Character.h"
-#include "characters/ExportSettings.h"
+#include "characters/character/Character.h"
+#include "characters/export/ExportSettings.h"
 #include "wizard/DialogUnits.h"
 
 #include <QWizardPage>

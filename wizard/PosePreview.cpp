@@ -2,7 +2,7 @@
 
 #include "app/CharacterDocument.h"
 #include "app/MessageText.h"
-#include "characters/CancelFlag.h"
+#include "characters/work/CancelFlag.h"
 #include "controls/PreviewArea.h"
 #include "display/PictureLoader.h"
 #include "wizard/DialogUnits.h"

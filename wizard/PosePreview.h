@@ -1,6 +1,6 @@
 #pragma once
 
-#include "characters/ExportSettings.h"
+#include "characters/export/ExportSettings.h"
 #include "display/StoredPreview.h"
 
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "wizard/PoseRows.h"
 
-#include "characters/Masks.h"
+#include "characters/pictures/Masks.h"
 #include "display/PictureForDisplay.h"
 
 #include <QImageIOHandler>

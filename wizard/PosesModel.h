@@ -1,7 +1,7 @@
 #pragma once
 
-#include "characters/PictureFormats.h"
-#include "characters/Pose.h"
+#include "characters/character/Pose.h"
+#include "characters/pictures/gate/PictureFormats.h"
 #include "controls/PictureMarks.h"
 
 #include <QAbstractTableModel>

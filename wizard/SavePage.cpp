@@ -2,7 +2,7 @@
 
 #include "app/CharacterDocument.h"
 #include "app/Dialogs.h"
-#include "characters/PathText.h"
+#include "characters/files/PathText.h"
 #include "wizard/BackgroundWork.h"
 #include "wizard/PageIds.h"
 #include "wizard/ProgressPanel.h"

@@ -4,7 +4,7 @@
 #include "app/Dialogs.h"
 #include "app/DocumentWork.h"
 #include "app/MessageText.h"
-#include "characters/Filesystem.h"
+#include "characters/files/Filesystem.h"
 #include "resources/ResourcePaths.h"
 #include "wizard/ActionPage.h"
 #include "wizard/BackgroundWork.h"

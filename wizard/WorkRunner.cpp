@@ -1,6 +1,6 @@
 #include "wizard/WorkRunner.h"
 
-#include "characters/Progress.h"
+#include "characters/work/Progress.h"
 
 #include <QMetaObject>
 #include <QThread>

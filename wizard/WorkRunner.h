@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/DocumentOperation.h"
-#include "characters/CancelFlag.h"
+#include "characters/work/CancelFlag.h"
 
 #include <QObject>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "app/CharacterDocument.h"
-#include "characters/Filesystem.h"
-#include "characters/ZipOperations.h"
-#include "characters/ZipReader.h"
-#include "characters/ZipWriter.h"
+#include "characters/files/Filesystem.h"
+#include "characters/zip/ZipOperations.h"
+#include "characters/zip/ZipReader.h"
+#include "characters/zip/ZipWriter.h"
 #include "support/ScratchFolder.h"
 
 #include <boost/filesystem/fstream.hpp>

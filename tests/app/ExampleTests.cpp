@@ -1,4 +1,4 @@
-#include "characters/Utf8.h"
+#include "characters/files/Utf8.h"
 #include "support/BuildPaths.h"
 #include "support/Command.h"
 #include "support/Pictures.h"

@@ -1,6 +1,6 @@
 #include "app/FolderDescription.h"
-#include "characters/Description.h"
-#include "characters/Utf8.h"
+#include "characters/description/Description.h"
+#include "characters/files/Utf8.h"
 #include "support/PictureMaking.h"
 #include "support/Pictures.h"
 #include "support/ScratchFolder.h"

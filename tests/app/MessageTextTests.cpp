@@ -1,7 +1,7 @@
 #include "app/MessageText.h"
-#include "characters/DescriptionTooLarge.h"
-#include "characters/FileFailure.h"
-#include "characters/PictureRefusal.h"
+#include "characters/description/DescriptionTooLarge.h"
+#include "characters/files/FileFailure.h"
+#include "characters/pictures/PictureRefusal.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>

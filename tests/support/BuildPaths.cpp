@@ -23,7 +23,7 @@ const char* FormatSamples() {
 }
 
 const char* ZipInspectScript() {
-    return VELMORA_SOURCE "/tests/characters/zip_inspect.py";
+    return VELMORA_SOURCE "/tests/characters/zip/zip_inspect.py";
 }
 
 const char* ZipEntriesScript() {

@@ -10,7 +10,7 @@ const char* ExecWithoutArguments(); // starts a program with no argument at all
 const char* Examples();             // examples/
 const char* FuzzData();             // tests/data/fuzz
 const char* FormatSamples();        // tests/data/formats
-const char* ZipInspectScript();     // tests/characters/zip_inspect.py
+const char* ZipInspectScript();     // tests/characters/zip/zip_inspect.py
 const char* ZipEntriesScript();     // tests/support/zip_entries.py
 const char* DesktopFolder();        // resources/desktop
 const char* GermanTranslation();    // translations/velmora-character-wizard_de.ts

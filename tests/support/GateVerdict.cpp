@@ -1,8 +1,8 @@
 #include "support/GateVerdict.h"
 
 #include "app/MessageText.h"
-#include "characters/FileFailure.h"
-#include "characters/PictureFormats.h"
+#include "characters/files/FileFailure.h"
+#include "characters/pictures/gate/PictureFormats.h"
 
 #include <exception>
 

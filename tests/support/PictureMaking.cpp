@@ -1,6 +1,6 @@
 #include "support/PictureMaking.h"
 
-#include "characters/Utf8.h"
+#include "characters/files/Utf8.h"
 
 #include <memory>
 #include <random>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "characters/FreeImageBitmap.h"
+#include "characters/pictures/FreeImageBitmap.h"
 
 #include <cstdint>
 #include <functional>

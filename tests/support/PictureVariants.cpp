@@ -1,6 +1,6 @@
 #include "support/PictureVariants.h"
 
-#include "characters/FreeImageBitmap.h"
+#include "characters/pictures/FreeImageBitmap.h"
 #include "support/PictureMaking.h"
 
 #include <QBuffer>

@@ -1,7 +1,7 @@
 #include "support/Pictures.h"
 
-#include "characters/Filesystem.h"
-#include "characters/Utf8.h"
+#include "characters/files/Filesystem.h"
+#include "characters/files/Utf8.h"
 #include "support/PictureMaking.h"
 #include "support/ScratchFolder.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "characters/CancelFlag.h"
-#include "characters/Progress.h"
+#include "characters/work/CancelFlag.h"
+#include "characters/work/Progress.h"
 
 #include <cstddef>
 #include <limits>

@@ -1,6 +1,6 @@
 #include "support/PythonZip.h"
 
-#include "characters/Utf8.h"
+#include "characters/files/Utf8.h"
 #include "support/BuildPaths.h"
 #include "support/Command.h"
 

@@ -1,6 +1,6 @@
 #include "support/ScratchFolder.h"
 
-#include "characters/Filesystem.h"
+#include "characters/files/Filesystem.h"
 
 #include <boost/filesystem/fstream.hpp>
 #include <boost/filesystem/operations.hpp>

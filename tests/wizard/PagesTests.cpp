@@ -2,7 +2,7 @@
 // title, and the windowed dialogs.
 #include "app/DocumentOperation.h"
 #include "app/LoadNotice.h"
-#include "characters/Filesystem.h"
+#include "characters/files/Filesystem.h"
 #include "controls/AvatarControl.h"
 #include "support/PictureMaking.h"
 #include "support/Pictures.h"

@@ -3,8 +3,8 @@
 // of the user's choice, and why a picture cannot be stored when it cannot.
 #include "app/PackageOpen.h"
 #include "app/PackageSave.h"
-#include "characters/Filesystem.h"
-#include "characters/Masks.h"
+#include "characters/files/Filesystem.h"
+#include "characters/pictures/Masks.h"
 #include "controls/PosesList.h"
 #include "controls/PreviewArea.h"
 #include "display/PictureForDisplay.h"

@@ -1,4 +1,4 @@
-#include "characters/Utf8.h"
+#include "characters/files/Utf8.h"
 #include "display/PictureForDisplay.h"
 #include "support/PictureVariants.h"
 #include "support/ScratchFolder.h"

@@ -1,7 +1,7 @@
 // The note of a pose's row: what the save will do to its picture beyond storing it, following the
 // quality settings as they change.
 #include "app/CharacterDocument.h"
-#include "characters/Utf8.h"
+#include "characters/files/Utf8.h"
 #include "support/PictureMaking.h"
 #include "support/ScratchFolder.h"
 #include "wizard/ChangeCommand.h"

@@ -4,7 +4,7 @@
 #include "app/MessageText.h"
 #include "app/PackageOpen.h"
 #include "app/PackageSave.h"
-#include "characters/Filesystem.h"
+#include "characters/files/Filesystem.h"
 #include "controls/ListEdit.h"
 #include "controls/PictureMarks.h"
 #include "controls/PosesList.h"

@@ -1,6 +1,6 @@
 // The wizard in German: the translations installed the way the program installs them, for a
 // user whose environment is German (CTest sets it), and the choice of language.
-#include "characters/Filesystem.h"
+#include "characters/files/Filesystem.h"
 #include "support/BuildPaths.h"
 #include "wizard/Mnemonics.h"
 #include "wizard/PageIds.h"

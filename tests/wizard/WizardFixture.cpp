@@ -1,8 +1,8 @@
 #include "wizard/WizardFixture.h"
 
 #include "app/PackageSave.h"
-#include "characters/CancelFlag.h"
-#include "characters/Filesystem.h"
+#include "characters/files/Filesystem.h"
+#include "characters/work/CancelFlag.h"
 #include "support/Pictures.h"
 #include "wizard/ActionPage.h"
 #include "wizard/PageIds.h"

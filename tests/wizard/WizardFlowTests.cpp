@@ -2,8 +2,8 @@
 // page, and when Back, Next and Finish can be pressed.
 #include "app/DocumentOperation.h"
 #include "app/DocumentWork.h"
-#include "characters/Filesystem.h"
-#include "characters/ZipWriter.h"
+#include "characters/files/Filesystem.h"
+#include "characters/zip/ZipWriter.h"
 #include "controls/ListEdit.h"
 #include "controls/PosesList.h"
 #include "support/Drops.h"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Makes the sample pictures of tests/characters/PictureDecodersTests.cpp with Debian's encoders,
+# Makes the sample pictures of tests/characters/pictures/decoders/PictureDecodersTests.cpp with Debian's encoders,
 # from two small PNG pictures drawn here: quadrants.png (four colours, wider than high, so that
 # any turn or mirror shows) and alpha.png (the same with transparency growing to the right).
 # The samples are committed; run this again only to change them.

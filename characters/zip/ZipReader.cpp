@@ -1,0 +1,92 @@
+#include "characters/zip/ZipReader.h"
+
+#include "characters/files/Utf8.h"
+#include "characters/zip/ZipEntryName.h"
+
+#include <minizip/unzip.h>
+#include <stdexcept>
+
+namespace characters {
+
+namespace {
+
+// The name buffer handed to the library; a name that fills it completely may have been cut.
+constexpr unsigned int nameBufferSize = 1040;
+constexpr unsigned long directoryAttribute = 0x10;
+
+bool CloseEntry(void* handle) {
+    return unzCloseCurrentFile(handle) == UNZ_OK;
+}
+
+bool CloseArchive(void* handle) {
+    return unzClose(handle) == UNZ_OK;
+}
+
+} // namespace
+
+CZipReader::CZipReader() : archive_(&CloseEntry, &CloseArchive) {}
+
+void CZipReader::Open(const std::wstring& archivePath) {
+    archive_.Reset(unzOpen2(ToUtf8(archivePath).c_str(), callbacks_.Table()));
+    if (archive_.Get() == nullptr)
+        callbacks_.RaiseOpenFailure("unzip open");
+}
+
+void CZipReader::GoToFirstFile() {
+    if (unzGoToFirstFile(archive_.Get()) != UNZ_OK)
+        throw std::runtime_error("unzip goto first file");
+}
+
+bool CZipReader::GoToNextFile() {
+    const int result = unzGoToNextFile(archive_.Get());
+    if (result == UNZ_END_OF_LIST_OF_FILE)
+        return false;
+    if (result != UNZ_OK)
+        throw std::runtime_error("unzip goto next file");
+    return true;
+}
+
+std::wstring CZipReader::GetCurrentFilePath(bool& isDirectory) {
+    char name[nameBufferSize];
+    name[nameBufferSize - 1] = '\0';
+    unz_file_info info{};
+    if (unzGetCurrentFileInfo(archive_.Get(), &info, name, nameBufferSize, nullptr, 0, nullptr,
+                              0) != UNZ_OK)
+        throw std::runtime_error("unzip get file path");
+    // The library only terminates names shorter than the buffer.
+    if (name[nameBufferSize - 1] != '\0')
+        throw std::runtime_error("unzip long file path");
+    isDirectory = (info.external_fa & directoryAttribute) != 0;
+    return DecodeEntryName(std::string(name), info.flag);
+}
+
+std::uint64_t CZipReader::GetCurrentFileSize() {
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(archive_.Get(), &info, nullptr, 0, nullptr, 0, nullptr, 0) !=
+        UNZ_OK)
+        throw std::runtime_error("unzip get file size");
+    return info.uncompressed_size;
+}
+
+void CZipReader::OpenCurrentFile() {
+    if (unzOpenCurrentFile(archive_.Get()) != UNZ_OK)
+        throw std::runtime_error("unzip open file");
+    archive_.SetEntryOpen();
+}
+
+int CZipReader::ReadCurrentFile(void* buffer, unsigned int size) {
+    const int result = unzReadCurrentFile(archive_.Get(), buffer, size);
+    if (result < 0)
+        callbacks_.RaiseFailure("unzip read file");
+    return result;
+}
+
+void CZipReader::CloseCurrentFile() {
+    archive_.CloseEntry("unzip close file");
+}
+
+void CZipReader::Close() {
+    archive_.Close("unzip close");
+}
+
+} // namespace characters

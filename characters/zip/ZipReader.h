@@ -1,0 +1,42 @@
+#pragma once
+
+#include "characters/zip/ZipFileCallbacks.h"
+#include "characters/zip/ZipHandle.h"
+
+#include <cstdint>
+#include <string>
+
+namespace characters {
+
+// Reads an existing zip archive entry by entry. One object serves one archive: construct, Open,
+// walk the entries, Close. Every failed library step raises std::runtime_error naming the step;
+// after a failure the object is only fit for destruction, which never raises. Where the file
+// itself failed, the error is a std::system_error with the system's reason: a file that cannot
+// be opened (missing, a folder, not readable) or read. A file that opens but holds no zip
+// archive fails Open with "unzip open".
+class CZipReader {
+public:
+    CZipReader();
+
+    void Open(const std::wstring& archivePath);
+    void GoToFirstFile();
+    // False once the last entry has been passed.
+    bool GoToNextFile();
+    // The current entry's name, and whether the entry stands for a folder.
+    std::wstring GetCurrentFilePath(bool& isDirectory);
+    // The size the current entry's directory record declares for its unpacked bytes.
+    std::uint64_t GetCurrentFileSize();
+    void OpenCurrentFile();
+    // The count of bytes placed in `buffer`; 0 at the end of the entry.
+    int ReadCurrentFile(void* buffer, unsigned int size);
+    // Reports a CRC mismatch of an entry read to its end.
+    void CloseCurrentFile();
+    void Close();
+
+private:
+    // The library's table points at it, so this object can be neither copied nor moved.
+    CZipFileCallbacks callbacks_;
+    CZipHandle archive_; // declared last, so it is closed before the callbacks go
+};
+
+} // namespace characters
