@@ -11,7 +11,7 @@ IDialogs* installed = nullptr;
 } // namespace
 
 FileType AnyFileType() {
-    return {QCoreApplication::translate("FileFilter", "All Files (*.*)").toStdWString(), L"*.*"};
+    return {QCoreApplication::translate("FileFilter", "All Files").toStdWString(), L"*"};
 }
 
 FileFilter PictureFilter() {

@@ -5,6 +5,7 @@
 #include "characters/description/DescriptionTooLarge.h"
 #include "characters/export/PackageOverBudget.h"
 #include "characters/files/FileFailure.h"
+#include "characters/files/Filesystem.h"
 #include "characters/files/PathText.h"
 #include "characters/files/Utf8.h"
 #include "characters/pictures/PictureRefusal.h"
@@ -163,6 +164,10 @@ QString PackageRefusalReason(const CPackageRefusal& refusal) {
 
 // Why a step on the file failed, as the user may understand it.
 QString Reason(const std::wstring& path, const std::exception_ptr& cause) {
+    // Whatever the step said, the file was never reached: its name cannot be written back.
+    if (characters::NamesFileWithoutUtf8Name(path))
+        return Translated(
+            QT_TRANSLATE_NOOP("MessageText", "file name is not valid UTF-8: rename it"));
     try {
         std::rethrow_exception(cause);
     } catch (const std::ios_base::failure&) {

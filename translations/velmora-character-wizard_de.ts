@@ -472,8 +472,8 @@ Klicken Sie auf „Weiter“, um fortzufahren.</translation>
 <context>
     <name>FileFilter</name>
     <message>
-        <source>All Files (*.*)</source>
-        <translation>Alle Dateien (*.*)</translation>
+        <source>All Files</source>
+        <translation>Alle Dateien</translation>
     </message>
     <message>
         <source>All Picture Files (*.jpg;*.png;*.bmp;*.gif;*.heic;*.heif;*.avif;*.webp;*.tif;*.tiff)</source>
@@ -630,6 +630,10 @@ Möchten Sie sie ersetzen?</translation>
     <message>
         <source>the package takes %1 bytes even with the pictures it re-encodes at JPEG quality %2, more than the limit of %3 bytes</source>
         <translation>das Paket belegt selbst mit den neu kodierten Bildern in JPEG-Qualität %2 noch %1 Bytes, mehr als die Grenze von %3 Bytes</translation>
+    </message>
+    <message>
+        <source>file name is not valid UTF-8: rename it</source>
+        <translation>Dateiname ist kein gültiges UTF-8: bitte umbenennen</translation>
     </message>
 </context>
 <context>

@@ -13,8 +13,6 @@
 namespace {
 
 QString CaselessPattern(const QString& pattern) {
-    if (pattern == QStringLiteral("*.*"))
-        return QStringLiteral("*");
     QString caseless;
     for (const QChar c : pattern) {
         const QChar lower = c.toLower();

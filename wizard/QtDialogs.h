@@ -34,6 +34,6 @@ public:
 
     // The filter as file dialog name filters. File systems here tell upper from lower case,
     // users' cameras do not: every pattern matches its extension in any case, so photo.JPG
-    // shows beside photo.jpg. "*.*" means every file, with or without an extension.
+    // shows beside photo.jpg.
     static QStringList NameFilters(const FileFilter& filter);
 };

@@ -2,6 +2,7 @@
 
 #include "characters/files/Utf8.h"
 
+#include <boost/filesystem/operations.hpp>
 #include <boost/nowide/filesystem.hpp>
 #include <cstdlib>
 #include <optional>
@@ -38,6 +39,34 @@ boost::filesystem::path ToPath(const std::wstring& path) {
 
 std::wstring FromPath(const boost::filesystem::path& path) {
     return FromUtf8(path.string());
+}
+
+bool NamesFileWithoutUtf8Name(const std::wstring& path) {
+    constexpr wchar_t replacement = L'\uFFFD';
+    if (path.find(replacement) == std::wstring::npos)
+        return false;
+    namespace fs = boost::filesystem;
+    boost::system::error_code error;
+    fs::path reached;
+    const fs::path whole = ToPath(path);
+    for (const fs::path& element : whole) {
+        const fs::path next = reached / element;
+        if (fs::exists(fs::symlink_status(next, error))) {
+            reached = next;
+            continue;
+        }
+        const std::wstring wanted = FromPath(element);
+        if (wanted.find(replacement) == std::wstring::npos)
+            return false;
+        for (fs::directory_iterator it(reached.empty() ? fs::path(".") : reached, error), end;
+             !error && it != end; it.increment(error)) {
+            const fs::path name = it->path().filename();
+            if (!IsUtf8(name.native()) && FromUtf8(name.native()) == wanted)
+                return true;
+        }
+        return false;
+    }
+    return false;
 }
 
 } // namespace characters

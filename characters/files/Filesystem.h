@@ -17,4 +17,10 @@ std::string NativePath(const std::wstring& path);
 boost::filesystem::path ToPath(const std::wstring& path);
 std::wstring FromPath(const boost::filesystem::path& path);
 
+// Whether `path` leads nowhere only because it was read from a file name that is not UTF-8 (an
+// old archive unpacked with Latin-1 names): such bytes decode to U+FFFD, and that text never
+// leads back to the file. True when the first element of `path` that does not exist holds a
+// U+FFFD and its folder holds a name that is not UTF-8 and decodes to it.
+bool NamesFileWithoutUtf8Name(const std::wstring& path);
+
 } // namespace characters

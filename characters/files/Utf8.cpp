@@ -2,6 +2,9 @@
 
 namespace characters {
 
+// A wide character holds a whole code point here, so no text is ever split into surrogates.
+static_assert(sizeof(wchar_t) == 4);
+
 namespace {
 
 constexpr char32_t replacementCharacter = 0xFFFD;
@@ -30,18 +33,6 @@ void AppendUtf8(std::string& out, char32_t code) {
     } else {
         AppendUtf8(out, replacementCharacter);
     }
-}
-
-void AppendWide(std::wstring& out, char32_t code) {
-    if constexpr (sizeof(wchar_t) == 2) {
-        if (code >= 0x10000) {
-            code -= 0x10000;
-            out += static_cast<wchar_t>(0xD800 + (code >> 10));
-            out += static_cast<wchar_t>(0xDC00 + (code & 0x3FF));
-            return;
-        }
-    }
-    out += static_cast<wchar_t>(code);
 }
 
 // One character's bytes at the start of `text[at...]`: its code point when they are well
@@ -88,19 +79,8 @@ Sequence NextSequence(std::string_view text, std::size_t at) {
 std::string ToUtf8(std::wstring_view text) {
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        auto code = static_cast<char32_t>(text[i]);
-        if constexpr (sizeof(wchar_t) == 2) {
-            if (code >= 0xD800 && code <= 0xDBFF && i + 1 < text.size()) {
-                const auto low = static_cast<char32_t>(text[i + 1]);
-                if (low >= 0xDC00 && low <= 0xDFFF) {
-                    code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-                    ++i;
-                }
-            }
-        }
-        AppendUtf8(out, code);
-    }
+    for (const wchar_t c : text)
+        AppendUtf8(out, static_cast<char32_t>(c));
     return out;
 }
 
@@ -112,7 +92,7 @@ std::wstring FromUtf8(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
         const Sequence sequence = NextSequence(text, i);
-        AppendWide(out, sequence.valid ? sequence.code : replacementCharacter);
+        out += static_cast<wchar_t>(sequence.valid ? sequence.code : replacementCharacter);
         i += sequence.length;
     }
     if (!out.empty() && out.front() == L'\uFEFF')

@@ -6,7 +6,6 @@
 
 #include <boost/filesystem/operations.hpp>
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -28,20 +27,17 @@ constexpr int maxUniqueCandidates = 999;
 constexpr int maxProductVariants = 100;
 constexpr mode_t privateMode = S_IRWXU;
 
-bool StartsWithTwoBackslashes(const std::wstring& path) {
-    return path.size() >= 2 && path[0] == L'\\' && path[1] == L'\\';
-}
-
 std::wstring WithoutTrailingSeparators(std::wstring path) {
     while (path.size() > 1 && IsSeparator(path.back(), Separators::Portable))
         path.pop_back();
     return path;
 }
 
-std::uint32_t TickCount() {
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch());
-    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(elapsed.count()));
+// `path` ending with exactly the separator it has, or with '/' added.
+std::wstring WithTrailingSlash(const std::wstring& path) {
+    if (!path.empty() && IsSeparator(path.back(), Separators::Portable))
+        return path;
+    return path + L"/";
 }
 
 class CUniqueFd {
@@ -176,7 +172,7 @@ void RemoveFolderAt(int parentFd, const std::string& name, const struct stat& ex
 
 // CreateFolderPath with the mode given to each folder it makes; folders already there keep theirs.
 bool CreateFolderPathWithMode(const std::wstring& path, mode_t mode) {
-    if (path.empty() || IsUncShareRoot(path) || IsUncServerName(path))
+    if (path.empty())
         return true;
     if (!CreateFolderPathWithMode(GetParentFolder(path), mode))
         return false;
@@ -203,19 +199,16 @@ template <typename Claim>
 std::wstring CreateClaimedFolder(const std::wstring& name, const std::wstring& suffix,
                                  const std::wstring& baseFolder, Claim&& claim) {
     const std::wstring base =
-        baseFolder.empty() ? GetSystemTempPath() : AddTrailingBackslash(baseFolder);
+        baseFolder.empty() ? GetSystemTempPath() : WithTrailingSlash(baseFolder);
     if (base.empty())
         return {};
     // A parent that cannot be made shows as a failure to make the folder itself.
     (void)CreateFolderPath(GetParentFolder(base));
 
-    std::uint32_t tick = TickCount();
     for (int attempt = 0; attempt < maxUniqueCandidates; ++attempt) {
         std::wstring candidate = base + name;
-        if (attempt > 0) {
-            candidate += std::to_wstring(tick & 0x7FFFFFFFu);
-            ++tick;
-        }
+        if (attempt > 0)
+            candidate += std::to_wstring(attempt);
         candidate += suffix;
         // Only a folder made right here is ours for sure; whatever already carries the name
         // (a folder, a file, a link planted by someone else) is passed over.
@@ -242,35 +235,14 @@ std::wstring GetSystemTempPath() {
     }
     if (ec || temp.empty())
         return {};
-    return AddTrailingBackslash(FromUtf8(temp.native()));
-}
-
-std::wstring AddTrailingBackslash(const std::wstring& path) {
-    if (!path.empty() && IsSeparator(path.back(), Separators::Portable))
-        return path;
-    return path + L"/";
+    return WithTrailingSlash(FromUtf8(temp.native()));
 }
 
 std::wstring GetParentFolder(const std::wstring& path) {
     const std::size_t nameStart = path.size() - LastElement(path, Separators::Portable).size();
     if (nameStart == 0)
         return {};
-    const std::size_t last = nameStart - 1;
-    if (last == 1 && StartsWithTwoBackslashes(path))
-        return {};
-    return path.substr(0, last);
-}
-
-// Only backslashes mark a server name: on Linux a leading "//" is just the root folder.
-bool IsUncServerName(const std::wstring& path) {
-    return path.size() >= 3 && StartsWithTwoBackslashes(path) && GetParentFolder(path).empty();
-}
-
-bool IsUncShareRoot(const std::wstring& path) {
-    if (path.size() <= 2 || !StartsWithTwoBackslashes(path) || IsUncServerName(path))
-        return false;
-    const std::wstring parent = GetParentFolder(path);
-    return !parent.empty() && GetParentFolder(parent).empty();
+    return path.substr(0, nameStart - 1);
 }
 
 bool CreateFolderPath(const std::wstring& path) {
@@ -309,20 +281,20 @@ void RemoveFolderIfEmpty(const std::wstring& path) noexcept {
 std::wstring SelectProductTempFolder(const std::wstring& tempRoot) {
     if (tempRoot.empty())
         return {};
-    const std::wstring base = AddTrailingBackslash(tempRoot);
+    const std::wstring base = WithTrailingSlash(tempRoot);
     // A parent that cannot be made shows as a failure to make the folder itself.
     (void)CreateFolderPathWithMode(GetParentFolder(base), privateMode);
 
     const std::wstring shared = base + L"Velmora";
     if (EnsurePrivateFolder(shared))
-        return AddTrailingBackslash(shared);
+        return WithTrailingSlash(shared);
 
     const std::wstring perUser = shared + L"-" + std::to_wstring(::geteuid());
     for (int variant = 0; variant < maxProductVariants; ++variant) {
         const std::wstring candidate =
             variant == 0 ? perUser : perUser + L"-" + std::to_wstring(variant);
         if (EnsurePrivateFolder(candidate))
-            return AddTrailingBackslash(candidate);
+            return WithTrailingSlash(candidate);
     }
     return {};
 }

@@ -15,19 +15,9 @@ namespace characters {
 // every missing parent, mode 0700.
 std::wstring GetSystemTempPath();
 
-// The path unchanged when it already ends with '\' or '/', otherwise with '/' appended; an empty
-// path becomes "/".
-std::wstring AddTrailingBackslash(const std::wstring& path);
-
-// Everything before the last '\' or '/'. Empty for a path without a separator and for a bare
-// server name ("\\server"). A trailing separator counts: the parent of "a/b/" is "a/b".
+// Everything before the last '\' or '/'; empty for a path without a separator. A trailing
+// separator counts: the parent of "a/b/" is "a/b".
 std::wstring GetParentFolder(const std::wstring& path);
-
-// "\\server": at least 3 characters, two leading backslashes, no parent.
-bool IsUncServerName(const std::wstring& path);
-
-// "\\server\share" (either separator after the server name).
-bool IsUncShareRoot(const std::wstring& path);
 
 // Creates the folder and every missing parent; true when it is a folder afterwards.
 bool CreateFolderPath(const std::wstring& path);
@@ -55,9 +45,9 @@ std::wstring GetProductTempFolder();
 
 // Creates a new private folder (mode 0700) in `baseFolder` (the system temporary folder when
 // empty) and returns its path without a trailing separator. The first candidate is
-// name + suffix, the next ones name + a millisecond tick count (low 31 bits, counting up) +
-// suffix, at most 999 in all. Only a folder this call has just created is returned: existing
-// folders, files and symbolic links are passed over. Empty when no candidate could be created.
+// name + suffix, the next ones name + 1, 2, ... + suffix, at most 999 in all. Only a folder this
+// call has just created is returned: existing folders, files and symbolic links are passed over.
+// Empty when no candidate could be created.
 std::wstring CreateUniqueFolder(const std::wstring& name, const std::wstring& suffix,
                                 const std::wstring& baseFolder);
 

@@ -1,4 +1,5 @@
 #include "app/FolderDescription.h"
+#include "app/MessageText.h"
 #include "characters/description/Description.h"
 #include "characters/files/Utf8.h"
 #include "support/PictureMaking.h"
@@ -6,6 +7,7 @@
 #include "support/ScratchFolder.h"
 
 #include <algorithm>
+#include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -91,4 +93,20 @@ TEST(FolderDescription, IsWrittenOnlyAsANewFile) {
     EXPECT_THROW(WriteNewDescription(record.character, scratch / L"art/description.txt"),
                  std::exception);
     EXPECT_EQ(testing_support::ReadFileBytes(scratch.Path() / "art/description.txt"), "mine");
+}
+
+// A picture whose name is not UTF-8 (unpacked from an old archive with Latin-1 names) cannot be
+// named back to the system; the user is told to rename it rather than that it is missing.
+TEST(FolderDescription, NamesAPictureWhoseNameIsNotUtf8) {
+    const ScratchFolder scratch;
+    testing_support::WritePicture(scratch, L"avatar.png", 8, 8);
+    const boost::filesystem::path latin1 = scratch.Path() / "caf\xE9.png";
+    testing_support::WritePicture(scratch, L"cafe.png", 8, 8);
+    boost::filesystem::rename(scratch.Path() / "cafe.png", latin1);
+
+    const CCharacterRecord record = DescribeFolder(scratch.WidePath());
+    EXPECT_TRUE(record.character.poses.empty());
+    ASSERT_EQ(record.loadReport.leftOut.size(), 1u);
+    EXPECT_EQ(FailureCause(record.loadReport.leftOut[0].cause),
+              L"\"caf\uFFFD.png\": file name is not valid UTF-8: rename it");
 }

@@ -688,7 +688,7 @@ void PagesTests::fileFiltersMatchExtensionsInAnyCase() {
     QCOMPARE(nameFilters.size(), 2);
     QVERIFY(nameFilters[0].startsWith(
         "All Picture Files (*.jpg;*.png;*.bmp;*.gif;*.heic;*.heif;*.avif;*.webp;*.tif;*.tiff) ("));
-    QVERIFY(nameFilters[1].startsWith("All Files (*.*) ("));
+    QCOMPARE(nameFilters[1], "All Files (*)");
 
     const QString& chosen = nameFilters[nameFilter];
     const qsizetype open = chosen.lastIndexOf('(');

@@ -440,7 +440,7 @@ void WizardFlowTests::openPagesAcceptOnlyWhatOpens() {
     QCOMPARE(f.dialogs.browsed.size(), std::size_t{1});
     QCOMPARE(QString::fromStdWString(f.dialogs.browsed[0].filter.at(0).description), firstFilter);
     QCOMPARE(QString::fromStdWString(f.dialogs.browsed[0].filter.at(1).description),
-             QString("All Files (*.*)"));
+             QString("All Files"));
     QVERIFY(f.dialogs.shown.empty());
 
     // A file that does not open: the message, owned by the wizard, and still no way on.

@@ -135,9 +135,6 @@ private:
 struct PathCase {
     const wchar_t* path;
     const wchar_t* parent;
-    const wchar_t* withTrailingSeparator;
-    bool uncServer;
-    bool uncShareRoot;
 };
 
 void PrintTo(const PathCase& c, std::ostream* out) {
@@ -146,97 +143,22 @@ void PrintTo(const PathCase& c, std::ostream* out) {
 
 class WorkingFolderPaths : public testing::TestWithParam<PathCase> {};
 
-TEST_P(WorkingFolderPaths, ParentTrailingSeparatorAndUncKinds) {
-    const PathCase& c = GetParam();
-    EXPECT_EQ(GetParentFolder(c.path), c.parent);
-    EXPECT_EQ(AddTrailingBackslash(c.path), c.withTrailingSeparator);
-    EXPECT_EQ(IsUncServerName(c.path), c.uncServer);
-    EXPECT_EQ(IsUncShareRoot(c.path), c.uncShareRoot);
+TEST_P(WorkingFolderPaths, Parent) {
+    EXPECT_EQ(GetParentFolder(GetParam().path), GetParam().parent);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     WorkingFolderTable, WorkingFolderPaths,
-    testing::Values(PathCase{.path = L"",
-                             .parent = L"",
-                             .withTrailingSeparator = L"/",
-                             .uncServer = false,
-                             .uncShareRoot = false},
-                    PathCase{.path = L"a",
-                             .parent = L"",
-                             .withTrailingSeparator = L"a/",
-                             .uncServer = false,
-                             .uncShareRoot = false},
-                    PathCase{.path = L"/",
-                             .parent = L"",
-                             .withTrailingSeparator = L"/",
-                             .uncServer = false,
-                             .uncShareRoot = false},
-                    PathCase{.path = L"/tmp/x",
-                             .parent = L"/tmp",
-                             .withTrailingSeparator = L"/tmp/x/",
-                             .uncServer = false,
-                             .uncShareRoot = false},
-                    PathCase{.path = L"/tmp/x/",
-                             .parent = L"/tmp/x",
-                             .withTrailingSeparator = L"/tmp/x/",
-                             .uncServer = false,
-                             .uncShareRoot = false},
-                    PathCase{.path = L"C:\\a\\b",
-                             .parent = L"C:\\a",
-                             .withTrailingSeparator = L"C:\\a\\b/",
-                             .uncServer = false,
-                             .uncShareRoot = false},
-                    PathCase{.path = L"C:\\a\\",
-                             .parent = L"C:\\a",
-                             .withTrailingSeparator = L"C:\\a\\",
-                             .uncServer = false,
-                             .uncShareRoot = false},
-                    PathCase{.path = L"a\\b/c",
-                             .parent = L"a\\b",
-                             .withTrailingSeparator = L"a\\b/c/",
-                             .uncServer = false,
-                             .uncShareRoot = false},
-                    PathCase{.path = L"a/b\\c",
-                             .parent = L"a/b",
-                             .withTrailingSeparator = L"a/b\\c/",
-                             .uncServer = false,
-                             .uncShareRoot = false},
-                    PathCase{.path = L"\\\\",
-                             .parent = L"",
-                             .withTrailingSeparator = L"\\\\",
-                             .uncServer = false,
-                             .uncShareRoot = false},
-                    PathCase{.path = L"\\\\server",
-                             .parent = L"",
-                             .withTrailingSeparator = L"\\\\server/",
-                             .uncServer = true,
-                             .uncShareRoot = false},
-                    PathCase{.path = L"\\\\server\\share",
-                             .parent = L"\\\\server",
-                             .withTrailingSeparator = L"\\\\server\\share/",
-                             .uncServer = false,
-                             .uncShareRoot = true},
-                    PathCase{.path = L"\\\\server/share",
-                             .parent = L"\\\\server",
-                             .withTrailingSeparator = L"\\\\server/share/",
-                             .uncServer = false,
-                             .uncShareRoot = true},
-                    PathCase{.path = L"\\\\server\\share/dir",
-                             .parent = L"\\\\server\\share",
-                             .withTrailingSeparator = L"\\\\server\\share/dir/",
-                             .uncServer = false,
-                             .uncShareRoot = false},
-                    // On Linux a leading "//" is only the root folder, never a server.
-                    PathCase{.path = L"//server",
-                             .parent = L"/",
-                             .withTrailingSeparator = L"//server/",
-                             .uncServer = false,
-                             .uncShareRoot = false},
-                    PathCase{.path = L"//server/share",
-                             .parent = L"//server",
-                             .withTrailingSeparator = L"//server/share/",
-                             .uncServer = false,
-                             .uncShareRoot = false}));
+    testing::Values(PathCase{.path = L"", .parent = L""}, PathCase{.path = L"a", .parent = L""},
+                    PathCase{.path = L"/", .parent = L""},
+                    PathCase{.path = L"/tmp/x", .parent = L"/tmp"},
+                    PathCase{.path = L"/tmp/x/", .parent = L"/tmp/x"},
+                    PathCase{.path = L"C:\\a\\b", .parent = L"C:\\a"},
+                    PathCase{.path = L"C:\\a\\", .parent = L"C:\\a"},
+                    PathCase{.path = L"a\\b/c", .parent = L"a\\b"},
+                    PathCase{.path = L"a/b\\c", .parent = L"a/b"},
+                    PathCase{.path = L"//server", .parent = L"/"},
+                    PathCase{.path = L"//server/share", .parent = L"//server"}));
 
 TEST(WorkingFolderCreate, CreatesEveryMissingParent) {
     ScratchFolder scratch;
@@ -244,7 +166,6 @@ TEST(WorkingFolderCreate, CreatesEveryMissingParent) {
     EXPECT_TRUE(CreateFolderPath(deep));
     EXPECT_TRUE(IsRealFolder(deep));
     EXPECT_TRUE(CreateFolderPath(deep + L"/")) << "an existing folder counts as created";
-    EXPECT_TRUE(CreateFolderPath(L"\\\\server\\share"));
 }
 
 TEST(WorkingFolderCreate, FailsUnderARegularFile) {
