@@ -1,5 +1,6 @@
 #include "app/FolderDescription.h"
 
+#include "characters/character/Exception.h"
 #include "characters/character/PictureTrouble.h"
 #include "characters/description/Description.h"
 #include "characters/files/FileFailure.h"
@@ -74,6 +75,20 @@ std::wstring FolderName(std::wstring folder) {
         path, std::make_exception_ptr(std::system_error(error, std::generic_category(), step)));
 }
 
+// The name of `path` relative to the folder of the description at `descriptionPath`.
+std::wstring RelativeName(const std::wstring& path, const std::wstring& descriptionPath) {
+    return characters::FromPath(characters::ToPath(path).lexically_relative(
+        characters::ToPath(descriptionPath).parent_path()));
+}
+
+// Whether a description at `descriptionPath` can name the picture at `path`. A description reads
+// a '\' as a separator, where here it is a character of the name.
+bool Describable(const std::wstring& path, const std::wstring& descriptionPath) {
+    const std::wstring name = RelativeName(path, descriptionPath);
+    return name.find(L'\\') == std::wstring::npos &&
+           characters::DescriptionName(name, characters::NameRole::key);
+}
+
 } // namespace
 
 bool NaturalLess(const std::wstring& a, const std::wstring& b) {
@@ -129,7 +144,7 @@ std::wstring DescriptionFromFileName(const std::wstring& fileName) {
     return description;
 }
 
-CCharacterRecord DescribeFolder(const std::wstring& folder) {
+CCharacterRecord DescribeFolder(const std::wstring& folder, const std::wstring& descriptionPath) {
     std::vector<std::wstring> names;
     boost::system::error_code error;
     for (fs::directory_iterator it(characters::ToPath(folder), error), end; !error && it != end;
@@ -150,6 +165,11 @@ CCharacterRecord DescribeFolder(const std::wstring& folder) {
     for (const std::wstring& name : names) {
         const std::wstring path = characters::JoinPath(folder, name, characters::Separators::Local);
         characters::PictureTrouble trouble = characters::JudgePicture(path);
+        if (!trouble && !descriptionPath.empty() && !Describable(path, descriptionPath))
+            trouble = {.kind = characters::PictureTrouble::Kind::unshowable,
+                       .cause = std::make_exception_ptr(characters::CFileFailure(
+                           path, std::make_exception_ptr(characters::CException(
+                                     "a description cannot hold its name; rename it"))))};
         if (trouble)
             record.loadReport.leftOut.push_back(std::move(trouble));
         else
@@ -179,15 +199,11 @@ CCharacterRecord DescribeFolder(const std::wstring& folder) {
 void WriteNewDescription(const characters::CCharacter& character,
                          const std::wstring& descriptionPath) {
     const fs::path description = characters::ToPath(descriptionPath);
-    const fs::path base = description.parent_path();
     characters::CCharacter relative = character;
-    const auto relativeName = [&](std::wstring& path) {
-        path = characters::FromPath(characters::ToPath(path).lexically_relative(base));
-    };
     if (!relative.avatar.empty())
-        relativeName(relative.avatar);
+        relative.avatar = RelativeName(relative.avatar, descriptionPath);
     for (characters::CPose& pose : relative.poses)
-        relativeName(pose.picture);
+        pose.picture = RelativeName(pose.picture, descriptionPath);
     std::ostringstream text;
     characters::WriteDescription(relative, text);
     const std::string bytes = text.str();

@@ -21,8 +21,12 @@ std::wstring DescriptionFromFileName(const std::wstring& fileName);
 // aside, in natural order; the one named "avatar" (any extension) or else the first as the
 // avatar, every other as a pose described by its file name; the folder's name as the
 // character's name. A file the picture gate refuses is left out and noted in the record's load
-// report. Throws a characters::CFileFailure naming the folder when it cannot be listed.
-CCharacterRecord DescribeFolder(const std::wstring& folder);
+// report. `descriptionPath`, when given, is where the description is to be written: a picture
+// whose name relative to its folder a description cannot hold (characters::DescriptionName) is
+// left out and noted too, rather than written to read back as another file or none. Throws a
+// characters::CFileFailure naming the folder when it cannot be listed.
+CCharacterRecord DescribeFolder(const std::wstring& folder,
+                                const std::wstring& descriptionPath = {});
 
 // Writes the character's description as a new file at `descriptionPath`, its picture names
 // relative to the description's folder. Never replaces a file: one already there fails with

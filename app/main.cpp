@@ -244,7 +244,7 @@ int InitFolder(const std::vector<std::wstring>& paths, const CCommandLine& comma
             : characters::JoinPath(folderPath, L"description.txt", characters::Separators::Local);
     CCharacterRecord record;
     try {
-        record = DescribeFolder(folderPath);
+        record = DescribeFolder(folderPath, descriptionPath);
     } catch (const std::exception&) {
         GetDialogs().ShowError(nullptr, WithCause(InitFailedMessage(), std::current_exception()));
         return 1;

@@ -62,7 +62,44 @@ bool IsBlankName(const std::string& name) {
     return rest.empty();
 }
 
+// What the parser trims from both ends of a key and a value.
+bool IsBlank(wchar_t c) {
+    return c == L' ' || c == L'\t' || c == L'\n' || c == L'\v' || c == L'\f' || c == L'\r';
+}
+
+// A value as one line: the parser ends a line at a line break.
+std::string OneLine(const std::wstring& value) {
+    std::wstring line = value;
+    for (wchar_t& c : line) {
+        if (c == L'\n' || c == L'\r')
+            c = L' ';
+    }
+    return ToUtf8(line);
+}
+
+// The picture name as DescriptionName writes it; raises where it cannot be written.
+std::string WrittenName(const std::wstring& name, NameRole role) {
+    const std::optional<std::wstring> written = DescriptionName(name, role);
+    if (!written)
+        throw CException("a picture name the description cannot hold");
+    return ToUtf8(*written);
+}
+
 } // namespace
+
+std::optional<std::wstring> DescriptionName(const std::wstring& name, NameRole role) {
+    for (const wchar_t c : name) {
+        if (c == L'\n' || c == L'\r' || c == L'\0' || (role == NameRole::key && c == L'='))
+            return std::nullopt;
+    }
+    if (name.empty() || IsBlank(name.back()))
+        return name.empty() ? std::optional(name) : std::nullopt;
+    const bool startsAsOther =
+        IsBlank(name.front()) ||
+        (role == NameRole::key &&
+         (name.front() == L';' || name.front() == L'#' || name.front() == L'['));
+    return startsAsOther ? L"./" + name : name;
+}
 
 std::wstring JoinDescriptionPath(const std::wstring& folder, const std::wstring& name) {
     // An empty folder means the current one; it must not turn the name into a root path.
@@ -143,18 +180,19 @@ bool NamesFileInside(const std::wstring& path, const std::wstring& folder) {
 void WriteDescription(const CCharacter& character, std::ostream& stream) {
     pt::ptree tree;
     pt::ptree& section = tree.put_child("Character", pt::ptree());
-    section.put("Name", ToUtf8(character.name));
-    section.put("Avatar", ToUtf8(character.avatar));
+    section.put("Name", OneLine(character.name));
+    section.put("Avatar", WrittenName(character.avatar, NameRole::value));
     if (!character.keywords.empty())
-        section.put("Keywords", ToUtf8(character.keywords));
+        section.put("Keywords", OneLine(character.keywords));
     if (!character.id.empty())
-        section.put("Id", ToUtf8(character.id));
+        section.put("Id", OneLine(character.id));
 
     if (!character.poses.empty()) {
         pt::ptree& poses = tree.put_child("Poses", pt::ptree());
         for (const CPose& pose : character.poses) {
             // A picture name is one key even when it holds dots, so no path separator applies.
-            poses.put(pt::ptree::path_type(ToUtf8(pose.picture), '\0'), ToUtf8(pose.description));
+            poses.put(pt::ptree::path_type(WrittenName(pose.picture, NameRole::key), '\0'),
+                      OneLine(pose.description));
         }
     }
 

@@ -5,6 +5,7 @@
 #include <boost/property_tree/ptree_fwd.hpp>
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 namespace characters {
@@ -44,8 +45,20 @@ CCharacter DescriptionCharacter(const boost::property_tree::ptree& tree,
 // somebody else's file; its description must not make the next save copy one of ours.
 bool NamesFileInside(const std::wstring& path, const std::wstring& folder);
 
+// Where a picture's name stands in a description: a key of [Poses], or a value (the avatar's).
+enum class NameRole { key, value };
+
+// How a relative picture name, as a description means it ('\' separates), is written so that
+// ReadDescription reads it back as the same name: as it is, or behind "./" when it would start a
+// comment (';', '#') or a section ('['), or lose the blanks it starts with. Empty when the format
+// cannot hold it at all: a line break (the line would end there), blanks at its end (they are
+// trimmed away), a NUL, and in a key an '=' (the key would end there).
+std::optional<std::wstring> DescriptionName(const std::wstring& name, NameRole role);
+
 // Writes the character as a description (byte-order mark, LF line ends). Picture paths are
-// written exactly as the character holds them.
+// written as DescriptionName gives them; one it cannot hold raises CException, rather than write
+// a file that reads back as another character. A line break in any other value (the name, a
+// pose's description) is written as a space, so that the line holds it.
 void WriteDescription(const CCharacter& character, std::ostream& stream);
 
 // `folder` joined with the relative picture name `name` as a description file means it: a

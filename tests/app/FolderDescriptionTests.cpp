@@ -1,6 +1,7 @@
 #include "app/FolderDescription.h"
 #include "app/MessageText.h"
 #include "characters/description/Description.h"
+#include "characters/files/Filesystem.h"
 #include "characters/files/Utf8.h"
 #include "support/PictureMaking.h"
 #include "support/Pictures.h"
@@ -110,3 +111,59 @@ TEST(FolderDescription, NamesAPictureWhoseNameIsNotUtf8) {
     EXPECT_EQ(FailureCause(record.loadReport.leftOut[0].cause),
               L"\"caf\uFFFD.png\": file name is not valid UTF-8: rename it");
 }
+
+// Whatever a picture is called, the description written for the folder names it so that it
+// reads back as the same file, or leaves it out and says so: never does a name become a
+// section, a comment, another file or nothing, taking the pictures after it along.
+struct FolderName {
+    const char* label;
+    const wchar_t* name;
+    bool described;
+};
+
+void PrintTo(const FolderName& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class FolderDescriptionNames : public testing::TestWithParam<FolderName> {};
+
+TEST_P(FolderDescriptionNames, ReadBackAsTheSameFilesOrAreLeftOutWithAWarning) {
+    const FolderName& c = GetParam();
+    const ScratchFolder scratch;
+    testing_support::WritePicture(scratch, L"art/avatar.png", 8, 8);
+    testing_support::WritePicture(scratch, std::wstring(L"art/") + c.name, 8, 8);
+    testing_support::WritePicture(scratch, L"art/zz-last.png", 8, 8);
+    const std::wstring description = scratch / L"art/description.txt";
+
+    const CCharacterRecord record = DescribeFolder(scratch / L"art", description);
+    WriteNewDescription(record.character, description);
+    const characters::CCharacter read =
+        characters::ReadDescription(scratch / L"art", L"description.txt");
+    std::vector<std::wstring> files;
+    for (const characters::CPose& pose : read.poses)
+        files.push_back(
+            characters::FromPath(characters::ToPath(pose.picture).lexically_normal().filename()));
+    if (c.described) {
+        EXPECT_EQ(files, (std::vector<std::wstring>{c.name, L"zz-last.png"}));
+        EXPECT_TRUE(record.loadReport.leftOut.empty());
+    } else {
+        EXPECT_EQ(files, std::vector<std::wstring>{L"zz-last.png"});
+        ASSERT_EQ(record.loadReport.leftOut.size(), 1u);
+        EXPECT_EQ(FailureCause(record.loadReport.leftOut[0].cause),
+                  QuotedFileName(c.name) + L": a description cannot hold its name; rename it");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Awkward, FolderDescriptionNames,
+                         testing::Values(FolderName{"Section", L"[b].png", true},
+                                         FolderName{"HashComment", L"#b.png", true},
+                                         FolderName{"SemicolonComment", L";c.jpg", true},
+                                         FolderName{"LeadingSpace", L" lead.png", true},
+                                         FolderName{"Quotes", L"say \"hi\".png", true},
+                                         FolderName{"NonAscii", L"Zo\u00E9 \u65E5\u672C.png", true},
+                                         FolderName{"Equals", L"x=y.png", false},
+                                         FolderName{"Backslash", L"back\\slash.png", false},
+                                         FolderName{"Newline", L"new\nline.png", false}),
+                         [](const testing::TestParamInfo<FolderName>& test) {
+                             return std::string(test.param.label);
+                         });

@@ -2,6 +2,7 @@
 #include "characters/description/Description.h"
 #include "characters/description/DescriptionTooLarge.h"
 #include "characters/files/Filesystem.h"
+#include "characters/files/Utf8.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -237,4 +238,67 @@ TEST(ReadDescription, EmptyNameIsTheLibrarysOwnException) {
     const ScratchFolder folder;
     folder.WriteFile(L"d.txt", "[Character]\nName=\n");
     EXPECT_THROW(ReadDescription(folder.WidePath(), L"d.txt"), characters::CException);
+}
+
+// Every picture name the writer writes reads back as the same file; one the format cannot hold
+// is refused rather than written to mean another file, a comment or a section.
+struct AwkwardName {
+    const char* label;
+    const wchar_t* name;
+    bool writable;
+};
+
+void PrintTo(const AwkwardName& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class DescriptionNames : public DescriptionFolder,
+                         public ::testing::WithParamInterface<AwkwardName> {};
+
+TEST_P(DescriptionNames, ReadBackAsTheSameFileOrAreRefused) {
+    const AwkwardName& c = GetParam();
+    CCharacter character(L"Ann", L"", L"", L"{id}");
+    character.avatar = c.name;
+    character.poses = {{c.name, L"first"}, {L"b.png", L"second\nline"}};
+    ASSERT_EQ(characters::DescriptionName(c.name, characters::NameRole::key).has_value(),
+              c.writable);
+    if (!c.writable) {
+        EXPECT_THROW(Written(character), characters::CException);
+        return;
+    }
+    folder.WriteFile(L"awkward.txt", Written(character));
+    const CCharacter read = ReadDescription(folder.WidePath(), L"awkward.txt");
+    const auto same = [&](const std::wstring& path) {
+        return characters::ToPath(path).lexically_normal() ==
+               characters::ToPath(folder / c.name).lexically_normal();
+    };
+    EXPECT_TRUE(same(read.avatar)) << characters::ToUtf8(read.avatar);
+    ASSERT_EQ(read.poses.size(), 2u) << "nothing after the name went missing";
+    EXPECT_TRUE(same(read.poses[0].picture)) << characters::ToUtf8(read.poses[0].picture);
+    EXPECT_EQ(read.poses[1].description, L"second line");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Awkward, DescriptionNames,
+    testing::Values(AwkwardName{"Section", L"[b].png", true},
+                    AwkwardName{"HashComment", L"#b.png", true},
+                    AwkwardName{"SemicolonComment", L";c.jpg", true},
+                    AwkwardName{"LeadingSpace", L" lead.png", true},
+                    AwkwardName{"LeadingTab", L"\ttab.png", true},
+                    AwkwardName{"Quotes", L"\"quoted\" 'name'.png", true},
+                    AwkwardName{"NonAscii", L"Zo\u00E9 \u65E5\u672C.png", true},
+                    AwkwardName{"InnerMarks", L"a;b#c[d].png", true},
+                    AwkwardName{"InnerEquals", L"a;b#c[d]=e.png", false},
+                    AwkwardName{"Equals", L"x=y.png", false},
+                    AwkwardName{"TrailingSpace", L"trail.png ", false},
+                    AwkwardName{"Newline", L"new\nline.png", false},
+                    AwkwardName{"CarriageReturn", L"cr\rname.png", false}),
+    [](const testing::TestParamInfo<AwkwardName>& test) { return std::string(test.param.label); });
+
+TEST(DescriptionName, AValueMayHoldWhatAKeyMayNot) {
+    using characters::NameRole;
+    EXPECT_EQ(characters::DescriptionName(L"x=y.png", NameRole::value), L"x=y.png");
+    EXPECT_EQ(characters::DescriptionName(L"[b].png", NameRole::value), L"[b].png");
+    EXPECT_EQ(characters::DescriptionName(L" lead.png", NameRole::value), L"./ lead.png");
+    EXPECT_EQ(characters::DescriptionName(L"", NameRole::value), L"");
 }
