@@ -1,4 +1,4 @@
-#include "app/BuildSummary.h"
+#include "commands/BuildSummary.h"
 
 #include "app/CharacterDocument.h"
 #include "app/JsonText.h"
