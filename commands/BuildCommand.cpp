@@ -11,10 +11,12 @@
 #include "commands/AbsolutePaths.h"
 #include "commands/BuildSummary.h"
 #include "commands/CommandLine.h"
+#include "commands/Findings.h"
 #include "commands/InterruptCancel.h"
 #include "commands/StandardOutput.h"
 #include "commands/TerminalProgress.h"
 
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -114,7 +116,7 @@ int BuildPackage(const CCommandLine& commandLine) {
          SizeLimitLines(packagePath, characters::ToUtf8(package), document, work.Qualities()))
         GetDialogs().ShowError(nullptr, characters::FromUtf8(line));
     if (commandLine.IsJson())
-        Print(BuildSummaryJson(packagePath, characters::ToUtf8(package), document, work.Stored(),
-                               work.Findings(), work.Qualities()));
+        PrintJson(BuildSummaryJson(packagePath, characters::ToUtf8(package), document,
+                                   work.Stored(), work.Findings(), work.Qualities()));
     return 0;
 }

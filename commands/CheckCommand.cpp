@@ -5,9 +5,11 @@
 #include "characters/work/Cancelled.h"
 #include "commands/AbsolutePaths.h"
 #include "commands/CommandLine.h"
+#include "commands/Findings.h"
 #include "commands/InterruptCancel.h"
 #include "commands/StandardOutput.h"
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -16,7 +18,7 @@ int CheckPackages(const CCommandLine& commandLine) {
     bool failed = false;
     std::size_t errors = 0;
     std::size_t warnings = 0;
-    std::string json;
+    nlohmann::ordered_json found = nlohmann::ordered_json::array();
     try {
         for (const std::wstring& package : commandLine.GetPaths()) {
             const std::string shown = characters::ToUtf8(package);
@@ -27,7 +29,7 @@ int CheckPackages(const CCommandLine& commandLine) {
             for (const CheckFinding& finding : findings) {
                 ++(finding.severity == CheckFinding::Severity::error ? errors : warnings);
                 if (commandLine.IsJson())
-                    json += (json.empty() ? "" : ", ") + FindingJson(shown, finding);
+                    found.push_back(FindingJson(shown, finding));
                 else
                     lines += FindingLine(shown, finding) + "\n";
             }
@@ -37,8 +39,12 @@ int CheckPackages(const CCommandLine& commandLine) {
         interrupts.EndIfInterrupted();
         throw;
     }
-    if (commandLine.IsJson())
-        Print("{\"findings\": [" + json + "], \"errors\": " + std::to_string(errors) +
-              ", \"warnings\": " + std::to_string(warnings) + "}\n");
+    if (commandLine.IsJson()) {
+        nlohmann::ordered_json json;
+        json["findings"] = std::move(found);
+        json["errors"] = errors;
+        json["warnings"] = warnings;
+        PrintJson(json);
+    }
     return failed ? 1 : 0;
 }

@@ -3,15 +3,16 @@
 #include "app/CharacterRecord.h"
 #include "app/Dialogs.h"
 #include "app/FolderDescription.h"
-#include "app/JsonText.h"
 #include "app/LoadNotice.h"
 #include "app/MessageText.h"
 #include "characters/files/PathText.h"
+#include "characters/files/Utf8.h"
 #include "commands/AbsolutePaths.h"
 #include "commands/CommandLine.h"
 #include "commands/StandardOutput.h"
 
 #include <exception>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -47,15 +48,17 @@ int InitFolder(const CCommandLine& commandLine) {
         return 1;
     }
     if (commandLine.IsJson()) {
-        std::string json =
-            "{\"description\": " + JsonString(paths.size() > 1 ? paths[1] : descriptionPath) +
-            ", \"name\": " + JsonString(character.name) +
-            ", \"avatar\": " + JsonString(character.avatar) + ", \"poses\": [";
-        for (std::size_t i = 0; i < character.poses.size(); ++i)
-            json += std::string(i == 0 ? "" : ", ") +
-                    "{\"picture\": " + JsonString(character.poses[i].picture) +
-                    ", \"description\": " + JsonString(character.poses[i].description) + "}";
-        Print(json + "]}\n");
+        nlohmann::ordered_json poses = nlohmann::ordered_json::array();
+        for (const characters::CPose& pose : character.poses)
+            poses.push_back({{"picture", characters::ToUtf8(pose.picture)},
+                             {"description", characters::ToUtf8(pose.description)}});
+        nlohmann::ordered_json json;
+        // The description as the command line gave it, or the one made up inside the folder.
+        json["description"] = characters::ToUtf8(paths.size() > 1 ? paths[1] : descriptionPath);
+        json["name"] = characters::ToUtf8(character.name);
+        json["avatar"] = characters::ToUtf8(character.avatar);
+        json["poses"] = std::move(poses);
+        PrintJson(json);
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "commands/StandardOutput.h"
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 int Print(const std::string& text) {
@@ -8,4 +9,12 @@ int Print(const std::string& text) {
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
         throw std::runtime_error("cannot write to standard output");
     return 0;
+}
+
+std::string JsonLine(const nlohmann::ordered_json& document) {
+    return document.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+int PrintJson(const nlohmann::ordered_json& document) {
+    return Print(JsonLine(document));
 }

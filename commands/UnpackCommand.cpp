@@ -3,10 +3,10 @@
 #include "app/CharacterDocument.h"
 #include "app/Dialogs.h"
 #include "app/DocumentOperation.h"
-#include "app/JsonText.h"
 #include "app/LoadNotice.h"
 #include "app/MessageText.h"
 #include "app/PackageUnpack.h"
+#include "characters/files/Utf8.h"
 #include "characters/work/Cancelled.h"
 #include "commands/AbsolutePaths.h"
 #include "commands/CommandLine.h"
@@ -14,6 +14,7 @@
 #include "commands/StandardOutput.h"
 
 #include <exception>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -46,12 +47,14 @@ int UnpackPackage(const CCommandLine& commandLine) {
         return 1;
     }
     if (commandLine.IsJson()) {
-        std::string json = "{\"package\": " + JsonString(package) +
-                           ", \"folder\": " + JsonString(folder) + ", \"files\": [";
-        for (std::size_t i = 0; i < files.size(); ++i)
-            json += std::string(i == 0 ? "" : ", ") + "{\"name\": " + JsonString(files[i].name) +
-                    ", \"size\": " + std::to_string(files[i].size) + "}";
-        Print(json + "]}\n");
+        nlohmann::ordered_json written = nlohmann::ordered_json::array();
+        for (const UnpackedFile& file : files)
+            written.push_back({{"name", characters::ToUtf8(file.name)}, {"size", file.size}});
+        nlohmann::ordered_json json;
+        json["package"] = characters::ToUtf8(package);
+        json["folder"] = characters::ToUtf8(folder);
+        json["files"] = std::move(written);
+        PrintJson(json);
     }
     return 0;
 }
