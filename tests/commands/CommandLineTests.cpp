@@ -1072,3 +1072,129 @@ TEST_F(CommandLine, InitDescribesAFolderOfPictures) {
                              "folder\n");
     EXPECT_FALSE(Exists("empty/description.txt"));
 }
+
+// ---------------------------------------------------------------------------------------------
+// Names in the JSON documents
+
+namespace {
+
+// A name as it can stand on the command line, on disk or in an archive, and the text a JSON
+// reader gets back for it: the program takes names as UTF-8, so bytes that are not become U+FFFD.
+struct Name {
+    const char* label;
+    std::string bytes;
+    std::string readBack;
+    // As an entry's name, where an archive reads it otherwise: a backslash separates there.
+    const char* entryReadBack = nullptr;
+};
+
+class JsonNames : public CommandLine, public ::testing::WithParamInterface<Name> {
+protected:
+    // A package that the check warns of for one entry, whose name ends in `bytes` exactly: our
+    // writer names entries from text, so a name that is not UTF-8 is written over a placeholder
+    // as long as it (and not ASCII, so flagged as UTF-8), in both places the archive keeps it.
+    void WritePackageWithEntry(const std::wstring& path, const std::string& bytes) {
+        ASSERT_EQ(RunProgram(folder, "art/ann.txt good.vmcharacter").exitCode, 0);
+        const std::wstring good = folder / L"good.vmcharacter";
+        std::wstring name = characters::FromUtf8(bytes);
+        const bool utf8 = characters::IsUtf8(bytes);
+        if (!utf8)
+            name = std::wstring(bytes.size() / 2, L'\u00E9') + (bytes.size() % 2 ? L"x" : L"");
+        WriteZip(path, {{L"avatar.jpg", testing_support::ReadEntry(good, "avatar.jpg")},
+                        {L"happy.png", testing_support::ReadEntry(good, "happy.png")},
+                        {L"description.txt", testing_support::ReadEntry(good, "description.txt")},
+                        {name, "to do"}});
+        if (utf8)
+            return;
+        std::string archive = testing_support::ReadFileBytes(characters::ToPath(path));
+        const std::string placeholder = characters::ToUtf8(name);
+        ASSERT_EQ(placeholder.size(), bytes.size());
+        int replaced = 0;
+        for (std::size_t at = archive.find(placeholder); at != std::string::npos;
+             at = archive.find(placeholder, at + 1), ++replaced)
+            archive.replace(at, placeholder.size(), bytes);
+        ASSERT_EQ(replaced, 2) << "the local header and the central directory";
+        std::ofstream(characters::ToPath(path).string(), std::ios::binary | std::ios::trunc)
+            << archive;
+    }
+};
+
+} // namespace
+
+// An entry's name inside a package, and the package's path as given, come back as they were.
+TEST_P(JsonNames, CheckGivesBackEntriesAndPackages) {
+    WritePackageWithEntry(folder / L"extra.vmcharacter", GetParam().bytes + ".txt");
+    const CommandResult result =
+        RunProgram(folder, "--check --json extra.vmcharacter " +
+                               Quoted(GetParam().bytes + ".vmcharacter") + " 2>/dev/null");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(JsonDocument(result.output),
+              Json({{"findings",
+                     {{{"file", "extra.vmcharacter"},
+                       {"rule", "entry-unnamed"},
+                       {"severity", "warning"},
+                       {"where", (GetParam().entryReadBack ? GetParam().entryReadBack
+                                                           : GetParam().readBack) +
+                                     std::string(".txt")},
+                       {"message", "nothing in the description names it"}},
+                      {{"file", GetParam().readBack + ".vmcharacter"},
+                       {"rule", "package-unreadable"},
+                       {"severity", "error"},
+                       {"where", "-"},
+                       {"message", "No such file or directory"}}}},
+                    {"errors", 1},
+                    {"warnings", 1}}));
+}
+
+// The description's path as given, and the pictures' file names; a file name that is not UTF-8
+// names no picture the program can open, so it is left out (with a warning).
+TEST_P(JsonNames, InitGivesBackTheDescriptionAndThePictures) {
+    testing_support::WritePicture(folder, L"pictures/avatar.png", 20, 20);
+    const fs::path avatar = folder.Path() / "pictures/avatar.png";
+    fs::copy_file(avatar, avatar.parent_path() / (GetParam().bytes + ".png"));
+    const CommandResult result = RunProgram(
+        folder, "--init --json pictures " + Quoted(GetParam().bytes + ".txt") + " 2>/dev/null");
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    const Json described = JsonDocument(result.output);
+    EXPECT_EQ(described["description"], GetParam().readBack + ".txt");
+    EXPECT_EQ(described["avatar"], avatar.string());
+    Json pictures = Json::array();
+    for (const Json& pose : described["poses"])
+        pictures.push_back(pose.at("picture"));
+    if (characters::IsUtf8(GetParam().bytes)) {
+        EXPECT_EQ(pictures, Json::array({(folder.Path() / "pictures").string() + "/" +
+                                         GetParam().readBack + ".png"}));
+    } else {
+        EXPECT_EQ(pictures, Json::array());
+    }
+}
+
+// The package and the folder as the command line gives them.
+TEST_P(JsonNames, BuildAndUnpackGiveBackTheirPaths) {
+    const std::string package = GetParam().bytes + ".vmcharacter";
+    CommandResult result =
+        RunProgram(folder, "--json art/ann.txt " + Quoted(package) + " 2>/dev/null");
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(JsonDocument(result.output)["package"], GetParam().readBack + ".vmcharacter");
+
+    result = RunProgram(folder, "--unpack --json " + Quoted(package) + " " +
+                                    Quoted(GetParam().bytes) + " 2>/dev/null");
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(
+        Without(JsonDocument(result.output), {"files"}),
+        Json({{"package", GetParam().readBack + ".vmcharacter"}, {"folder", GetParam().readBack}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, JsonNames,
+    ::testing::Values(
+        Name{.label = "Quote", .bytes = "say \"hi\"", .readBack = "say \"hi\""},
+        Name{.label = "Backslash", .bytes = "a\\b", .readBack = "a\\b", .entryReadBack = "a/b"},
+        Name{.label = "Newline", .bytes = "two\nlines", .readBack = "two\nlines"},
+        Name{.label = "Escape", .bytes = "\x1b[31mred", .readBack = "\x1b[31mred"},
+        Name{.label = "ControlOne", .bytes = "\x01start", .readBack = "\x01start"},
+        Name{.label = "NonAscii",
+             .bytes = "Zo\xC3\xAB \xE6\x97\xA5\xE6\x9C\xAC",
+             .readBack = "Zo\xC3\xAB \xE6\x97\xA5\xE6\x9C\xAC"},
+        Name{.label = "NotUtf8", .bytes = "Zo\xEB", .readBack = "Zo\xEF\xBF\xBD"}),
+    [](const auto& testInfo) { return std::string(testInfo.param.label); });
