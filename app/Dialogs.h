@@ -61,9 +61,11 @@ public:
     virtual bool ShowFolder(const std::wstring& folder);
 };
 
-// The dialogs in force: the last ones installed, else the terminal's.
+// The dialogs in force: the last ones installed (the program installs the terminal's as it
+// starts, the wizard its windows' on top), else a stand-in with nobody to answer: messages and
+// warnings go to standard error, every question is No and every browse comes back empty.
 IDialogs& GetDialogs();
 
 // Installs `dialogs` (not owned; it must outlive its use) and returns the previous ones, or null
-// when the terminal's were in force. Installing null restores the terminal's.
+// when the stand-in was in force. Installing null restores the stand-in.
 IDialogs* SetDialogs(IDialogs* dialogs);

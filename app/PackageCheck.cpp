@@ -1,7 +1,6 @@
 #include "app/PackageCheck.h"
 
 #include "app/CharacterDocument.h"
-#include "app/JsonText.h"
 #include "app/MessageText.h"
 #include "characters/character/Exception.h"
 #include "characters/description/Description.h"
@@ -482,10 +481,6 @@ private:
     std::vector<CheckFinding> findings_;
 };
 
-const char* SeverityText(Severity severity) {
-    return severity == Severity::error ? "error" : "warning";
-}
-
 } // namespace
 
 std::vector<CheckFinding> CheckPackage(const std::wstring& packagePath,
@@ -497,16 +492,4 @@ bool FailsCheck(const std::vector<CheckFinding>& findings, bool strict) {
     return std::any_of(findings.begin(), findings.end(), [strict](const CheckFinding& finding) {
         return strict || finding.severity == Severity::error;
     });
-}
-
-std::string FindingLine(const std::string& shownPath, const CheckFinding& finding) {
-    return shownPath + ": " + finding.rule + ": " + finding.where + ": " +
-           SeverityText(finding.severity) + ": " + finding.message;
-}
-
-std::string FindingJson(const std::string& shownPath, const CheckFinding& finding) {
-    return "{\"file\": " + JsonString(shownPath) + ", \"rule\": " + JsonString(finding.rule) +
-           ", \"severity\": " + JsonString(std::string(SeverityText(finding.severity))) +
-           ", \"where\": " + JsonString(finding.where) +
-           ", \"message\": " + JsonString(finding.message) + "}";
 }

@@ -35,11 +35,3 @@ std::vector<CheckFinding> CheckPackage(const std::wstring& packagePath,
 
 // Whether any finding fails the check: an error, or with `strict` a warning too.
 bool FailsCheck(const std::vector<CheckFinding>& findings, bool strict);
-
-// A finding as one line, without its end: "FILE: RULE: WHERE: SEVERITY: MESSAGE", FILE being
-// `shownPath` as the user gave it.
-std::string FindingLine(const std::string& shownPath, const CheckFinding& finding);
-
-// A finding as a JSON object: {"file": ..., "rule": ..., "severity": ..., "where": ...,
-// "message": ...}.
-std::string FindingJson(const std::string& shownPath, const CheckFinding& finding);

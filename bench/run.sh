@@ -10,4 +10,4 @@ cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_B
     >/dev/null
 cmake --build "$build_dir" --target package-benchmark save-floor velmora-character-wizard >/dev/null
 exec "$build_dir/bench/package-benchmark" --floor "$build_dir/bench/save-floor" \
-    --program "$build_dir/app/velmora-character-wizard" "$@"
+    --program "$build_dir/commands/velmora-character-wizard" "$@"

@@ -51,4 +51,4 @@ set -e
 ((status == 0)) || failed
 rm -f "$log"
 trap - EXIT
-exec "$build_dir/app/velmora-character-wizard" "$@"
+exec "$build_dir/commands/velmora-character-wizard" "$@"

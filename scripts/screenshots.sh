@@ -11,7 +11,7 @@ out="$root/packaging/screenshots"
 "$root/scripts/install-deps.sh" xvfb xdotool imagemagick
 [[ -f $build/build.ninja ]] || (cd "$root" && cmake --preset release -DVELMORA_BUILD_TESTS=OFF) >/dev/null
 cmake --build "$build" --target velmora-character-wizard >/dev/null
-program="$build/app/velmora-character-wizard"
+program="$build/commands/velmora-character-wizard"
 
 work="$(mktemp -d)"
 pids=()

@@ -280,11 +280,4 @@ TEST(PackageCheck, StrictCountsWarnings) {
                                              .message = "nothing in the description names it"}};
     EXPECT_FALSE(FailsCheck(warning, false));
     EXPECT_TRUE(FailsCheck(warning, true));
-    EXPECT_EQ(FindingLine("a.vmcharacter", warning[0]),
-              "a.vmcharacter: entry-unnamed: notes.txt: warning: nothing in the description names "
-              "it");
-    EXPECT_EQ(FindingJson("dir/\"a\".vmcharacter", warning[0]),
-              "{\"file\": \"dir/\\\"a\\\".vmcharacter\", \"rule\": \"entry-unnamed\", "
-              "\"severity\": \"warning\", \"where\": \"notes.txt\", \"message\": \"nothing in the "
-              "description names it\"}");
 }

@@ -37,7 +37,7 @@ if(EXISTS "${CMAKE_SOURCE_DIR}/break-configure")
 endif()
 # As in the real project: Ninja checks the globbed folders on every build, work or none.
 file(GLOB scripts CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/*.sh")
-set(program "${CMAKE_BINARY_DIR}/app/velmora-character-wizard")
+set(program "${CMAKE_BINARY_DIR}/commands/velmora-character-wizard")
 add_custom_command(OUTPUT "${program}"
     COMMAND "${CMAKE_SOURCE_DIR}/build-step.sh" "${CMAKE_SOURCE_DIR}" "${program}"
     DEPENDS "${CMAKE_SOURCE_DIR}/program.sh")

@@ -1,4 +1,4 @@
-#include "app/TerminalProgress.h"
+#include "commands/TerminalProgress.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/CommandLine.h"
+#include "commands/CommandLine.h"
 
 #include "characters/export/QualitySearch.h"
 #include "characters/files/Utf8.h"

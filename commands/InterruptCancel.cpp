@@ -1,4 +1,4 @@
-#include "app/InterruptCancel.h"
+#include "commands/InterruptCancel.h"
 
 #include <cerrno>
 #include <cstdio>

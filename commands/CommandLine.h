@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/UsageError.h"
 #include "characters/export/ExportSettings.h"
+#include "commands/UsageError.h"
 
 #include <stdexcept>
 #include <string>

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <string>
@@ -32,6 +33,7 @@ namespace fs = boost::filesystem;
 using testing_support::CommandResult;
 using testing_support::Quoted;
 using testing_support::ScratchFolder;
+using Json = nlohmann::ordered_json;
 
 namespace {
 
@@ -43,13 +45,34 @@ const std::string countError = "velmora-character-wizard: invalid argument count
 
 // The program as a user starts it from a terminal-less shell in `folder`, with no display
 // unless `environment` names one: nobody can answer a question there, and everything it says
-// goes to standard error.
+// goes to standard error. Redirections at the end of `arguments` ("2>/dev/null", ">out.json")
+// are the program's own, made after the output takes in standard error.
 CommandResult RunProgram(const ScratchFolder& folder, const std::string& arguments,
                          const std::string& environment = "") {
-    return testing_support::RunCommand("cd " + Quoted(folder.Path().string()) +
-                                       " && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
-                                       environment + " " + Quoted(build_paths::Program()) + " " +
-                                       arguments + " </dev/null");
+    return testing_support::RunCommand(
+        "cd " + Quoted(folder.Path().string()) +
+        " && { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + environment + " " +
+        Quoted(build_paths::Program()) + " " + arguments + " </dev/null; }");
+}
+
+// The one JSON document a run wrote: a single line that ends `output`. Fails the test (and gives
+// null) when it is anything else.
+Json JsonDocument(const std::string& output) {
+    EXPECT_TRUE(output.ends_with("\n") && output.find('\n') == output.size() - 1)
+        << "not one line: " << output;
+    try {
+        return Json::parse(output);
+    } catch (const nlohmann::json::exception& error) {
+        ADD_FAILURE() << error.what() << " in: " << output;
+        return nullptr;
+    }
+}
+
+// An object less the keys named, to compare what is left of it.
+Json Without(Json object, std::initializer_list<const char*> keys) {
+    for (const char* key : keys)
+        object.erase(key);
+    return object;
 }
 
 class CommandLine : public ::testing::Test {
@@ -337,7 +360,7 @@ TEST_F(CommandLine, AUsageErrorExitsWithTwoAndWritesNothing) {
 struct Animation {
     const char* label;
     std::string options;
-    std::string stored;  // in the JSON of the pose
+    std::string stored;  // the JSON of the pose, less its name, size and source
     std::string warning; // on standard error
 };
 
@@ -349,26 +372,24 @@ TEST_P(CommandLineAnimation, IsCutOnlyWhenReencodedAndThenSaysSo) {
     picture_making::SaveAnimatedGif(3, 400, 300, folder / L"art/dance.gif");
     folder.WriteFile(L"art/dance.txt",
                      "[Character]\nName=Ann\nAvatar=avatar.png\n[Poses]\ndance.gif=Dance\n");
-    // The warning comes before the summary, which is written last.
-    const CommandResult result =
-        RunProgram(folder, GetParam().options + " --json art/dance.txt ann.vmcharacter");
+    const CommandResult result = RunProgram(
+        folder, GetParam().options + " --json art/dance.txt ann.vmcharacter >summary.json");
     ASSERT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_TRUE(result.output.starts_with(GetParam().warning + "{\"package\"")) << result.output;
-    const std::string art = (folder.Path() / "art").string();
-    EXPECT_NE(result.output.find("\"source\": \"" + art +
-                                 "/dance.gif\", \"stored\": " + GetParam().stored + "}"),
-              std::string::npos)
-        << result.output;
+    EXPECT_EQ(result.output, GetParam().warning);
+    const Json pose =
+        JsonDocument(testing_support::ReadFileBytes(folder.Path() / "summary.json"))["entries"][1];
+    EXPECT_EQ(pose["source"], (folder.Path() / "art/dance.gif").string());
+    EXPECT_EQ(Without(pose, {"name", "size", "source"}), Json::parse(GetParam().stored));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Options, CommandLineAnimation,
     ::testing::Values(
-        Animation{.label = "Kept", .options = "", .stored = "\"kept\"", .warning = ""},
+        Animation{.label = "Kept", .options = "", .stored = R"({"stored": "kept"})", .warning = ""},
         Animation{.label = "Reencoded",
                   .options = "--optimize --fit 200x200",
-                  .stored = "\"re-encoded\", \"quality\": 75, \"reason\": \"optimize\", "
-                            "\"firstFrameOnly\": true",
+                  .stored = R"({"stored": "re-encoded", "quality": 75, "reason": "optimize",
+                                "firstFrameOnly": true})",
                   .warning = "warning: \"dance.gif\": animated; only the first frame is stored\n"}),
     [](const auto& testInfo) { return std::string(testInfo.param.label); });
 
@@ -386,7 +407,8 @@ TEST_F(CommandLine, PicturesOfNewerFormatsAreReencodedAndSaidSo) {
     }
     folder.WriteFile(L"art/phone.txt", description);
 
-    const CommandResult result = RunProgram(folder, "--json art/phone.txt ann.vmcharacter");
+    const CommandResult result =
+        RunProgram(folder, "--json art/phone.txt ann.vmcharacter >summary.json");
     ASSERT_EQ(result.exitCode, 0) << result.output;
     std::string warnings;
     for (const std::string& sample : samples) {
@@ -396,10 +418,22 @@ TEST_F(CommandLine, PicturesOfNewerFormatsAreReencodedAndSaidSo) {
             warnings += "warning: \"animated.webp\": animated; only the first frame is stored\n";
     }
     // (The samples are one picture, so the package's check notes the same bytes more than once.)
-    EXPECT_NE(result.output.find(warnings + "{\"package\""), std::string::npos) << result.output;
-    EXPECT_NE(result.output.find("\"reason\": \"format\", \"firstFrameOnly\": true"),
-              std::string::npos)
-        << result.output;
+    EXPECT_TRUE(result.output.ends_with(warnings)) << result.output;
+    const Json entries =
+        JsonDocument(testing_support::ReadFileBytes(folder.Path() / "summary.json"))["entries"];
+    for (const Json& entry : entries) {
+        // (A mask made from transparency has no source.)
+        const std::string source =
+            entry.contains("source") && entry["source"].is_string() ? entry["source"] : "";
+        if (source.ends_with(".heic") || source.ends_with(".avif") || source.ends_with(".webp") ||
+            source.ends_with(".tif")) {
+            EXPECT_EQ(Without(entry, {"name", "size", "source", "quality"}),
+                      Json({{"stored", "re-encoded"},
+                            {"reason", "format"},
+                            {"firstFrameOnly", source.ends_with("/animated.webp")}}))
+                << entry;
+        }
+    }
 
     const std::wstring package = (folder.Path() / "ann.vmcharacter").wstring();
     EXPECT_EQ(
@@ -719,12 +753,12 @@ TEST_F(CommandLine, CheckTellsFindingsAndExitsByTheirSeverity) {
 
     result = RunProgram(folder, "--check --json broken.vmcharacter extra.vmcharacter");
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.output,
-              "{\"findings\": [{\"file\": \"broken.vmcharacter\", \"rule\": \"zip-damaged\", "
-              "\"severity\": \"error\", \"where\": \"-\", \"message\": \"not a zip archive\"}, "
-              "{\"file\": \"extra.vmcharacter\", \"rule\": \"entry-unnamed\", \"severity\": "
-              "\"warning\", \"where\": \"notes.txt\", \"message\": \"nothing in the description "
-              "names it\"}], \"errors\": 1, \"warnings\": 1}\n");
+    EXPECT_EQ(JsonDocument(result.output), Json::parse(R"({"findings": [
+        {"file": "broken.vmcharacter", "rule": "zip-damaged", "severity": "error", "where": "-",
+         "message": "not a zip archive"},
+        {"file": "extra.vmcharacter", "rule": "entry-unnamed", "severity": "warning",
+         "where": "notes.txt", "message": "nothing in the description names it"}],
+        "errors": 1, "warnings": 1})"));
     EXPECT_EQ(testing_support::ReadFileBytes(folder.Path() / "broken.vmcharacter"), "no archive");
 }
 
@@ -767,21 +801,29 @@ TEST_F(CommandLine, BuildTellsWhatItWroteAsJson) {
     ASSERT_EQ(result.exitCode, 0);
     const std::string art = (folder.Path() / "art").string();
     const std::wstring package = folder / L"ann.vmcharacter";
-    EXPECT_EQ(result.output,
-              "{\"package\": \"ann.vmcharacter\", \"size\": " +
-                  std::to_string(fs::file_size(folder.Path() / "ann.vmcharacter")) +
-                  ", \"optimize\": false, \"entries\": [{\"name\": \"avatar.jpg\", \"size\": " +
-                  std::to_string(testing_support::ReadEntry(package, "avatar.jpg").size()) +
-                  ", \"source\": \"" + art +
-                  "/avatar.png\", \"stored\": \"re-encoded\", \"quality\": 75, \"reason\": "
-                  "\"avatar\", \"firstFrameOnly\": false}, {\"name\": "
-                  "\"happy.png\", \"size\": " +
-                  std::to_string(testing_support::ReadEntry(package, "happy.png").size()) +
-                  ", \"source\": \"" + art +
-                  "/poses/happy.png\", \"stored\": \"kept\"}, {\"name\": \"description.txt\", "
-                  "\"size\": " +
-                  std::to_string(testing_support::ReadEntry(package, "description.txt").size()) +
-                  ", \"stored\": \"written\"}], \"findings\": [], \"max_size\": null}\n");
+    const auto size = [&](const char* entry) {
+        return testing_support::ReadEntry(package, entry).size();
+    };
+    Json expected = {
+        {"package", "ann.vmcharacter"},
+        {"size", fs::file_size(folder.Path() / "ann.vmcharacter")},
+        {"optimize", false},
+        {"entries",
+         {{{"name", "avatar.jpg"},
+           {"size", size("avatar.jpg")},
+           {"source", art + "/avatar.png"},
+           {"stored", "re-encoded"},
+           {"quality", 75},
+           {"reason", "avatar"},
+           {"firstFrameOnly", false}},
+          {{"name", "happy.png"},
+           {"size", size("happy.png")},
+           {"source", art + "/poses/happy.png"},
+           {"stored", "kept"}},
+          {{"name", "description.txt"}, {"size", size("description.txt")}, {"stored", "written"}}}},
+        {"findings", Json::array()},
+        {"max_size", nullptr}};
+    EXPECT_EQ(JsonDocument(result.output), expected);
     folder.WriteFile(L"summary.json", result.output);
     EXPECT_EQ(testing_support::RunCommand("python3 -m json.tool " +
                                           Quoted((folder.Path() / "summary.json").string()) +
@@ -803,14 +845,11 @@ TEST_F(CommandLine, BuildKeepsWithinASizeLimitOrFails) {
     const std::uint64_t limit = fs::file_size(folder.Path() / "full.vmcharacter") * 4 / 5;
 
     result = RunProgram(folder, "--optimize --max-size " + std::to_string(limit) +
-                                    " --json art/noise.txt ann.vmcharacter");
+                                    " --json art/noise.txt ann.vmcharacter >summary.json");
     ASSERT_EQ(result.exitCode, 0);
-    // Standard error first, then the JSON on standard output.
-    const std::size_t json = result.output.find("{\"package\"");
-    ASSERT_NE(json, std::string::npos) << result.output;
     const std::uint64_t size = fs::file_size(folder.Path() / "ann.vmcharacter");
     EXPECT_LE(size, limit);
-    const std::string said = result.output.substr(0, json);
+    const std::string& said = result.output;
     const std::string first = "\"ann.vmcharacter\": " + std::to_string(size) +
                               " bytes, within the limit of " + std::to_string(limit) + " bytes\n";
     ASSERT_TRUE(said.starts_with(first + "\"noise.png\": JPEG quality ")) << said;
@@ -818,13 +857,16 @@ TEST_F(CommandLine, BuildKeepsWithinASizeLimitOrFails) {
     EXPECT_EQ(said, first + "\"noise.png\": JPEG quality " + std::to_string(quality) + "\n");
     EXPECT_GE(quality, 30);
     EXPECT_LT(quality, 75);
-    EXPECT_NE(result.output.find(
-                  "\"source\": \"" + (folder.Path() / "art/poses/noise.png").string() +
-                  "\", \"stored\": \"re-encoded\", \"quality\": " + std::to_string(quality) +
-                  ", \"reason\": \"optimize\""),
-              std::string::npos)
-        << result.output;
-    EXPECT_TRUE(result.output.ends_with("\"max_size\": " + std::to_string(limit) + "}\n"));
+    const Json summary =
+        JsonDocument(testing_support::ReadFileBytes(folder.Path() / "summary.json"));
+    EXPECT_EQ(summary["size"], size);
+    EXPECT_EQ(Without(summary["entries"][1], {"name", "size"}),
+              Json({{"source", (folder.Path() / "art/poses/noise.png").string()},
+                    {"stored", "re-encoded"},
+                    {"quality", quality},
+                    {"reason", "optimize"},
+                    {"firstFrameOnly", false}}));
+    EXPECT_EQ(summary["max_size"], limit);
 
     result = RunProgram(folder, "--optimize --max-size 10K art/noise.txt small.vmcharacter");
     EXPECT_EQ(result.exitCode, 1);
@@ -871,6 +913,18 @@ TEST_P(CommandLineUnpacks, IntoAFolderThatBuildsTheSamePackage) {
                                           " >/dev/null")
                   .exitCode,
               0);
+    const Json unpacked =
+        JsonDocument(testing_support::ReadFileBytes(folder.Path() / "unpacked.json"));
+    EXPECT_EQ(Without(unpacked, {"files"}),
+              Json({{"package", "first.vmcharacter"}, {"folder", "zoë"}}));
+    // Every file written, with its size.
+    std::size_t written = 0;
+    for (fs::recursive_directory_iterator it(folder.Path() / "zoë"), end; it != end; ++it)
+        written += fs::is_regular_file(it->path()) ? 1 : 0;
+    EXPECT_EQ(unpacked["files"].size(), written);
+    for (const Json& file : unpacked["files"])
+        EXPECT_EQ(file.at("size"),
+                  fs::file_size(folder.Path() / "zoë" / file.at("name").get<std::string>()));
     result = RunProgram(folder, "zoë/description.txt second.vmcharacter");
     ASSERT_EQ(result.exitCode, 0) << result.output;
     EXPECT_EQ(testing_support::ReadFileBytes(folder.Path() / "second.vmcharacter"),
@@ -995,9 +1049,16 @@ TEST_F(CommandLine, InitDescribesAFolderOfPictures) {
     // Beside the folder, the names lead into it.
     result = RunProgram(folder, "--init --json zoe zoe.txt 2>/dev/null");
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_NE(result.output.find("\"description\": \"zoe.txt\", \"name\": \"zoe\""),
-              std::string::npos)
-        << result.output;
+    const std::string zoe = (folder.Path() / "zoe").string();
+    EXPECT_EQ(
+        JsonDocument(result.output),
+        Json({{"description", "zoe.txt"},
+              {"name", "zoe"},
+              {"avatar", zoe + "/avatar.png"},
+              {"poses",
+               {{{"picture", zoe + "/jumping-for-joy.png"}, {"description", "Jumping for joy"}},
+                {{"picture", zoe + "/pose2.png"}, {"description", "Pose2"}},
+                {{"picture", zoe + "/pose10.png"}, {"description", "Pose10"}}}}}));
     EXPECT_NE(testing_support::ReadFileBytes(folder.Path() / "zoe.txt")
                   .find("Avatar=zoe/avatar.png\n[Poses]\nzoe/jumping-for-joy.png="),
               std::string::npos);
@@ -1011,3 +1072,129 @@ TEST_F(CommandLine, InitDescribesAFolderOfPictures) {
                              "folder\n");
     EXPECT_FALSE(Exists("empty/description.txt"));
 }
+
+// ---------------------------------------------------------------------------------------------
+// Names in the JSON documents
+
+namespace {
+
+// A name as it can stand on the command line, on disk or in an archive, and the text a JSON
+// reader gets back for it: the program takes names as UTF-8, so bytes that are not become U+FFFD.
+struct Name {
+    const char* label;
+    std::string bytes;
+    std::string readBack;
+    // As an entry's name, where an archive reads it otherwise: a backslash separates there.
+    const char* entryReadBack = nullptr;
+};
+
+class JsonNames : public CommandLine, public ::testing::WithParamInterface<Name> {
+protected:
+    // A package that the check warns of for one entry, whose name ends in `bytes` exactly: our
+    // writer names entries from text, so a name that is not UTF-8 is written over a placeholder
+    // as long as it (and not ASCII, so flagged as UTF-8), in both places the archive keeps it.
+    void WritePackageWithEntry(const std::wstring& path, const std::string& bytes) {
+        ASSERT_EQ(RunProgram(folder, "art/ann.txt good.vmcharacter").exitCode, 0);
+        const std::wstring good = folder / L"good.vmcharacter";
+        std::wstring name = characters::FromUtf8(bytes);
+        const bool utf8 = characters::IsUtf8(bytes);
+        if (!utf8)
+            name = std::wstring(bytes.size() / 2, L'\u00E9') + (bytes.size() % 2 ? L"x" : L"");
+        WriteZip(path, {{L"avatar.jpg", testing_support::ReadEntry(good, "avatar.jpg")},
+                        {L"happy.png", testing_support::ReadEntry(good, "happy.png")},
+                        {L"description.txt", testing_support::ReadEntry(good, "description.txt")},
+                        {name, "to do"}});
+        if (utf8)
+            return;
+        std::string archive = testing_support::ReadFileBytes(characters::ToPath(path));
+        const std::string placeholder = characters::ToUtf8(name);
+        ASSERT_EQ(placeholder.size(), bytes.size());
+        int replaced = 0;
+        for (std::size_t at = archive.find(placeholder); at != std::string::npos;
+             at = archive.find(placeholder, at + 1), ++replaced)
+            archive.replace(at, placeholder.size(), bytes);
+        ASSERT_EQ(replaced, 2) << "the local header and the central directory";
+        std::ofstream(characters::ToPath(path).string(), std::ios::binary | std::ios::trunc)
+            << archive;
+    }
+};
+
+} // namespace
+
+// An entry's name inside a package, and the package's path as given, come back as they were.
+TEST_P(JsonNames, CheckGivesBackEntriesAndPackages) {
+    WritePackageWithEntry(folder / L"extra.vmcharacter", GetParam().bytes + ".txt");
+    const CommandResult result =
+        RunProgram(folder, "--check --json extra.vmcharacter " +
+                               Quoted(GetParam().bytes + ".vmcharacter") + " 2>/dev/null");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(JsonDocument(result.output),
+              Json({{"findings",
+                     {{{"file", "extra.vmcharacter"},
+                       {"rule", "entry-unnamed"},
+                       {"severity", "warning"},
+                       {"where", (GetParam().entryReadBack ? GetParam().entryReadBack
+                                                           : GetParam().readBack) +
+                                     std::string(".txt")},
+                       {"message", "nothing in the description names it"}},
+                      {{"file", GetParam().readBack + ".vmcharacter"},
+                       {"rule", "package-unreadable"},
+                       {"severity", "error"},
+                       {"where", "-"},
+                       {"message", "No such file or directory"}}}},
+                    {"errors", 1},
+                    {"warnings", 1}}));
+}
+
+// The description's path as given, and the pictures' file names; a file name that is not UTF-8
+// names no picture the program can open, so it is left out (with a warning).
+TEST_P(JsonNames, InitGivesBackTheDescriptionAndThePictures) {
+    testing_support::WritePicture(folder, L"pictures/avatar.png", 20, 20);
+    const fs::path avatar = folder.Path() / "pictures/avatar.png";
+    fs::copy_file(avatar, avatar.parent_path() / (GetParam().bytes + ".png"));
+    const CommandResult result = RunProgram(
+        folder, "--init --json pictures " + Quoted(GetParam().bytes + ".txt") + " 2>/dev/null");
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    const Json described = JsonDocument(result.output);
+    EXPECT_EQ(described["description"], GetParam().readBack + ".txt");
+    EXPECT_EQ(described["avatar"], avatar.string());
+    Json pictures = Json::array();
+    for (const Json& pose : described["poses"])
+        pictures.push_back(pose.at("picture"));
+    if (characters::IsUtf8(GetParam().bytes)) {
+        EXPECT_EQ(pictures, Json::array({(folder.Path() / "pictures").string() + "/" +
+                                         GetParam().readBack + ".png"}));
+    } else {
+        EXPECT_EQ(pictures, Json::array());
+    }
+}
+
+// The package and the folder as the command line gives them.
+TEST_P(JsonNames, BuildAndUnpackGiveBackTheirPaths) {
+    const std::string package = GetParam().bytes + ".vmcharacter";
+    CommandResult result =
+        RunProgram(folder, "--json art/ann.txt " + Quoted(package) + " 2>/dev/null");
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(JsonDocument(result.output)["package"], GetParam().readBack + ".vmcharacter");
+
+    result = RunProgram(folder, "--unpack --json " + Quoted(package) + " " +
+                                    Quoted(GetParam().bytes) + " 2>/dev/null");
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(
+        Without(JsonDocument(result.output), {"files"}),
+        Json({{"package", GetParam().readBack + ".vmcharacter"}, {"folder", GetParam().readBack}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, JsonNames,
+    ::testing::Values(
+        Name{.label = "Quote", .bytes = "say \"hi\"", .readBack = "say \"hi\""},
+        Name{.label = "Backslash", .bytes = "a\\b", .readBack = "a\\b", .entryReadBack = "a/b"},
+        Name{.label = "Newline", .bytes = "two\nlines", .readBack = "two\nlines"},
+        Name{.label = "Escape", .bytes = "\x1b[31mred", .readBack = "\x1b[31mred"},
+        Name{.label = "ControlOne", .bytes = "\x01start", .readBack = "\x01start"},
+        Name{.label = "NonAscii",
+             .bytes = "Zo\xC3\xAB \xE6\x97\xA5\xE6\x9C\xAC",
+             .readBack = "Zo\xC3\xAB \xE6\x97\xA5\xE6\x9C\xAC"},
+        Name{.label = "NotUtf8", .bytes = "Zo\xEB", .readBack = "Zo\xEF\xBF\xBD"}),
+    [](const auto& testInfo) { return std::string(testInfo.param.label); });

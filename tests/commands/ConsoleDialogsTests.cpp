@@ -1,4 +1,4 @@
-#include "app/ConsoleDialogs.h"
+#include "commands/ConsoleDialogs.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/TerminalProgress.h"
+#include "commands/TerminalProgress.h"
 
 #include "characters/files/Utf8.h"
 

@@ -1,5 +1,5 @@
-#include "app/BuildSummary.h"
 #include "app/CharacterDocument.h"
+#include "commands/BuildSummary.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,7 +1,6 @@
-#include "app/BuildSummary.h"
+#include "commands/BuildSummary.h"
 
 #include "app/CharacterDocument.h"
-#include "app/JsonText.h"
 #include "app/MessageText.h"
 #include "app/PackageSave.h"
 #include "characters/files/Filesystem.h"
@@ -9,10 +8,12 @@
 #include "characters/files/Utf8.h"
 #include "characters/pictures/Masks.h"
 #include "characters/zip/ZipReader.h"
+#include "commands/Findings.h"
 
 #include <array>
 #include <boost/filesystem/operations.hpp>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 namespace {
@@ -71,13 +72,17 @@ std::vector<Source> Sources(const CCharacterDocument& document,
     return sources;
 }
 
-std::string StoredJson(const Source& source) {
+// How the picture went in, into its entry's object.
+void AddStored(nlohmann::ordered_json& entry, const Source& source) {
     using Reencoded = characters::PictureStorage::Reencoded;
-    if (source.storage.reencoded == Reencoded::no)
-        return "\"kept\"";
-    return "\"re-encoded\", \"quality\": " + std::to_string(source.quality) + ", \"reason\": \"" +
-           (source.storage.reencoded == Reencoded::format ? "format" : source.reason) +
-           "\", \"firstFrameOnly\": " + (source.storage.firstFrameOnly ? "true" : "false");
+    if (source.storage.reencoded == Reencoded::no) {
+        entry["stored"] = "kept";
+        return;
+    }
+    entry["stored"] = "re-encoded";
+    entry["quality"] = source.quality;
+    entry["reason"] = source.storage.reencoded == Reencoded::format ? "format" : source.reason;
+    entry["firstFrameOnly"] = source.storage.firstFrameOnly;
 }
 
 std::uint64_t PackageSize(const std::wstring& packagePath) {
@@ -124,51 +129,58 @@ std::vector<std::string> SizeLimitLines(const std::wstring& packagePath,
     return lines;
 }
 
-std::string BuildSummaryJson(const std::wstring& packagePath, const std::string& shownPath,
-                             const CCharacterDocument& document,
-                             const std::vector<characters::PictureStorage>& stored,
-                             const std::vector<CheckFinding>& findings,
-                             const std::vector<int>& qualities) {
+nlohmann::ordered_json BuildSummaryJson(const std::wstring& packagePath,
+                                        const std::string& shownPath,
+                                        const CCharacterDocument& document,
+                                        const std::vector<characters::PictureStorage>& stored,
+                                        const std::vector<CheckFinding>& findings,
+                                        const std::vector<int>& qualities) {
     const characters::ExportSettings& settings = document.exportSettings;
     const std::vector<Source> sources = Sources(document, stored, qualities);
 
-    std::string json = "{\"package\": " + JsonString(shownPath) +
-                       ", \"size\": " + std::to_string(PackageSize(packagePath)) +
-                       ", \"optimize\": " + (settings.keepOriginal ? "false" : "true") +
-                       ", \"entries\": [";
+    nlohmann::ordered_json summary;
+    summary["package"] = shownPath;
+    summary["size"] = PackageSize(packagePath);
+    summary["optimize"] = !settings.keepOriginal;
+    nlohmann::ordered_json entries = nlohmann::ordered_json::array();
     characters::CZipReader reader;
     reader.Open(packagePath);
     reader.GoToFirstFile();
     std::size_t next = 0;
     std::optional<std::wstring> lastEntry;
     const Source* lastSource = nullptr;
-    bool first = true;
     do {
         bool isDirectory = false;
         const std::wstring name = reader.GetCurrentFilePath(isDirectory);
-        std::string item = "{\"name\": " + JsonString(name) +
-                           ", \"size\": " + std::to_string(reader.GetCurrentFileSize());
+        nlohmann::ordered_json entry;
+        entry["name"] = characters::ToUtf8(name);
+        entry["size"] = reader.GetCurrentFileSize();
         if (name == L"description.txt") {
-            item += ", \"stored\": \"written\"";
+            entry["stored"] = "written";
         } else if (lastEntry && lastSource && name == characters::GetMaskPath(*lastEntry)) {
             const std::optional<std::wstring> mask = characters::FindMaskBeside(lastSource->path);
             const bool kept = mask && SameBytes(reader, *mask);
-            item += ", \"source\": " + (mask ? JsonString(*mask) : std::string("null")) +
-                    ", \"stored\": " + (kept ? "\"kept\"" : "\"made\"");
+            entry["source"] = nullptr;
+            if (mask)
+                entry["source"] = characters::ToUtf8(*mask);
+            entry["stored"] = kept ? "kept" : "made";
         } else if (next < sources.size()) {
             lastSource = &sources[next++];
             lastEntry = name;
-            item += ", \"source\": " + JsonString(lastSource->path) +
-                    ", \"stored\": " + StoredJson(*lastSource);
+            entry["source"] = characters::ToUtf8(lastSource->path);
+            AddStored(entry, *lastSource);
         }
-        json += (first ? "" : ", ") + item + "}";
-        first = false;
+        entries.push_back(std::move(entry));
     } while (reader.GoToNextFile());
     reader.Close();
+    summary["entries"] = std::move(entries);
 
-    json += "], \"findings\": [";
-    for (std::size_t i = 0; i < findings.size(); ++i)
-        json += (i == 0 ? "" : ", ") + FindingJson(shownPath, findings[i]);
-    const std::uint64_t limit = characters::PackageSizeLimit(settings);
-    return json + "], \"max_size\": " + (limit == 0 ? "null" : std::to_string(limit)) + "}\n";
+    summary["findings"] = nlohmann::ordered_json::array();
+    for (const CheckFinding& finding : findings)
+        summary["findings"].push_back(FindingJson(shownPath, finding));
+    // Null without a limit.
+    summary["max_size"] = nullptr;
+    if (const std::uint64_t limit = characters::PackageSizeLimit(settings); limit != 0)
+        summary["max_size"] = limit;
+    return summary;
 }

@@ -1,0 +1,94 @@
+#include "app/Dialogs.h"
+#include "characters/files/Filesystem.h"
+#include "characters/files/Utf8.h"
+#include "commands/BuildCommand.h"
+#include "commands/CheckCommand.h"
+#include "commands/CommandLine.h"
+#include "commands/ConsoleDialogs.h"
+#include "commands/DialogsInstalled.h"
+#include "commands/InitCommand.h"
+#include "commands/StandardOutput.h"
+#include "commands/UnpackCommand.h"
+#include "commands/WizardCommand.h"
+
+#include <FreeImage.h>
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Keeps the picture codec initialised for as long as the process works with pictures.
+class CFreeImageSession {
+public:
+    CFreeImageSession() { FreeImage_Initialise(TRUE); }
+    ~CFreeImageSession() { FreeImage_DeInitialise(); }
+    CFreeImageSession(const CFreeImageSession&) = delete;
+    CFreeImageSession& operator=(const CFreeImageSession&) = delete;
+};
+
+int Run(char* program, const std::vector<std::wstring>& arguments) {
+    const CCommandLine commandLine(arguments);
+    // Help and version are answered before anything else starts: no display, no working folder.
+    switch (commandLine.GetAction()) {
+    case CCommandLine::Action::Help:
+        return Print(HelpText());
+    case CCommandLine::Action::Version:
+        return Print(VersionText());
+    case CCommandLine::Action::Build: {
+        const CFreeImageSession freeImage;
+        return BuildPackage(commandLine);
+    }
+    case CCommandLine::Action::Check: {
+        const CFreeImageSession freeImage;
+        return CheckPackages(commandLine);
+    }
+    case CCommandLine::Action::Unpack: {
+        const CFreeImageSession freeImage;
+        return UnpackPackage(commandLine);
+    }
+    case CCommandLine::Action::Init: {
+        const CFreeImageSession freeImage;
+        return InitFolder(commandLine);
+    }
+    case CCommandLine::Action::Wizard:
+    case CCommandLine::Action::OpenPackage:
+        break;
+    }
+    const CFreeImageSession freeImage;
+    return RunWizard(program, commandLine);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    characters::InitializeFilesystem();
+    // Until the wizard puts up its windows, the terminal answers.
+    CConsoleDialogs console;
+    const CDialogsInstalled dialogs(console);
+    try {
+        // Started without even its own path, the program was started wrongly, whatever the
+        // parent meant; Linux turns such an empty list into one empty string.
+        if (argc < 1 || (argc == 1 && *argv[0] == '\0'))
+            throw CArgumentCountError();
+        std::vector<std::wstring> arguments;
+        for (int i = 1; i < argc; ++i)
+            arguments.push_back(characters::FromUtf8(argv[i]));
+        return Run(argv[0], arguments);
+    } catch (const CUsageError& error) {
+        GetDialogs().ShowError(nullptr, characters::FromUtf8(error.what()) + L"\n" +
+                                            characters::FromUtf8(UsageHint()));
+        return 2;
+    } catch (const CArgumentCountError& error) {
+        // Exit code 1, as it always was, but said like the usage errors.
+        GetDialogs().ShowError(nullptr, characters::FromUtf8(ProgramName()) + L": " +
+                                            characters::FromUtf8(error.what()) + L"\n" +
+                                            characters::FromUtf8(UsageHint()));
+        return 1;
+    } catch (const std::exception& error) {
+        GetDialogs().ShowError(nullptr, characters::FromUtf8(error.what()));
+    } catch (...) {
+        GetDialogs().ShowError(nullptr, L"Unknown error");
+    }
+    return 1;
+}
