@@ -61,9 +61,8 @@ public:
     virtual bool ShowFolder(const std::wstring& folder);
 };
 
-// The dialogs in force: the last ones installed (the program installs the terminal's as it
-// starts, the wizard its windows' on top), else a stand-in with nobody to answer: messages and
-// warnings go to standard error, every question is No and every browse comes back empty.
+// The dialogs in force: the last ones installed (the wizard installs its windows'), else the
+// terminal's (CConsoleDialogs).
 IDialogs& GetDialogs();
 
 // Installs `dialogs` (not owned; it must outlive its use) and returns the previous ones, or null

@@ -4,8 +4,6 @@
 #include "commands/BuildCommand.h"
 #include "commands/CheckCommand.h"
 #include "commands/CommandLine.h"
-#include "commands/ConsoleDialogs.h"
-#include "commands/DialogsInstalled.h"
 #include "commands/InitCommand.h"
 #include "commands/StandardOutput.h"
 #include "commands/UnpackCommand.h"
@@ -63,9 +61,6 @@ int Run(char* program, const std::vector<std::wstring>& arguments) {
 
 int main(int argc, char* argv[]) {
     characters::InitializeFilesystem();
-    // Until the wizard puts up its windows, the terminal answers.
-    CConsoleDialogs console;
-    const CDialogsInstalled dialogs(console);
     try {
         // Started without even its own path, the program was started wrongly, whatever the
         // parent meant; Linux turns such an empty list into one empty string.

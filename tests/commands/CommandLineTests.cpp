@@ -1161,7 +1161,9 @@ TEST_P(JsonNames, InitGivesBackTheDescriptionAndThePictures) {
     Json pictures = Json::array();
     for (const Json& pose : described["poses"])
         pictures.push_back(pose.at("picture"));
-    if (characters::IsUtf8(GetParam().bytes)) {
+    // A name that is not UTF-8, or that a description cannot hold, is left out with a warning.
+    if (characters::IsUtf8(GetParam().bytes) &&
+        GetParam().bytes.find_first_of("\\\n=") == std::string::npos) {
         EXPECT_EQ(pictures, Json::array({(folder.Path() / "pictures").string() + "/" +
                                          GetParam().readBack + ".png"}));
     } else {

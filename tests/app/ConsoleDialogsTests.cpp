@@ -1,4 +1,4 @@
-#include "commands/ConsoleDialogs.h"
+#include "app/ConsoleDialogs.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
