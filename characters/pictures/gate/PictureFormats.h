@@ -76,9 +76,9 @@ struct PictureHeader {
 
 // Reads the header from the stream's current position: the format and size of a JPEG, PNG, BMP,
 // GIF, WebP (the canvas of an extended file), TIFF (its first page) or HEIF/AVIF (the primary
-// image's extent, the grid's for tiles), the scans of a JPEG, the frames of an animated GIF or WebP, and
-// whether the file holds the whole picture, for which the file is walked to its end (a stream
-// that can seek is only read where there is something to read). Empty for any other content
+// image's extent, the grid's for tiles), the scans of a JPEG, the frames of an animated GIF or
+// WebP, and whether the file holds the whole picture, for which the file is walked to its end (a
+// stream that can seek is only read where there is something to read). Empty for any other content
 // (BigTIFF among it), for a header cut short before the size, and for a size of zero. A HEIF or
 // AVIF any of whose images (a tile, a thumbnail) declares more than maxPicturePixels gives that
 // image's size, for the picture to be refused.
