@@ -4,9 +4,24 @@
 
 namespace characters::gate {
 
+namespace {
+
+// Whether the offset of the directory after the first one can be a page's: within the file
+// (where its length is known) with room for the count of its entries, and neither in the header
+// nor in the first directory itself, which a loop of directories would be. Where it is, the
+// picture is one page of several; the pages after it are not walked.
+bool IsFurtherDirectory(std::uint32_t next, std::uint64_t first, std::uint64_t firstEnd,
+                        std::optional<std::uint64_t> length) {
+    if (next < 8 || (next >= first && next < firstEnd))
+        return false;
+    return !length || (next <= *length && *length - next >= 2);
+}
+
+} // namespace
+
 // After the byte order and the 42: the first directory, which may lie anywhere after the header
 // (writers often put it after the pixels). Its first page is the picture; the decoder is held to
-// the size read here.
+// the size read here. The offset that ends the directory tells whether more pages follow.
 std::optional<PictureHeader> ReadTiff(CHeaderReader& reader, bool bigEndian) {
     std::array<unsigned char, 4> offset{};
     if (!reader.Read(offset.data(), offset.size()))
@@ -47,6 +62,13 @@ std::optional<PictureHeader> ReadTiff(CHeaderReader& reader, bool bigEndian) {
     if (!header)
         return header;
     header->orientation = orientation;
+    // A directory without the offset of the next is the decoder's to judge, as it was before
+    // pages were counted.
+    std::array<unsigned char, 4> next{};
+    if (reader.Read(next.data(), next.size()) &&
+        IsFurtherDirectory(Read32(next.data(), bigEndian), directory,
+                           directory + 2 + 12 * std::uint64_t{entries} + 4, reader.Length()))
+        header->frames = 2;
     return header;
 }
 
