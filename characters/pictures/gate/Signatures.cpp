@@ -17,7 +17,7 @@ using namespace std::string_view_literals;
 // Every signature the gate knows: first those of the formats it reads, then those of picture
 // formats people may well pick that the program does not read, for the refusal to name them. A
 // HEIF or AVIF file is an ISO file, told by its file type box, whose brands say which it is.
-constexpr std::array<Signature, 24> signatures{{
+constexpr auto signatures = std::to_array<Signature>({
     {.bytes = "\xFF\xD8"sv, .mask = "", .read = Signed::jpeg, .name = "JPEG"},
     {.bytes = "\x89PNG\r\n\x1A\n"sv, .mask = "", .read = Signed::png, .name = "PNG"},
     {.bytes = "BM"sv, .mask = "", .read = Signed::bmp, .name = "BMP"},
@@ -28,7 +28,7 @@ constexpr std::array<Signature, 24> signatures{{
     // The length of the RIFF form stands between the two names.
     {.bytes = "RIFF\0\0\0\0WEBP"sv, .mask = "xxxx....xxxx", .read = Signed::webp, .name = "WebP"},
     // The box's length, then its type.
-    {.bytes = "\0\0\0\0ftyp"sv, .mask = "....xxxx", .read = Signed::isoFile, .name = "HEIF"},
+    {.bytes = "\0\0\0\0ftyp"sv, .mask = "....xxxx", .read = Signed::isoFile, .name = "HEIF/AVIF"},
     {.bytes = "II+\0"sv, .mask = "", .read = std::nullopt, .name = "BigTIFF"},
     {.bytes = "MM\0+"sv, .mask = "", .read = std::nullopt, .name = "BigTIFF"},
     {.bytes = "8BPS"sv, .mask = "", .read = std::nullopt, .name = "PSD"},
@@ -44,7 +44,7 @@ constexpr std::array<Signature, 24> signatures{{
     {.bytes = "\0\0\1\0"sv, .mask = "", .read = std::nullopt, .name = "ICO"},
     {.bytes = "\0\0\2\0"sv, .mask = "", .read = std::nullopt, .name = "CUR"},
     {.bytes = "\x0A\x05\x01"sv, .mask = "", .read = std::nullopt, .name = "PCX"},
-}};
+});
 
 bool Holds(std::string_view start, const Signature& signature) {
     if (start.size() < signature.bytes.size())
