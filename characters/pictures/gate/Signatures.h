@@ -25,7 +25,7 @@ struct Signature {
     std::string_view mask;
     // The format the gate reads; empty for a format it knows only to refuse.
     std::optional<Signed> read;
-    // How the refusal names a format the gate does not read.
+    // The format's name, which a refusal gives for a format the gate does not read.
     const char* name;
 };
 
