@@ -414,8 +414,9 @@ TEST_F(CommandLine, PicturesOfNewerFormatsAreReencodedAndSaidSo) {
     for (const std::string& sample : samples) {
         warnings +=
             "warning: \"" + sample + "\": a package cannot keep its format; re-encoded as JPEG\n";
-        if (sample == "animated.webp")
-            warnings += "warning: \"animated.webp\": animated; only the first frame is stored\n";
+        // A TIFF of several pages counts its pages as frames: only the first goes in.
+        if (sample == "animated.webp" || sample == "pages.tif")
+            warnings += "warning: \"" + sample + "\": animated; only the first frame is stored\n";
     }
     // (The samples are one picture, so the package's check notes the same bytes more than once.)
     EXPECT_TRUE(result.output.ends_with(warnings)) << result.output;

@@ -183,4 +183,22 @@ std::string WithExifOrientation(const std::string& jpeg, std::uint16_t orientati
     return jpeg.substr(0, 2) + segment + jpeg.substr(2);
 }
 
+std::string WithFileTypeBrands(const std::string& heif, const std::string& major,
+                               const std::vector<std::string>& compatible) {
+    if (heif.size() < 8 || heif.compare(4, 4, "ftyp") != 0)
+        throw std::runtime_error("not an ISO file");
+    const std::size_t oldSize = static_cast<std::size_t>(static_cast<unsigned char>(heif[2])) << 8 |
+                                static_cast<unsigned char>(heif[3]);
+    std::string box = "ftyp" + major + std::string(4, '\0');
+    for (const std::string& brand : compatible)
+        box += brand;
+    std::string sized;
+    AppendBigEndian16(sized, 0);
+    AppendBigEndian16(sized, static_cast<unsigned>(box.size() + 4));
+    if (heif.compare(0, 2, std::string(2, '\0')) != 0 || oldSize > heif.size() ||
+        major.size() != 4 || box.size() + 4 > 0xFFFF)
+        throw std::runtime_error("brands that do not fit a file type box");
+    return sized + box + heif.substr(oldSize);
+}
+
 } // namespace picture_making

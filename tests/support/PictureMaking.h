@@ -6,6 +6,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 // Pictures made by the codec itself for the picture tests, so no binary fixture is needed.
 namespace picture_making {
@@ -54,5 +55,11 @@ characters::CFreeImageBitmap Decode(const std::string& bytes);
 
 // The JPEG with an Exif segment holding only the Orientation tag inserted after its SOI marker.
 std::string WithExifOrientation(const std::string& jpeg, std::uint16_t orientation);
+
+// The HEIF or AVIF file with its file type box (its first box) made anew of these brands, minor
+// version 0. With as many compatible brands as before, every offset in the file stays as it was,
+// and the file decodes as before.
+std::string WithFileTypeBrands(const std::string& heif, const std::string& major,
+                               const std::vector<std::string>& compatible);
 
 } // namespace picture_making

@@ -65,23 +65,26 @@ struct PictureHeader {
     // WebP's Exif chunk. 1 for the other formats: a HEIF or AVIF is turned by its library, and
     // its size here is already the turned one.
     std::uint16_t orientation = 1;
-    // The frames of an animated picture (a GIF or WebP); 1 for a still one.
+    // The frames of an animated picture (a GIF or WebP), or the pages of a TIFF: 1 for a still
+    // picture of one page. A TIFF's pages after the first are not walked, so one of several
+    // pages gives 2, whatever their count.
     std::uint32_t frames = 1;
 
     std::uint64_t Pixels() const noexcept { return width * height; }
     // Whether turning the picture upright swaps its width and height.
     bool Turned() const noexcept { return orientation >= 5 && orientation <= 8; }
+    // More than one frame, or more than one page.
     bool Animated() const noexcept { return frames > 1; }
 };
 
 // Reads the header from the stream's current position: the format and size of a JPEG, PNG, BMP,
 // GIF, WebP (the canvas of an extended file), TIFF (its first page) or HEIF/AVIF (the primary
-// image's extent, the grid's for tiles), the scans of a JPEG, the frames of an animated GIF or WebP, and
-// whether the file holds the whole picture, for which the file is walked to its end (a stream
-// that can seek is only read where there is something to read). Empty for any other content
-// (BigTIFF among it), for a header cut short before the size, and for a size of zero. A HEIF or
-// AVIF any of whose images (a tile, a thumbnail) declares more than maxPicturePixels gives that
-// image's size, for the picture to be refused.
+// image's extent, the grid's for tiles), the scans of a JPEG, the frames of an animated GIF or
+// WebP, whether a TIFF has more pages, and whether the file holds the whole picture, for which the
+// file is walked to its end (a stream that can seek is only read where there is something to read).
+// Empty for any other content (BigTIFF among it), for a header cut short before the size, and for a
+// size of zero. A HEIF or AVIF any of whose images (a tile, a thumbnail) declares more than
+// maxPicturePixels gives that image's size, for the picture to be refused.
 std::optional<PictureHeader> ReadPictureHeader(std::istream& input);
 
 // The same for a regular file; empty too for anything else (a folder, a pipe, a missing file).

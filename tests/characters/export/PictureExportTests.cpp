@@ -3,10 +3,12 @@
 #include "characters/pictures/ImageConversions.h"
 #include "characters/pictures/Masks.h"
 #include "characters/pictures/PictureRefusal.h"
+#include "characters/pictures/gate/PictureFormats.h"
 #include "characters/zip/PackageLimits.h"
 #include "characters/zip/ZipOperations.h"
 #include "characters/zip/ZipReader.h"
 #include "characters/zip/ZipWriter.h"
+#include "support/BuildPaths.h"
 #include "support/PictureMaking.h"
 #include "support/ScratchFolder.h"
 #include "support/ZipTestSupport.h"
@@ -610,6 +612,121 @@ TEST_F(PictureExport, PictureOfAFormatNoPackageKeepsIsNeverStoredAsItIs) {
         EXPECT_EQ(refusal.GetKind(), characters::CPictureRefusal::Kind::unreadFormat);
     }
 }
+
+// The bytes of a sample of tests/data/formats.
+std::string SampleBytes(const char* name) {
+    return ReadFileBytes(boost::filesystem::path(build_paths::FormatSamples()) / name);
+}
+
+class PictureExportFormat : public PictureExport,
+                            public testing::WithParamInterface<characters::PictureFormat> {
+protected:
+    // A picture of the format, as the user picks it: named "pose" and an extension of its
+    // format. Adding a format to the gate without a sample here fails to compile.
+    std::wstring Pose(characters::PictureFormat format) {
+        using characters::PictureFormat;
+        switch (format) {
+        case PictureFormat::jpeg:
+            return Write(L"pose.jpg", MakeNoise(30, 20, 24), FIF_JPEG);
+        case PictureFormat::png:
+            return Write(L"pose.png", MakeNoise(30, 20, 24), FIF_PNG);
+        case PictureFormat::bmp:
+            return Write(L"pose.bmp", MakeNoise(30, 20, 24), FIF_BMP);
+        case PictureFormat::gif:
+            SaveAnimatedGif(1, 30, 20, pictures / L"pose.gif");
+            return pictures / L"pose.gif";
+        case PictureFormat::heif:
+            return pictures.WriteFile(L"pose.heic", SampleBytes("rgb.heic"));
+        case PictureFormat::avif:
+            return pictures.WriteFile(L"pose.avif", SampleBytes("rgb.avif"));
+        case PictureFormat::webp:
+            return pictures.WriteFile(L"pose.webp", SampleBytes("lossy.webp"));
+        case PictureFormat::tiff:
+            return pictures.WriteFile(L"pose.tif", SampleBytes("pages.tif"));
+        }
+        return {};
+    }
+};
+
+// Every format the gate lets through either goes into a package as it is, when every reader of
+// packages knows it, or is re-encoded even though the settings keep originals: no package ever
+// holds a picture its readers cannot show.
+TEST_P(PictureExportFormat, IsKeptOnlyWhereAPackageCanHoldIt) {
+    const std::wstring path = Pose(GetParam());
+    ASSERT_EQ(characters::CheckPicture(path).format, GetParam());
+    const characters::PreparedPicture prepared = characters::PreparePicture(path, ExportSettings{});
+    if (characters::IsPackageFormat(GetParam())) {
+        EXPECT_EQ(prepared.storage, PictureStorage{});
+        EXPECT_EQ(prepared.name, characters::ToPath(path).filename().wstring());
+    } else {
+        EXPECT_EQ(prepared.storage.reencoded, Reencoded::format);
+        EXPECT_EQ(prepared.name, L"pose.jpg");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gate, PictureExportFormat,
+    testing::Values(characters::PictureFormat::jpeg, characters::PictureFormat::png,
+                    characters::PictureFormat::bmp, characters::PictureFormat::gif,
+                    characters::PictureFormat::heif, characters::PictureFormat::avif,
+                    characters::PictureFormat::webp, characters::PictureFormat::tiff),
+    [](const testing::TestParamInfo<characters::PictureFormat>& row) {
+        return std::string(characters::FormatName(row.param));
+    });
+
+struct BrandCase {
+    const char* name;
+    const char* sample;
+    const char* major;
+    std::vector<std::string> compatible; // as many as the sample has, so that it still decodes
+};
+
+std::ostream& operator<<(std::ostream& out, const BrandCase& c) {
+    return out << c.name;
+}
+
+class PictureExportBrands : public PictureExport, public testing::WithParamInterface<BrandCase> {};
+
+// However its writer named it in its major brand, a HEIF or AVIF picture goes into the package as
+// a JPEG under settings that keep originals, never as a file no reader of packages shows.
+TEST_P(PictureExportBrands, HeifAndAvifAreReencodedWhenOriginalsAreKept) {
+    const BrandCase& c = GetParam();
+    const std::wstring path = pictures.WriteFile(
+        L"pose.avif", WithFileTypeBrands(SampleBytes(c.sample), c.major, c.compatible));
+
+    const characters::PreparedPicture prepared = characters::PreparePicture(path, ExportSettings{});
+    EXPECT_EQ(prepared.storage.reencoded, Reencoded::format);
+
+    EXPECT_EQ(ExportOne(path, ExportSettings{}), L"pose.jpg");
+    EXPECT_THAT(Entries(), ElementsAre(L"pose.jpg"));
+    EXPECT_EQ(Bytes(L"pose.jpg").substr(0, 2), "\xFF\xD8");
+    EXPECT_EQ(Picture(L"pose.jpg").GetWidth(), 32u);
+}
+
+INSTANTIATE_TEST_SUITE_P(MajorBrands, PictureExportBrands,
+                         testing::Values(BrandCase{.name = "AvifOfMiaf",
+                                                   .sample = "rgb.avif",
+                                                   .major = "miaf",
+                                                   .compatible = {"avif", "mif1", "miaf", "MA1A"}},
+                                         BrandCase{.name = "AvifOfMif1",
+                                                   .sample = "rgb.avif",
+                                                   .major = "mif1",
+                                                   .compatible = {"mif1", "miaf", "MA1A", "avif"}},
+                                         BrandCase{.name = "AvifOfAProfile",
+                                                   .sample = "rgb.avif",
+                                                   .major = "MA1A",
+                                                   .compatible = {"MA1A", "miaf", "mif1", "avif"}},
+                                         BrandCase{.name = "HeicOfMif1",
+                                                   .sample = "rgb.heic",
+                                                   .major = "mif1",
+                                                   .compatible = {"mif1", "heic", "miaf"}},
+                                         BrandCase{.name = "HeicOfMiaf",
+                                                   .sample = "rgb.heic",
+                                                   .major = "miaf",
+                                                   .compatible = {"miaf", "mif1", "heic"}}),
+                         [](const testing::TestParamInfo<BrandCase>& row) {
+                             return std::string(row.param.name);
+                         });
 
 TEST_F(PictureExport, TransparentPictureGetsAMask) {
     const CFreeImageBitmap source = MakePicture(120, 90, 32, [](unsigned x, unsigned y) {

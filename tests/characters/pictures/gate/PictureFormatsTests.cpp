@@ -14,6 +14,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -288,6 +289,79 @@ TEST(PictureHeaderRead, CountsTheFramesOfAGif) {
         EXPECT_EQ(header->condition, characters::PictureCondition::whole);
     }
 }
+
+// A TIFF of one directory of two entries (width and length, 4 x 3) ending in `next`, the offset
+// of the directory after it; then `after`. The directory ends at byte 38.
+std::string TiffEndingIn(bool bigEndian, std::uint32_t next, const std::string& after = "") {
+    const auto u16 = [bigEndian](unsigned v) { return bigEndian ? Be16(v) : Le16(v); };
+    const auto u32 = [bigEndian](std::uint32_t v) { return bigEndian ? Be32(v) : Le32(v); };
+    const std::string entries =
+        u16(256) + u16(4) + u32(1) + u32(4) + u16(257) + u16(4) + u32(1) + u32(3);
+    return (bigEndian ? std::string("MM\0*", 4) : std::string("II*\0", 4)) + u32(8) + u16(2) +
+           entries + u32(next) + after;
+}
+
+struct PagesCase {
+    const char* name;
+    std::string bytes;
+    std::uint32_t frames;
+};
+
+std::ostream& operator<<(std::ostream& out, const PagesCase& c) {
+    return out << c.name;
+}
+
+class TiffPages : public testing::TestWithParam<PagesCase> {};
+
+// A TIFF of several pages is told from one of a single page by the offset that ends its first
+// directory, without walking the pages; an offset that cannot be a further page's is none.
+TEST_P(TiffPages, ShowInTheFrames) {
+    const std::string& bytes = GetParam().bytes;
+    std::istringstream input(bytes);
+    const std::optional<PictureHeader> fromStream = characters::ReadPictureHeader(input);
+    const std::optional<PictureHeader> fromBytes = characters::ReadPictureHeader(
+        std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+    ASSERT_TRUE(fromStream && fromBytes);
+    EXPECT_EQ(fromStream->frames, GetParam().frames);
+    EXPECT_EQ(fromBytes->frames, GetParam().frames);
+    EXPECT_EQ(fromStream->Pixels(), fromBytes->Pixels());
+}
+
+std::string SampleBytes(const char* name) {
+    return testing_support::ReadFileBytes(std::string(build_paths::FormatSamples()) + "/" + name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Directories, TiffPages,
+    testing::Values(
+        PagesCase{.name = "SamplePages", .bytes = SampleBytes("pages.tif"), .frames = 2},
+        PagesCase{.name = "SampleOnePage", .bytes = SampleBytes("rgb.tif"), .frames = 1},
+        PagesCase{.name = "MadeByTheCodec",
+                  .bytes = Encode(MakeFlat(4, 3, 24), FIF_TIFF, 0),
+                  .frames = 1},
+        PagesCase{.name = "SecondDirectoryAfterTheFirst",
+                  .bytes = TiffEndingIn(false, 38, std::string(6, '\0')),
+                  .frames = 2},
+        PagesCase{.name = "SecondDirectoryBigEndian",
+                  .bytes = TiffEndingIn(true, 38, std::string(6, '\0')),
+                  .frames = 2},
+        PagesCase{.name = "LastDirectory", .bytes = TiffEndingIn(false, 0), .frames = 1},
+        PagesCase{.name = "NextIsTheFirstAgain",
+                  .bytes = TiffEndingIn(false, 8, std::string(6, '\0')),
+                  .frames = 1},
+        PagesCase{.name = "NextInsideTheFirst",
+                  .bytes = TiffEndingIn(false, 22, std::string(6, '\0')),
+                  .frames = 1},
+        PagesCase{.name = "NextInTheHeader",
+                  .bytes = TiffEndingIn(false, 4, std::string(6, '\0')),
+                  .frames = 1},
+        PagesCase{.name = "NextBeyondTheEnd", .bytes = TiffEndingIn(false, 4000), .frames = 1},
+        PagesCase{.name = "NextWithoutRoomForItsCount",
+                  .bytes = TiffEndingIn(false, 41, std::string(4, '\0')),
+                  .frames = 1},
+        PagesCase{
+            .name = "NextCutOff", .bytes = TiffEndingIn(false, 38).substr(0, 36), .frames = 1}),
+    [](const testing::TestParamInfo<PagesCase>& test) { return std::string(test.param.name); });
 
 const char* const noFailure = "(no failure)";
 
