@@ -5,6 +5,7 @@
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <string>
 
 using characters::CPictureRefusal;
@@ -70,6 +71,22 @@ TEST(PictureRefusalCause, UnopenableFileGivesTheSystemsReason) {
     const auto failure = std::make_exception_ptr(characters::CFileFailure(
         L"/nonexistent/walk.png", std::make_exception_ptr(CPictureRefusal::NotAPicture())));
     EXPECT_EQ(FailureCause(failure), L"\"walk.png\": No such file or directory");
+}
+
+// A failure with its file named, as opening or loading raises it.
+std::wstring CauseOf(const std::wstring& path, const std::exception_ptr& cause) {
+    return FailureCause(std::make_exception_ptr(characters::CFileFailure(path, cause)));
+}
+
+// A plain failure that carries a decoder's old step text is no refusal of a picture: only the
+// kind of a refusal says what is wrong with the picture.
+TEST(PictureRefusalCause, ComesFromTheKindAloneNotFromTheText) {
+    testing_support::ScratchFolder folder;
+    const std::wstring path = folder.WriteFile(L"walk.tif", "bytes");
+    EXPECT_EQ(CauseOf(path, std::make_exception_ptr(std::runtime_error("load"))),
+              L"\"walk.tif\": load");
+    EXPECT_EQ(CauseOf(path, std::make_exception_ptr(std::runtime_error("get file type"))),
+              L"\"walk.tif\": get file type");
 }
 
 } // namespace
