@@ -221,16 +221,8 @@ QString Reason(const std::wstring& path, const std::exception_ptr& cause) {
                    ? Translated(QT_TRANSLATE_NOOP("MessageText", "not a character description"))
                    : unreadable;
     } catch (const std::exception& error) {
-        // The picture codec names its step: the gate refused the file, or the decoder did.
-        const std::string step = error.what();
-        if (step == "get file type" || step == "load") {
-            const QString unreadable = Unreadable(path);
-            if (!unreadable.isEmpty())
-                return unreadable;
-            return Translated(step == "load" ? QT_TRANSLATE_NOOP("MessageText", "damaged picture")
-                                             : QT_TRANSLATE_NOOP("MessageText", "not a picture"));
-        }
-        return QString::fromStdString(step);
+        // Any other step of the library names itself.
+        return QString::fromStdString(error.what());
     } catch (...) {
         return {};
     }

@@ -1,5 +1,6 @@
 #include "app/PackageCheck.h"
 
+#include "app/ArchiveFinding.h"
 #include "app/CharacterDocument.h"
 #include "app/MessageText.h"
 #include "characters/character/Exception.h"
@@ -15,7 +16,7 @@
 #include "characters/pictures/gate/PictureFormats.h"
 #include "characters/work/CancelFlag.h"
 #include "characters/work/Cancelled.h"
-#include "characters/zip/PackageLimits.h"
+#include "characters/zip/ZipFailure.h"
 #include "characters/zip/ZipOperations.h"
 #include "characters/zip/ZipReader.h"
 
@@ -136,8 +137,8 @@ private:
         } catch (const std::system_error& error) {
             Add("package-unreadable", Severity::error, wholePackage, error.code().message());
             return false;
-        } catch (const std::runtime_error&) {
-            Add("zip-damaged", Severity::error, wholePackage, "not a zip archive");
+        } catch (const characters::CZipFailure& failure) {
+            findings_.push_back(ArchiveFinding(failure, wholePackage));
             return false;
         }
         if (!WithinLimits(reader))
@@ -163,39 +164,19 @@ private:
         return true;
     }
 
-    // The counts opening refuses a package for, before anything is unpacked.
+    // The counts opening refuses a package for, before anything is unpacked, walked as opening
+    // walks them.
     bool WithinLimits(characters::CZipReader& reader) {
-        std::uint64_t entries = 0;
-        std::uint64_t total = 0;
         try {
-            reader.GoToFirstFile();
-            do {
-                if (++entries > characters::maxExtractedEntries) {
-                    Add("limit-exceeded", Severity::error, wholePackage,
-                        "more than " + std::to_string(characters::maxExtractedEntries) +
-                            " entries, the most a package may hold");
-                    return false;
-                }
-                total += reader.GetCurrentFileSize();
-                if (total > characters::maxExtractedBytes) {
-                    Add("limit-exceeded", Severity::error, wholePackage,
-                        "more than " + std::to_string(characters::maxExtractedBytes) +
-                            " bytes unpacked, the most a package may hold");
-                    return false;
-                }
-            } while (reader.GoToNextFile());
-        } catch (const std::runtime_error&) {
+            if (characters::CheckDeclaredContents(reader,
+                                                  characters::DefaultExtractionLimits(folder_))
+                    .whole)
+                return true;
             Add("zip-damaged", Severity::error, wholePackage, "the archive's directory is damaged");
-            return false;
+        } catch (const characters::CZipFailure& failure) {
+            findings_.push_back(ArchiveFinding(failure, wholePackage));
         }
-        const std::uint64_t room = characters::DefaultExtractionLimits(folder_).totalBytes;
-        if (total > room) {
-            Add("limit-exceeded", Severity::error, wholePackage,
-                std::to_string(total) + " bytes unpacked, more than the " + std::to_string(room) +
-                    " the temporary folder has left to check them in");
-            return false;
-        }
-        return true;
+        return false;
     }
 
     void UnpackEntry(characters::CZipReader& reader) {
@@ -242,16 +223,13 @@ private:
             // A file entry's name used as a folder by a later one, "a" and then "a/b".
             Add("entry-duplicate", Severity::error, shown,
                 "the name runs through a file of the package");
+        } catch (const characters::CZipFailure& failure) {
+            findings_.push_back(ArchiveFinding(failure, shown));
         } catch (const std::runtime_error& error) {
-            const std::string step = error.what();
-            if (step == "unzip close file")
-                Add("crc-mismatch", Severity::error, shown,
-                    "the unpacked bytes do not match the checksum the archive keeps");
-            else if (step == "unzip file larger than declared")
-                Add("zip-damaged", Severity::error, shown,
-                    "unpacks to more bytes than its header declares");
-            else
-                Add("zip-damaged", Severity::error, shown, "cannot be unpacked (" + step + ")");
+            // Such as a read of the package that failed under the zip library, with the
+            // system's reason.
+            Add("zip-damaged", Severity::error, shown,
+                "cannot be unpacked (" + std::string(error.what()) + ")");
         }
     }
 

@@ -10,6 +10,7 @@
 #include "characters/files/WorkingFolders.h"
 #include "characters/work/CancelFlag.h"
 #include "characters/work/Cancelled.h"
+#include "characters/zip/ZipFailure.h"
 #include "characters/zip/ZipOperations.h"
 #include "characters/zip/ZipReader.h"
 
@@ -82,28 +83,11 @@ void RemoveEarlierPackages(const std::wstring& workingFolder, const std::wstring
         characters::RemoveFolder(entry, true);
 }
 
-// What a failed step on the package's archive tells, as the reason the file is no package.
-CPackageRefusal RefusalOf(const std::string& step, const characters::ExtractionLimits& limits) {
-    using Why = CPackageRefusal::Why;
-    if (step == "unzip open")
-        return CPackageRefusal(Why::NotAZipArchive);
-    if (step == "unzip too many files")
-        return CPackageRefusal(Why::TooManyEntries, limits.entries);
-    if (step == "unzip too large")
-        return CPackageRefusal(limits.totalBytes < characters::maxExtractedBytes ? Why::NoRoom
-                                                                                 : Why::TooLarge,
-                               limits.totalBytes);
-    if (step == "unzip unsafe file path")
-        return CPackageRefusal(Why::EntryOutside);
-    return CPackageRefusal(Why::DamagedArchive);
-}
-
 // Raises the failure being handled, of a step on the package's archive, naming the package: the
 // system's reason when reading it failed, otherwise why it is no package. What failed on the
 // working folder instead (a full temporary disk, a folder that cannot be made) is no fault of
 // the package and passes as it is, as does a cancel.
-[[noreturn]] void RaiseNamingThePackage(const std::wstring& packagePath,
-                                        const characters::ExtractionLimits& limits) {
+[[noreturn]] void RaiseNamingThePackage(const std::wstring& packagePath) {
     try {
         throw;
     } catch (const characters::CCancelled&) {
@@ -114,9 +98,12 @@ CPackageRefusal RefusalOf(const std::string& step, const characters::ExtractionL
         throw; // making an unpacked folder
     } catch (const std::system_error&) {
         throw characters::CFileFailure(packagePath, std::current_exception());
-    } catch (const std::runtime_error& error) {
-        throw characters::CFileFailure(packagePath,
-                                       std::make_exception_ptr(RefusalOf(error.what(), limits)));
+    } catch (const characters::CZipFailure& failure) {
+        throw characters::CFileFailure(
+            packagePath, std::make_exception_ptr(CPackageRefusal::OfArchive(failure)));
+    } catch (const std::runtime_error&) {
+        throw characters::CFileFailure(packagePath, std::make_exception_ptr(CPackageRefusal(
+                                                        CPackageRefusal::Why::DamagedArchive)));
     }
 }
 
@@ -129,7 +116,7 @@ void LoadPackageContents(const std::wstring& packagePath, CCharacterDocument& do
     try {
         reader.Open(packagePath);
     } catch (...) {
-        RaiseNamingThePackage(packagePath, {});
+        RaiseNamingThePackage(packagePath);
     }
 
     const std::wstring workingFolder = GetWorkingFolder(document);
@@ -137,12 +124,11 @@ void LoadPackageContents(const std::wstring& packagePath, CCharacterDocument& do
     if (unpacked.empty())
         throw std::runtime_error("create temp folder");
     try {
-        const characters::ExtractionLimits limits = characters::DefaultExtractionLimits(unpacked);
         try {
-            characters::ExtractAll(reader, unpacked, limits, control);
+            characters::ExtractAll(reader, unpacked, control);
             reader.Close();
         } catch (...) {
-            RaiseNamingThePackage(packagePath, limits);
+            RaiseNamingThePackage(packagePath);
         }
 
         // Without its description a zip archive is just an archive; a description that fails

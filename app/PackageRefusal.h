@@ -1,5 +1,7 @@
 #pragma once
 
+#include "characters/zip/ZipFailure.h"
+
 #include <cstdint>
 #include <stdexcept>
 
@@ -21,6 +23,29 @@ public:
 
     explicit CPackageRefusal(Why why, std::uint64_t limit = 0)
         : std::runtime_error(TextOf(why)), why_(why), limit_(limit) {}
+
+    // Why a file is no package when its archive fails `failure` on the way in.
+    static CPackageRefusal OfArchive(const characters::CZipFailure& failure) {
+        using Kind = characters::CZipFailure::Kind;
+        switch (failure.GetKind()) {
+        case Kind::notAnArchive:
+            return CPackageRefusal(Why::NotAZipArchive);
+        case Kind::entryOutside:
+            return CPackageRefusal(Why::EntryOutside);
+        case Kind::tooManyEntries:
+            return CPackageRefusal(Why::TooManyEntries, failure.Limit());
+        case Kind::tooLarge:
+            return CPackageRefusal(Why::TooLarge, failure.Limit());
+        case Kind::noRoom:
+            return CPackageRefusal(Why::NoRoom, failure.Limit());
+        case Kind::damaged:
+        case Kind::checksumMismatch:
+        case Kind::largerThanDeclared:
+        case Kind::notWritten:
+            break;
+        }
+        return CPackageRefusal(Why::DamagedArchive);
+    }
 
     Why Reason() const noexcept { return why_; }
     // The limit passed: entries, or bytes unpacked. 0 for a refusal that is no limit.

@@ -4,6 +4,7 @@
 #include "characters/files/FileFailure.h"
 #include "characters/files/Filesystem.h"
 #include "characters/pictures/Masks.h"
+#include "characters/pictures/PictureRefusal.h"
 #include "characters/pictures/gate/PictureFormats.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -53,7 +54,7 @@ PictureTrouble JudgePicture(const std::wstring& path) {
 PictureTrouble UnshowablePicture(const std::wstring& path, const std::exception_ptr& cause) {
     if (!cause) // the decoder's own word for a picture it could not read
         return {.kind = PictureTrouble::Kind::unshowable,
-                .cause = Naming(path, std::make_exception_ptr(std::runtime_error("load")))};
+                .cause = Naming(path, std::make_exception_ptr(CPictureRefusal::Damaged()))};
     try {
         std::rethrow_exception(cause);
     } catch (const CFileFailure&) {

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
@@ -127,19 +126,19 @@ void CZipFileCallbacks::Keep(int error) noexcept {
         systemError_ = error;
 }
 
-void CZipFileCallbacks::RaiseOpenFailure(const char* step) {
+void CZipFileCallbacks::RaiseOpenFailure(CZipFailure::Kind kind, const char* step) {
     if (openError_) {
         const std::exception_ptr error = openError_;
         openError_ = nullptr;
         std::rethrow_exception(error);
     }
-    RaiseFailure(step);
+    RaiseFailure(kind, step);
 }
 
-void CZipFileCallbacks::RaiseFailure(const char* step) {
+void CZipFileCallbacks::RaiseFailure(CZipFailure::Kind kind, const char* step) {
     if (systemError_ != 0)
         throw std::system_error(systemError_, std::generic_category(), step);
-    throw std::runtime_error(step);
+    throw CZipFailure(kind, step);
 }
 
 } // namespace characters

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "characters/zip/ZipFailure.h"
+
 #include <exception>
 #include <minizip/ioapi.h>
 
@@ -21,11 +23,12 @@ public:
 
     // For an archive the library could not open: raises the failure kept while opening it, or
     // else as RaiseFailure does (a file that could not be opened at all has its errno kept).
-    [[noreturn]] void RaiseOpenFailure(const char* step);
+    [[noreturn]] void RaiseOpenFailure(CZipFailure::Kind kind, const char* step);
     // For a step of the library that failed: std::system_error(errno, step) with the errno of the
     // first file operation that failed (opening, reading, writing, flushing, closing; seeking
-    // only while writing, when a seek flushes), or std::runtime_error(step) when none did.
-    [[noreturn]] void RaiseFailure(const char* step);
+    // only while writing, when a seek flushes), or CZipFailure(kind, step) when none did: then
+    // the archive itself is at fault.
+    [[noreturn]] void RaiseFailure(CZipFailure::Kind kind, const char* step);
 
 private:
     static voidpf ZCALLBACK OpenFile(voidpf opaque, const char* fileName, int mode);

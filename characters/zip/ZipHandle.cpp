@@ -1,6 +1,5 @@
 #include "characters/zip/ZipHandle.h"
 
-#include <stdexcept>
 #include <utility>
 
 namespace characters {
@@ -33,17 +32,17 @@ void CZipHandle::Reset(void* handle) noexcept {
     handle_ = handle;
 }
 
-void CZipHandle::CloseEntry(const char* step) {
+void CZipHandle::CloseEntry(CZipFailure::Kind kind, const char* step) {
     entryOpen_ = false;
     if (!closeEntry_(handle_))
-        throw std::runtime_error(step);
+        throw CZipFailure(kind, step);
 }
 
-void CZipHandle::Close(const char* step) {
+void CZipHandle::Close(CZipFailure::Kind kind, const char* step) {
     void* const closing = std::exchange(handle_, nullptr);
     entryOpen_ = false;
     if (!closeArchive_(closing))
-        throw std::runtime_error(step);
+        throw CZipFailure(kind, step);
 }
 
 void CZipHandle::CloseQuietly() noexcept {

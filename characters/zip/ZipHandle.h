@@ -1,5 +1,7 @@
 #pragma once
 
+#include "characters/zip/ZipFailure.h"
+
 namespace characters {
 
 // Owns one archive handle of the zip library, read or written, and knows whether an entry is
@@ -26,11 +28,11 @@ public:
     void SetEntryClosed() noexcept { entryOpen_ = false; }
 
     // The library lets go of an entry even when closing it reports an error, so the entry counts
-    // as closed either way; the error raises std::runtime_error(step).
-    void CloseEntry(const char* step);
+    // as closed either way; the error raises CZipFailure(kind, step).
+    void CloseEntry(CZipFailure::Kind kind, const char* step);
     // Closing an archive releases the handle, and an entry still open in it, whatever the library
-    // reports; an error raises std::runtime_error(step).
-    void Close(const char* step);
+    // reports; an error raises CZipFailure(kind, step).
+    void Close(CZipFailure::Kind kind, const char* step);
 
 private:
     void CloseQuietly() noexcept;

@@ -4,13 +4,12 @@
 #include "characters/files/PathText.h"
 #include "characters/work/CancelFlag.h"
 #include "characters/work/Progress.h"
+#include "characters/zip/ZipFailure.h"
 
 #include <algorithm>
 #include <boost/filesystem/operations.hpp>
 #include <fstream>
 #include <optional>
-#include <stdexcept>
-#include <sys/statvfs.h>
 #include <utility>
 #include <vector>
 
@@ -22,73 +21,28 @@ namespace {
 
 constexpr unsigned int chunkSize = 65536;
 
-[[noreturn]] void RefuseEntry() {
-    throw std::runtime_error("unzip unsafe file path");
-}
-
-// The parts of an entry name once "." and ".." are resolved, or a refusal when the name is
+// The parts of an entry name once "." and ".." are resolved, or nothing when the name is
 // absolute or climbs above the extraction folder.
-std::vector<std::wstring> SafeNameParts(const std::wstring& name) {
+std::optional<std::vector<std::wstring>> SafeNameParts(const std::wstring& name) {
     if (!name.empty() && IsSeparator(name.front(), Separators::Portable))
-        RefuseEntry();
-    std::optional<std::vector<std::wstring>> parts =
-        ResolveElements(name, Separators::Portable, Climbing::Refuse);
-    if (!parts)
-        RefuseEntry();
-    return std::move(*parts);
+        return std::nullopt;
+    return ResolveElements(name, Separators::Portable, Climbing::Refuse);
 }
 
 // A symbolic link planted inside the folder (by an earlier package or anyone else) would carry
 // the entry's bytes to wherever it points, so no part of the target may be one.
-void RefuseLinks(const std::wstring& folder, const std::vector<std::wstring>& parts) {
+bool PassesThroughLink(const std::wstring& folder, const std::vector<std::wstring>& parts) {
     std::wstring path = folder;
     for (const std::wstring& part : parts) {
         path = JoinPath(path, part, Separators::Local);
         boost::system::error_code error;
         const fs::file_status status = fs::symlink_status(ToPath(path), error);
         if (fs::is_symlink(status))
-            RefuseEntry();
-        if (!fs::exists(status))
-            return;
-    }
-}
-
-// The step of the reader, or false when the directory is damaged there: the extraction that
-// follows walks the same way and reports the damage itself.
-template <class Step>
-bool DirectoryReads(Step&& step) {
-    try {
-        return step();
-    } catch (const std::runtime_error&) {
-        return false;
-    }
-}
-
-// Refuses the whole package before anything is written when its directory lists too much.
-// Returns the count of entries walked.
-std::uint64_t CheckDeclaredSizes(CZipReader& reader, const ExtractionLimits& limits) {
-    if (!DirectoryReads([&] {
-            reader.GoToFirstFile();
             return true;
-        }))
-        return 0;
-    std::uint64_t entries = 0;
-    std::uint64_t total = 0;
-    for (;;) {
-        if (++entries > limits.entries)
-            throw std::runtime_error("unzip too many files");
-        std::uint64_t size = 0;
-        if (!DirectoryReads([&] {
-                size = reader.GetCurrentFileSize();
-                return true;
-            }))
-            return entries;
-        if (size > limits.totalBytes || total > limits.totalBytes - size)
-            throw std::runtime_error("unzip too large");
-        total += size;
-        if (!DirectoryReads([&] { return reader.GoToNextFile(); }))
-            return entries;
+        if (!fs::exists(status))
+            return false;
     }
+    return false;
 }
 
 void ExtractCurrentFile(CZipReader& reader, const std::wstring& target, std::uint64_t declaredSize,
@@ -114,7 +68,7 @@ void ExtractCurrentFile(CZipReader& reader, const std::wstring& target, std::uin
             output.close();
             boost::system::error_code ignored;
             fs::remove(osTarget, ignored);
-            throw std::runtime_error("unzip file larger than declared");
+            throw CZipFailure::LargerThanDeclared();
         }
         output.write(buffer.data(), count);
         written += static_cast<std::uint64_t>(count);
@@ -127,42 +81,19 @@ void ExtractCurrentFile(CZipReader& reader, const std::wstring& target, std::uin
 
 std::optional<std::wstring> EntryTarget(const std::wstring& folder, const std::wstring& name,
                                         bool isDirectory) {
-    try {
-        const std::vector<std::wstring> parts = SafeNameParts(name);
-        if (parts.empty() && !isDirectory)
-            RefuseEntry(); // the name resolves to the folder itself
-        RefuseLinks(folder, parts);
-        std::wstring target = folder;
-        for (const std::wstring& part : parts)
-            target = JoinPath(target, part, Separators::Local);
-        return target;
-    } catch (const std::runtime_error&) {
+    const std::optional<std::vector<std::wstring>> parts = SafeNameParts(name);
+    // A file whose name resolves to the folder itself has nowhere to go.
+    if (!parts || (parts->empty() && !isDirectory) || PassesThroughLink(folder, *parts))
         return std::nullopt;
-    }
+    std::wstring target = folder;
+    for (const std::wstring& part : *parts)
+        target = JoinPath(target, part, Separators::Local);
+    return target;
 }
 
 void ExtractCurrentEntry(CZipReader& reader, const std::wstring& target,
                          const CCancelFlag* cancel) {
     ExtractCurrentFile(reader, target, reader.GetCurrentFileSize(), cancel);
-}
-
-ExtractionLimits DefaultExtractionLimits(const std::wstring& folder) {
-    ExtractionLimits limits{maxExtractedBytes, maxExtractedEntries};
-    // The folder itself is usually created by the extraction.
-    for (fs::path existing = ToPath(folder);;) {
-        struct statvfs disk {};
-        if (::statvfs(existing.empty() ? "." : existing.c_str(), &disk) == 0) {
-            const std::uint64_t available = static_cast<std::uint64_t>(disk.f_bavail) *
-                                            static_cast<std::uint64_t>(disk.f_frsize);
-            if (available < limits.totalBytes)
-                limits.totalBytes = available;
-            break;
-        }
-        if (existing.empty() || existing.parent_path() == existing)
-            break;
-        existing = existing.parent_path();
-    }
-    return limits;
 }
 
 void ExtractAll(CZipReader& reader, const std::wstring& folder, const WorkControl& control) {
@@ -171,7 +102,9 @@ void ExtractAll(CZipReader& reader, const std::wstring& folder, const WorkContro
 
 void ExtractAll(CZipReader& reader, const std::wstring& folder, const ExtractionLimits& limits,
                 const WorkControl& control) {
-    const auto total = static_cast<std::size_t>(CheckDeclaredSizes(reader, limits));
+    // A damaged directory is met again on the way through, and told there, once the entries
+    // before the damage are unpacked.
+    const auto total = static_cast<std::size_t>(CheckDeclaredContents(reader, limits).entries);
     std::size_t done = 0;
     reader.GoToFirstFile();
     do {
@@ -183,7 +116,7 @@ void ExtractAll(CZipReader& reader, const std::wstring& folder, const Extraction
             control.progress->Advance(done, total, name);
         const std::optional<std::wstring> found = EntryTarget(folder, name, isDirectory);
         if (!found)
-            RefuseEntry();
+            throw CZipFailure::EntryOutside();
         const std::wstring& target = *found;
         if (isDirectory) {
             if (!target.empty())

@@ -1,36 +1,28 @@
 #pragma once
 
 #include "characters/work/WorkControl.h"
-#include "characters/zip/PackageLimits.h"
+#include "characters/zip/ExtractionLimits.h"
 #include "characters/zip/ZipReader.h"
 #include "characters/zip/ZipWriter.h"
 
-#include <cstdint>
 #include <istream>
 #include <optional>
 #include <string>
 
 namespace characters {
 
-// What one extraction may unpack: at most what a package may hold (PackageLimits.h).
-using ExtractionLimits = ArchiveLimits;
-
-// maxExtractedBytes and maxExtractedEntries, with the byte limit lowered to the space free for
-// us (statvfs) on the file system that holds `folder`, or its nearest existing parent.
-ExtractionLimits DefaultExtractionLimits(const std::wstring& folder);
-
 // Unpacks every entry of an open archive below `folder`, overwriting files already there. An
 // entry whose name leaves the folder (absolute, too many "..", or through a symbolic link inside
-// the folder) stops the extraction with "unzip unsafe file path" before anything is written for
+// the folder) stops the extraction with CZipFailure entryOutside before anything is written for
 // it. Files that cannot be created or written raise std::ios_base::failure. The archive stays
 // open.
 //
-// Before anything is written the entries are counted and their declared sizes summed: more
-// entries than `limits.entries` raise "unzip too many files", more bytes than
-// `limits.totalBytes` raise "unzip too large". No entry is unpacked past its declared size:
-// the zip library stops reading there (the entry's checksum then fails with "unzip close file"),
-// and should a build of it not, one byte more raises "unzip file larger than declared" and the
-// entry's file is removed.
+// Before anything is written, CheckDeclaredContents walks the directory against `limits`, and
+// refuses a package past them. No entry is unpacked past its declared size: the zip library
+// stops reading there (the entry's checksum then fails with checksumMismatch), and should a
+// build of it not, one byte more raises largerThanDeclared and the entry's file is removed. The
+// archive's damage raises CZipFailure damaged, naming the step that found it, once what comes
+// before it is unpacked.
 //
 // `control.cancel` is checked before each entry and between the chunks of one, and throws
 // CCancelled; whatever was unpacked stays for the caller to remove. `control.progress` hears one

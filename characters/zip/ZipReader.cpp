@@ -4,7 +4,6 @@
 #include "characters/zip/ZipEntryName.h"
 
 #include <minizip/unzip.h>
-#include <stdexcept>
 
 namespace characters {
 
@@ -22,6 +21,8 @@ bool CloseArchive(void* handle) {
     return unzClose(handle) == UNZ_OK;
 }
 
+using Kind = CZipFailure::Kind;
+
 } // namespace
 
 CZipReader::CZipReader() : archive_(&CloseEntry, &CloseArchive) {}
@@ -29,12 +30,12 @@ CZipReader::CZipReader() : archive_(&CloseEntry, &CloseArchive) {}
 void CZipReader::Open(const std::wstring& archivePath) {
     archive_.Reset(unzOpen2(ToUtf8(archivePath).c_str(), callbacks_.Table()));
     if (archive_.Get() == nullptr)
-        callbacks_.RaiseOpenFailure("unzip open");
+        callbacks_.RaiseOpenFailure(Kind::notAnArchive, "unzip open");
 }
 
 void CZipReader::GoToFirstFile() {
     if (unzGoToFirstFile(archive_.Get()) != UNZ_OK)
-        throw std::runtime_error("unzip goto first file");
+        throw CZipFailure(Kind::damaged, "unzip goto first file");
 }
 
 bool CZipReader::GoToNextFile() {
@@ -42,7 +43,7 @@ bool CZipReader::GoToNextFile() {
     if (result == UNZ_END_OF_LIST_OF_FILE)
         return false;
     if (result != UNZ_OK)
-        throw std::runtime_error("unzip goto next file");
+        throw CZipFailure(Kind::damaged, "unzip goto next file");
     return true;
 }
 
@@ -52,10 +53,10 @@ std::wstring CZipReader::GetCurrentFilePath(bool& isDirectory) {
     unz_file_info info{};
     if (unzGetCurrentFileInfo(archive_.Get(), &info, name, nameBufferSize, nullptr, 0, nullptr,
                               0) != UNZ_OK)
-        throw std::runtime_error("unzip get file path");
+        throw CZipFailure(Kind::damaged, "unzip get file path");
     // The library only terminates names shorter than the buffer.
     if (name[nameBufferSize - 1] != '\0')
-        throw std::runtime_error("unzip long file path");
+        throw CZipFailure(Kind::damaged, "unzip long file path");
     isDirectory = (info.external_fa & directoryAttribute) != 0;
     return DecodeEntryName(std::string(name), info.flag);
 }
@@ -64,29 +65,29 @@ std::uint64_t CZipReader::GetCurrentFileSize() {
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(archive_.Get(), &info, nullptr, 0, nullptr, 0, nullptr, 0) !=
         UNZ_OK)
-        throw std::runtime_error("unzip get file size");
+        throw CZipFailure(Kind::damaged, "unzip get file size");
     return info.uncompressed_size;
 }
 
 void CZipReader::OpenCurrentFile() {
     if (unzOpenCurrentFile(archive_.Get()) != UNZ_OK)
-        throw std::runtime_error("unzip open file");
+        throw CZipFailure(Kind::damaged, "unzip open file");
     archive_.SetEntryOpen();
 }
 
 int CZipReader::ReadCurrentFile(void* buffer, unsigned int size) {
     const int result = unzReadCurrentFile(archive_.Get(), buffer, size);
     if (result < 0)
-        callbacks_.RaiseFailure("unzip read file");
+        callbacks_.RaiseFailure(Kind::damaged, "unzip read file");
     return result;
 }
 
 void CZipReader::CloseCurrentFile() {
-    archive_.CloseEntry("unzip close file");
+    archive_.CloseEntry(Kind::checksumMismatch, "unzip close file");
 }
 
 void CZipReader::Close() {
-    archive_.Close("unzip close");
+    archive_.Close(Kind::damaged, "unzip close");
 }
 
 } // namespace characters

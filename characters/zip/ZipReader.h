@@ -9,11 +9,11 @@
 namespace characters {
 
 // Reads an existing zip archive entry by entry. One object serves one archive: construct, Open,
-// walk the entries, Close. Every failed library step raises std::runtime_error naming the step;
-// after a failure the object is only fit for destruction, which never raises. Where the file
-// itself failed, the error is a std::system_error with the system's reason: a file that cannot
-// be opened (missing, a folder, not readable) or read. A file that opens but holds no zip
-// archive fails Open with "unzip open".
+// walk the entries, Close. Every failed library step raises CZipFailure naming the step, of the
+// kind damaged unless said otherwise; after a failure the object is only fit for destruction,
+// which never raises. Where the file itself failed, the error is a std::system_error with the
+// system's reason: a file that cannot be opened (missing, a folder, not readable) or read. A
+// file that opens but holds no zip archive fails Open with notAnArchive ("unzip open").
 class CZipReader {
 public:
     CZipReader();
@@ -29,7 +29,7 @@ public:
     void OpenCurrentFile();
     // The count of bytes placed in `buffer`; 0 at the end of the entry.
     int ReadCurrentFile(void* buffer, unsigned int size);
-    // Reports a CRC mismatch of an entry read to its end.
+    // Reports a CRC mismatch of an entry read to its end: checksumMismatch ("unzip close file").
     void CloseCurrentFile();
     void Close();
 

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <memory>
 #include <minizip/zip.h>
-#include <stdexcept>
 #include <vector>
 #include <zlib.h>
 
@@ -48,6 +47,8 @@ bool CloseArchive(void* handle) {
     return zipClose(handle, nullptr) == ZIP_OK;
 }
 
+using Kind = CZipFailure::Kind;
+
 } // namespace
 
 CZipWriter::CZipWriter(const ArchiveLimits& limits)
@@ -63,7 +64,7 @@ void CZipWriter::Open(const std::wstring& archivePath) {
     archive_.Reset(
         zipOpen2(ToUtf8(archivePath).c_str(), APPEND_STATUS_CREATE, nullptr, callbacks_.Table()));
     if (archive_.Get() == nullptr)
-        callbacks_.RaiseOpenFailure("zip open");
+        callbacks_.RaiseOpenFailure(Kind::notWritten, "zip open");
 }
 
 void CZipWriter::OpenEntry(const std::wstring& entryName, EntryMethod method, bool raw) {
@@ -79,7 +80,7 @@ void CZipWriter::OpenEntry(const std::wstring& entryName, EntryMethod method, bo
                              deflated ? entry_deflate::level : 0, raw ? 1 : 0,
                              entry_deflate::windowBits, entry_deflate::memoryLevel,
                              Z_DEFAULT_STRATEGY, nullptr, 0, versionMadeBy, name.flags) != ZIP_OK)
-        callbacks_.RaiseFailure("zip open new file");
+        callbacks_.RaiseFailure(Kind::notWritten, "zip open new file");
     archive_.SetEntryOpen();
     ++entries_;
     raw_ = raw;
@@ -121,7 +122,7 @@ void CZipWriter::CloseDeflatedFile(std::uint32_t crc, std::uint64_t size) {
     // The library lets go of the entry whatever it reports.
     archive_.SetEntryClosed();
     if (zipCloseFileInZipRaw64(archive_.Get(), size, crc) != ZIP_OK)
-        callbacks_.RaiseFailure("zip close file");
+        callbacks_.RaiseFailure(Kind::notWritten, "zip close file");
 }
 
 // Counted by Write unless the entry is raw, whose sizes are counted apart.
@@ -137,7 +138,7 @@ void CZipWriter::Write(const void* data, unsigned int size) {
     if (!raw_)
         CountBytes(size);
     if (zipWriteInFileInZip(archive_.Get(), data, size) < 0)
-        callbacks_.RaiseFailure("zip write file");
+        callbacks_.RaiseFailure(Kind::notWritten, "zip write file");
 }
 
 // Only an entry deflated by the library itself gets the text mark, so text goes in once more
@@ -145,7 +146,7 @@ void CZipWriter::Write(const void* data, unsigned int size) {
 void CZipWriter::AddInflated(const std::wstring& entryName, const DeflatedBytes& entry) {
     z_stream stream{};
     if (inflateInit2(&stream, entry_deflate::windowBits) != Z_OK)
-        throw std::runtime_error("inflate");
+        throw CZipFailure(Kind::notWritten, "inflate");
     const std::unique_ptr<z_stream, int (*)(z_stream*)> end(&stream, &inflateEnd);
     OpenNewFile(entryName);
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(entry.data.data()));
@@ -156,7 +157,7 @@ void CZipWriter::AddInflated(const std::wstring& entryName, const DeflatedBytes&
         stream.avail_out = static_cast<uInt>(buffer.size());
         result = inflate(&stream, Z_NO_FLUSH);
         if (result != Z_OK && result != Z_STREAM_END)
-            throw std::runtime_error("inflate");
+            throw CZipFailure(Kind::notWritten, "inflate");
         Write(buffer.data(), static_cast<unsigned int>(buffer.size() - stream.avail_out));
     }
     CloseFile();
@@ -164,17 +165,17 @@ void CZipWriter::AddInflated(const std::wstring& entryName, const DeflatedBytes&
 
 void CZipWriter::CloseFile() {
     try {
-        archive_.CloseEntry("zip close file");
-    } catch (const std::runtime_error&) {
-        callbacks_.RaiseFailure("zip close file");
+        archive_.CloseEntry(Kind::notWritten, "zip close file");
+    } catch (const CZipFailure&) {
+        callbacks_.RaiseFailure(Kind::notWritten, "zip close file");
     }
 }
 
 void CZipWriter::Close() {
     try {
-        archive_.Close("zip close");
-    } catch (const std::runtime_error&) {
-        callbacks_.RaiseFailure("zip close");
+        archive_.Close(Kind::notWritten, "zip close");
+    } catch (const CZipFailure&) {
+        callbacks_.RaiseFailure(Kind::notWritten, "zip close");
     }
 }
 

@@ -16,9 +16,9 @@ enum class EntryMethod { stored, deflated };
 
 // Creates a zip archive and adds entries to it, deflated or stored. One object serves one
 // archive: construct, Open, add entries, Close. Every failed library step raises
-// std::runtime_error naming the step, a std::system_error with the system's reason when a file
-// operation failed under it (a full disk, say). An archive destroyed without a successful Close
-// stays incomplete on disk; removing it is up to the caller.
+// CZipFailure::Kind::notWritten naming the step, a std::system_error with the system's reason
+// when a file operation failed under it (a full disk, say). An archive destroyed without a
+// successful Close stays incomplete on disk; removing it is up to the caller.
 //
 // Every entry is made by Unix as a regular file (-rw-r--r--) dated 1980-01-01 00:00, whatever
 // the time of writing, so that the same entries give the same bytes; a name that is not plain

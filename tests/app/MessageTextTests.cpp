@@ -1,13 +1,17 @@
 #include "app/MessageText.h"
+#include "app/PackageRefusal.h"
 #include "characters/description/DescriptionTooLarge.h"
 #include "characters/files/FileFailure.h"
 #include "characters/pictures/PictureRefusal.h"
+#include "characters/zip/ZipFailure.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <string>
 
 using characters::CPictureRefusal;
+using characters::CZipFailure;
 
 namespace {
 
@@ -71,5 +75,82 @@ TEST(PictureRefusalCause, UnopenableFileGivesTheSystemsReason) {
         L"/nonexistent/walk.png", std::make_exception_ptr(CPictureRefusal::NotAPicture())));
     EXPECT_EQ(FailureCause(failure), L"\"walk.png\": No such file or directory");
 }
+
+// A failure with its file named, as opening or loading raises it.
+std::wstring CauseOf(const std::wstring& path, const std::exception_ptr& cause) {
+    return FailureCause(std::make_exception_ptr(characters::CFileFailure(path, cause)));
+}
+
+// A plain failure that carries a decoder's old step text is no refusal of a picture: only the
+// kind of a refusal says what is wrong with the picture.
+TEST(PictureRefusalCause, ComesFromTheKindAloneNotFromTheText) {
+    testing_support::ScratchFolder folder;
+    const std::wstring path = folder.WriteFile(L"walk.tif", "bytes");
+    EXPECT_EQ(CauseOf(path, std::make_exception_ptr(std::runtime_error("load"))),
+              L"\"walk.tif\": load");
+    EXPECT_EQ(CauseOf(path, std::make_exception_ptr(std::runtime_error("get file type"))),
+              L"\"walk.tif\": get file type");
+}
+
+struct ArchiveCause {
+    const char* label;
+    CZipFailure failure;
+    std::wstring cause;
+};
+
+std::ostream& operator<<(std::ostream& out, const ArchiveCause& c) {
+    return out << c.label;
+}
+
+class PackageArchiveCause : public testing::TestWithParam<ArchiveCause> {};
+
+// Why a package does not open follows from the kind of its archive's failure: the same kind
+// under another step's text says the same.
+TEST_P(PackageArchiveCause, ComesFromTheKindNotFromTheText) {
+    const auto cause = [](const CZipFailure& failure) {
+        return CauseOf(L"/in/ann.vmcharacter",
+                       std::make_exception_ptr(CPackageRefusal::OfArchive(failure)));
+    };
+    const CZipFailure& failure = GetParam().failure;
+    EXPECT_EQ(cause(failure), GetParam().cause);
+    EXPECT_EQ(cause(CZipFailure(failure.GetKind(), "some other step", failure.Limit(),
+                                failure.Declared())),
+              GetParam().cause);
+}
+
+using Kind = CZipFailure::Kind;
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, PackageArchiveCause,
+    testing::Values(
+        ArchiveCause{.label = "NotAnArchive",
+                     .failure = CZipFailure(Kind::notAnArchive, "unzip open"),
+                     .cause = L"\"ann.vmcharacter\": not a zip archive"},
+        ArchiveCause{.label = "Damaged",
+                     .failure = CZipFailure(Kind::damaged, "unzip goto next file"),
+                     .cause = L"\"ann.vmcharacter\": damaged zip archive"},
+        ArchiveCause{.label = "ChecksumMismatch",
+                     .failure = CZipFailure(Kind::checksumMismatch, "unzip close file"),
+                     .cause = L"\"ann.vmcharacter\": damaged zip archive"},
+        ArchiveCause{.label = "LargerThanDeclared",
+                     .failure = CZipFailure::LargerThanDeclared(),
+                     .cause = L"\"ann.vmcharacter\": damaged zip archive"},
+        ArchiveCause{.label = "EntryOutside",
+                     .failure = CZipFailure::EntryOutside(),
+                     .cause = L"\"ann.vmcharacter\": an entry's name leads out of the package"},
+        ArchiveCause{.label = "TooManyEntries",
+                     .failure = CZipFailure::TooManyEntries(65536),
+                     .cause = L"\"ann.vmcharacter\": more than 65,536 entries, the most a "
+                              L"package may hold"},
+        ArchiveCause{.label = "TooLarge",
+                     .failure = CZipFailure::TooLarge(std::uint64_t{4} << 30),
+                     .cause = L"\"ann.vmcharacter\": more than 4 GiB unpacked, the most a "
+                              L"package may hold"},
+        // The same text as TooLarge, told apart by the kind.
+        ArchiveCause{.label = "NoRoom",
+                     .failure = CZipFailure::NoRoom(std::uint64_t{2} << 30, std::uint64_t{3} << 29),
+                     .cause = L"\"ann.vmcharacter\": more than 1.5 GiB unpacked, all the room "
+                              L"the temporary folder has left"}),
+    [](const testing::TestParamInfo<ArchiveCause>& test) { return std::string(test.param.label); });
 
 } // namespace

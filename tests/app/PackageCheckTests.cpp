@@ -1,7 +1,9 @@
+#include "app/ArchiveFinding.h"
 #include "app/CharacterDocument.h"
 #include "app/DocumentOperation.h"
 #include "app/PackageCheck.h"
 #include "characters/zip/PackageLimits.h"
+#include "characters/zip/ZipFailure.h"
 #include "characters/zip/ZipWriter.h"
 #include "support/BuildPaths.h"
 #include "support/PictureMaking.h"
@@ -10,6 +12,7 @@
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -281,3 +284,79 @@ TEST(PackageCheck, StrictCountsWarnings) {
     EXPECT_FALSE(FailsCheck(warning, false));
     EXPECT_TRUE(FailsCheck(warning, true));
 }
+
+namespace {
+
+using characters::CZipFailure;
+using Kind = CZipFailure::Kind;
+
+struct ArchiveFailureCase {
+    const char* label;
+    CZipFailure failure;
+    const char* rule;
+    // "STEP" stands for the failure's own text.
+    std::string message;
+};
+
+std::ostream& operator<<(std::ostream& out, const ArchiveFailureCase& c) {
+    return out << c.label;
+}
+
+class ArchiveFailureFinding : public ::testing::TestWithParam<ArchiveFailureCase> {};
+
+// The rule and message of a finding follow from the kind of the archive's failure: the same kind
+// under another step's text gives the same finding, the text appearing only where no kind says
+// more.
+TEST_P(ArchiveFailureFinding, ComesFromTheKindNotFromTheText) {
+    const CZipFailure& original = GetParam().failure;
+    for (const CZipFailure& failure :
+         {original, CZipFailure(original.GetKind(), "some other step", original.Limit(),
+                                original.Declared())}) {
+        std::string message = GetParam().message;
+        if (const std::size_t step = message.find("STEP"); step != std::string::npos)
+            message.replace(step, 4, failure.what());
+        const CheckFinding finding = ArchiveFinding(failure, "walk.png");
+        EXPECT_EQ(finding.rule, GetParam().rule) << failure.what();
+        EXPECT_EQ(finding.severity, CheckFinding::Severity::error);
+        EXPECT_EQ(finding.where, "walk.png");
+        EXPECT_EQ(finding.message, message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ArchiveFailureFinding,
+    ::testing::Values(
+        ArchiveFailureCase{.label = "NotAnArchive",
+                           .failure = CZipFailure(Kind::notAnArchive, "unzip open"),
+                           .rule = "zip-damaged",
+                           .message = "not a zip archive"},
+        ArchiveFailureCase{.label = "ChecksumMismatch",
+                           .failure = CZipFailure(Kind::checksumMismatch, "unzip close file"),
+                           .rule = "crc-mismatch",
+                           .message = "the unpacked bytes do not match the checksum the "
+                                      "archive keeps"},
+        ArchiveFailureCase{.label = "LargerThanDeclared",
+                           .failure = CZipFailure::LargerThanDeclared(),
+                           .rule = "zip-damaged",
+                           .message = "unpacks to more bytes than its header declares"},
+        ArchiveFailureCase{.label = "Damaged",
+                           .failure = CZipFailure(Kind::damaged, "unzip open file"),
+                           .rule = "zip-damaged",
+                           .message = "cannot be unpacked (STEP)"},
+        ArchiveFailureCase{.label = "TooManyEntries",
+                           .failure = CZipFailure::TooManyEntries(65536),
+                           .rule = "limit-exceeded",
+                           .message = "more than 65536 entries, the most a package may hold"},
+        ArchiveFailureCase{.label = "TooLarge",
+                           .failure = CZipFailure::TooLarge(4294967296),
+                           .rule = "limit-exceeded",
+                           .message = "more than 4294967296 bytes unpacked, the most a package "
+                                      "may hold"},
+        ArchiveFailureCase{.label = "NoRoom",
+                           .failure = CZipFailure::NoRoom(5000, 4096),
+                           .rule = "limit-exceeded",
+                           .message = "5000 bytes unpacked, more than the 4096 the temporary "
+                                      "folder has left to check them in"}),
+    [](const auto& testInfo) { return std::string(testInfo.param.label); });
+
+} // namespace

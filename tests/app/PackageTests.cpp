@@ -865,17 +865,12 @@ TEST_F(PackageOpen, ABombIsRefusedAndLeavesNothingBehind) {
             << characters::ToUtf8(name);
     }
     ExpectUnchanged();
-    // Unless the temporary folder has less room than any package may take, the limit is 4 GiB.
-    const bool roomy = characters::DefaultExtractionLimits(document.workingFolder).totalBytes ==
-                       characters::maxExtractedBytes;
+    // Past what any package may hold, whatever room the temporary folder has.
     ASSERT_EQ(dialogs.Texts().size(), 2u);
     EXPECT_EQ(dialogs.Texts()[0], notAPackage + L"\n\"past.vmcharacter\": damaged zip archive");
-    EXPECT_EQ(dialogs.Texts()[1].rfind(notAPackage + L"\n\"huge.vmcharacter\": more than ", 0), 0u);
-    if (roomy) {
-        EXPECT_EQ(dialogs.Texts()[1],
-                  notAPackage + L"\n\"huge.vmcharacter\": more than 4 GiB unpacked, the most a "
-                                L"package may hold");
-    }
+    EXPECT_EQ(dialogs.Texts()[1],
+              notAPackage + L"\n\"huge.vmcharacter\": more than 4 GiB unpacked, the most a "
+                            L"package may hold");
     EXPECT_EQ(Contents(characters::ToPath(document.workingFolder)), before);
 }
 

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "characters/zip/ZipFailure.h"
 #include "support/ScratchFolder.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <map>
+#include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace zip_testing {
 
@@ -27,16 +31,61 @@ inline std::map<std::string, std::string> Snapshot(const boost::filesystem::path
     return entries;
 }
 
-// The text of the std::runtime_error that `action` raises, so that tests can compare the fixed
-// failure texts directly.
+inline const char* KindName(characters::CZipFailure::Kind kind) {
+    using Kind = characters::CZipFailure::Kind;
+    switch (kind) {
+    case Kind::notAnArchive:
+        return "notAnArchive";
+    case Kind::damaged:
+        return "damaged";
+    case Kind::checksumMismatch:
+        return "checksumMismatch";
+    case Kind::largerThanDeclared:
+        return "largerThanDeclared";
+    case Kind::entryOutside:
+        return "entryOutside";
+    case Kind::tooManyEntries:
+        return "tooManyEntries";
+    case Kind::tooLarge:
+        return "tooLarge";
+    case Kind::noRoom:
+        return "noRoom";
+    case Kind::notWritten:
+        return "notWritten";
+    }
+    return "?";
+}
+
+// What `action` raised: the text of its std::runtime_error and, for a failure of the zip layer,
+// its kind, so that tests can compare both directly.
+struct Raised {
+    std::string text = "(no failure)";
+    std::optional<characters::CZipFailure::Kind> kind;
+
+    friend bool operator==(const Raised&, const Raised&) = default;
+    friend void PrintTo(const Raised& raised, std::ostream* out) {
+        *out << '"' << raised.text << '"';
+        if (raised.kind)
+            *out << " (" << KindName(*raised.kind) << ")";
+    }
+};
+
 template <class Action>
-std::string FailureText(Action&& action) {
+Raised RaisedBy(Action&& action) {
     try {
         action();
+    } catch (const characters::CZipFailure& failure) {
+        return {.text = failure.what(), .kind = failure.GetKind()};
     } catch (const std::runtime_error& error) {
-        return error.what();
+        return {.text = error.what(), .kind = std::nullopt};
     }
-    return "(no failure)";
+    return {};
+}
+
+// Only the text of what `action` raised.
+template <class Action>
+std::string FailureText(Action&& action) {
+    return RaisedBy(std::forward<Action>(action)).text;
 }
 
 } // namespace zip_testing

@@ -1,5 +1,6 @@
 #include "characters/pictures/decoders/BmpRepair.h"
 
+#include "characters/pictures/PictureRefusal.h"
 #include "characters/work/CancelFlag.h"
 
 #include <algorithm>
@@ -138,7 +139,7 @@ void ExpandRunLength(CByteSource& data, unsigned width, unsigned height, bool fo
 CBmpRepairIO::CBmpRepairIO(IFreeImageIO& source, const CCancelFlag* cancel)
     : source_(source), cancel_(cancel) {
     if (source_.Seek(0, 2) != 0 || (sourceLength_ = source_.Tell()) < 0 || source_.Seek(0, 0) != 0)
-        throw std::runtime_error("load");
+        throw CPictureRefusal::Damaged();
     const std::optional<std::string> start = ReadExactly(source_, fileHeaderSize + 4);
     if (!start || start->compare(0, 2, "BM") != 0)
         return;

@@ -1,6 +1,7 @@
 #include "characters/pictures/io/FreeImageIOFile.h"
 
 #include "characters/files/Utf8.h"
+#include "characters/pictures/PictureRefusal.h"
 #include "characters/work/CancelFlag.h"
 
 #include <stdexcept>
@@ -10,7 +11,7 @@ namespace characters {
 CFreeImageIOFile::CFreeImageIOFile(const std::wstring& path, const CCancelFlag* cancel)
     : file_(std::fopen(ToUtf8(path).c_str(), "rb")), cancel_(cancel) {
     if (!file_)
-        throw std::runtime_error("load");
+        throw CPictureRefusal::Damaged();
 }
 
 unsigned CFreeImageIOFile::Read(void* buffer, unsigned size, unsigned count) {

@@ -16,8 +16,9 @@ class CCancelFlag;
 // writing raises.
 class CFreeImageIOFile final : public IFreeImageIO {
 public:
-    // Opens the file (the UTF-8 of the wide path); raises std::runtime_error("load") when it
-    // cannot be opened. `cancel` may be null and must outlive the adapter.
+    // Opens the file (the UTF-8 of the wide path); raises CPictureRefusal::Damaged when it
+    // cannot be opened: the gate let it through, so it has gone bad since. `cancel` may be null and
+    // must outlive the adapter.
     CFreeImageIOFile(const std::wstring& path, const CCancelFlag* cancel);
 
     unsigned Read(void* buffer, unsigned size, unsigned count) override;

@@ -3,6 +3,7 @@
 #include "characters/pictures/ImageConversions.h"
 #include "characters/pictures/PictureRefusal.h"
 #include "characters/pictures/gate/PictureFormats.h"
+#include "characters/pictures/io/FreeImageIOFile.h"
 #include "support/FailingStreamBuf.h"
 #include "support/PictureMaking.h"
 #include "support/ScratchFolder.h"
@@ -22,6 +23,7 @@ using testing_support::FailingStreamBuf;
 using testing_support::ReadFileBytes;
 using testing_support::ScratchFolder;
 using zip_testing::FailureText;
+using Kind = characters::CPictureRefusal::Kind;
 
 namespace {
 
@@ -92,6 +94,7 @@ struct BrokenFile {
     std::string bytes; // written to the file unless `missing`
     bool missing;
     const char* failure;
+    characters::CPictureRefusal::Kind kind;
 };
 
 std::ostream& operator<<(std::ostream& out, const BrokenFile& file) {
@@ -100,13 +103,19 @@ std::ostream& operator<<(std::ostream& out, const BrokenFile& file) {
 
 class ImageLoadFailure : public testing::TestWithParam<BrokenFile> {};
 
-TEST_P(ImageLoadFailure, RaisesItsStep) {
+TEST_P(ImageLoadFailure, RaisesItsStepAsARefusalOfItsKind) {
     ScratchFolder folder;
     const BrokenFile& file = GetParam();
     const std::wstring path = folder / L"picture.png";
     if (!file.missing)
         folder.WriteFile(L"picture.png", file.bytes);
-    EXPECT_EQ(FailureText([&] { CFreeImageBitmap picture(path); }), file.failure);
+    try {
+        CFreeImageBitmap picture(path);
+        ADD_FAILURE() << "decoded";
+    } catch (const characters::CPictureRefusal& refusal) {
+        EXPECT_EQ(refusal.GetKind(), file.kind);
+        EXPECT_STREQ(refusal.what(), file.failure);
+    }
 }
 
 std::string TruncatedPng() {
@@ -114,18 +123,30 @@ std::string TruncatedPng() {
     return png.substr(0, png.size() / 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, ImageLoadFailure,
-    testing::Values(
-        BrokenFile{.name = "text",
-                   .bytes = "Just some words, not a picture.\n",
-                   .missing = false,
-                   .failure = "get file type"},
-        BrokenFile{.name = "empty", .bytes = "", .missing = false, .failure = "get file type"},
-        BrokenFile{.name = "missing", .bytes = "", .missing = true, .failure = "get file type"},
-        BrokenFile{
-            .name = "truncated", .bytes = TruncatedPng(), .missing = false, .failure = "load"}),
-    [](const testing::TestParamInfo<BrokenFile>& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, ImageLoadFailure,
+                         testing::Values(BrokenFile{.name = "text",
+                                                    .bytes = "Just some words, not a picture.\n",
+                                                    .missing = false,
+                                                    .failure = "get file type",
+                                                    .kind = Kind::notAPicture},
+                                         BrokenFile{.name = "empty",
+                                                    .bytes = "",
+                                                    .missing = false,
+                                                    .failure = "get file type",
+                                                    .kind = Kind::notAPicture},
+                                         BrokenFile{.name = "missing",
+                                                    .bytes = "",
+                                                    .missing = true,
+                                                    .failure = "get file type",
+                                                    .kind = Kind::notAPicture},
+                                         BrokenFile{.name = "truncated",
+                                                    .bytes = TruncatedPng(),
+                                                    .missing = false,
+                                                    .failure = "load",
+                                                    .kind = Kind::endsEarly}),
+                         [](const testing::TestParamInfo<BrokenFile>& test) {
+                             return std::string(test.param.name);
+                         });
 
 // Whole files whose data a decoder finds broken on the way: it would still make a picture, with
 // grey or missing parts, and says so only in a warning.
@@ -163,6 +184,18 @@ INSTANTIATE_TEST_SUITE_P(Files, ImageLoadDamage,
                          testing::Values(std::pair{"jpeg_scan_cut", JpegWithScanCut()},
                                          std::pair{"png_bad_checksum", PngWithBadChecksum()}),
                          [](const auto& test) { return std::string(test.param.first); });
+
+// A file the gate let through that is gone by the time the decoder opens it.
+TEST(ImageLoad, FileGoneBeforeTheDecoderIsRefusedAsDamaged) {
+    ScratchFolder folder;
+    try {
+        characters::CFreeImageIOFile file(folder / L"gone.png", nullptr);
+        ADD_FAILURE() << "opened";
+    } catch (const characters::CPictureRefusal& refusal) {
+        EXPECT_EQ(refusal.GetKind(), Kind::damaged);
+        EXPECT_STREQ(refusal.what(), "load");
+    }
+}
 
 TEST(ImageLoad, FolderInsteadOfFileFailsToGetItsType) {
     ScratchFolder folder;

@@ -1,5 +1,6 @@
 #include "characters/files/Utf8.h"
 #include "characters/zip/PackageLimits.h"
+#include "characters/zip/ZipFailure.h"
 #include "characters/zip/ZipHandle.h"
 #include "characters/zip/ZipOperations.h"
 #include "characters/zip/ZipReader.h"
@@ -12,12 +13,14 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
+#include <tuple>
 #include <utility>
 #include <vector>
 #include <zlib.h>
@@ -34,7 +37,10 @@ using testing_support::IncompressibleBytes;
 using testing_support::ReadFileBytes;
 using testing_support::ScratchFolder;
 using zip_testing::FailureText;
+using zip_testing::Raised;
+using zip_testing::RaisedBy;
 using zip_testing::Snapshot;
+using Kind = characters::CZipFailure::Kind;
 
 namespace {
 
@@ -330,8 +336,8 @@ TEST_P(ZipLongNames, ReadUpTo1039Bytes) {
     if (GetParam() < 1040) {
         EXPECT_EQ(reader.GetCurrentFilePath(isDirectory), name);
     } else {
-        EXPECT_EQ(FailureText([&] { reader.GetCurrentFilePath(isDirectory); }),
-                  "unzip long file path");
+        EXPECT_EQ(RaisedBy([&] { reader.GetCurrentFilePath(isDirectory); }),
+                  (Raised{.text = "unzip long file path", .kind = Kind::damaged}));
     }
 }
 
@@ -360,6 +366,8 @@ struct DamagedArchiveCase {
     // Writes the archive at the path, or leaves the path empty.
     void (*make)(const std::wstring& path);
     const char* failure;
+    // Nothing for a file the system could not open: std::system_error then.
+    std::optional<Kind> kind;
     Files extracted;
 
     friend void PrintTo(const DamagedArchiveCase& tested, std::ostream* out) {
@@ -369,21 +377,21 @@ struct DamagedArchiveCase {
 
 class ZipDamagedArchives : public testing::TestWithParam<DamagedArchiveCase> {};
 
-// Every reading step reports its own fixed text, and extraction leaves exactly what had been
-// written before the fault was found. The reader goes out of scope with the failure, open entry
-// and all, which must neither raise nor release anything twice.
-TEST_P(ZipDamagedArchives, FailWithTheTextOfTheFailingStep) {
+// Every reading step reports its own fixed text and the kind of fault it found, and extraction
+// leaves exactly what had been written before the fault was found. The reader goes out of scope
+// with the failure, open entry and all, which must neither raise nor release anything twice.
+TEST_P(ZipDamagedArchives, FailWithTheKindAndTheTextOfTheFailingStep) {
     ScratchFolder scratch;
     const std::wstring archive = scratch / L"damaged.zip";
     GetParam().make(archive);
     fs::create_directory(scratch.Path() / "out");
 
-    EXPECT_EQ(FailureText([&] {
+    EXPECT_EQ(RaisedBy([&] {
                   CZipReader reader;
                   reader.Open(archive);
                   ExtractAll(reader, scratch / L"out");
               }),
-              GetParam().failure);
+              (Raised{.text = GetParam().failure, .kind = GetParam().kind}));
     EXPECT_EQ(Snapshot(scratch.Path() / "out"), GetParam().extracted);
 }
 
@@ -409,16 +417,19 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedArchiveCase{.label = "Missing",
                            .make = [](const std::wstring&) {},
                            .failure = "unzip open: No such file or directory",
+                           .kind = std::nullopt,
                            .extracted = {}},
         DamagedArchiveCase{
             .label = "AFolder",
             .make = [](const std::wstring& path) { fs::create_directory(fs::path(ToUtf8(path))); },
             .failure = "unzip open: Is a directory",
+            .kind = std::nullopt,
             .extracted = {}},
         DamagedArchiveCase{
             .label = "NotAZipFile",
             .make = [](const std::wstring& path) { WriteBytes(path, "just text\n"); },
             .failure = "unzip open",
+            .kind = Kind::notAnArchive,
             .extracted = {}},
         DamagedArchiveCase{.label = "CentralDirectoryCutOff",
                            .make =
@@ -427,6 +438,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    WriteBytes(path, bytes.substr(0, bytes.size() - 22));
                                },
                            .failure = "unzip open",
+                           .kind = Kind::notAnArchive,
                            .extracted = {}},
         // The library only finds an end record that something precedes, so a bare empty
         // archive already fails to open; behind a self-extractor stub it opens and is empty.
@@ -438,6 +450,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    writer.Close();
                                },
                            .failure = "unzip open",
+                           .kind = Kind::notAnArchive,
                            .extracted = {}},
         DamagedArchiveCase{.label = "NoEntriesAfterAStub",
                            .make =
@@ -445,6 +458,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    WriteBytes(path, "#!/bin/sh stub\n" + StoredArchive({}));
                                },
                            .failure = "unzip goto first file",
+                           .kind = Kind::damaged,
                            .extracted = {}},
         DamagedArchiveCase{.label = "SecondDirectoryRecord",
                            .make =
@@ -453,6 +467,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                             "XX", 2));
                                },
                            .failure = "unzip goto next file",
+                           .kind = Kind::damaged,
                            .extracted = {{"good.txt", "good"}}},
         DamagedArchiveCase{.label = "SecondLocalHeader",
                            .make =
@@ -461,6 +476,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                             "XX", 2));
                                },
                            .failure = "unzip open file",
+                           .kind = Kind::damaged,
                            .extracted = {{"good.txt", "good"}}},
         // The damaged bytes are on disk by the time the CRC tells.
         DamagedArchiveCase{.label = "StoredDataChecksum",
@@ -470,6 +486,7 @@ INSTANTIATE_TEST_SUITE_P(
                                               Damaged(StoredArchive(twoEntries), "stored", "S"));
                                },
                            .failure = "unzip close file",
+                           .kind = Kind::checksumMismatch,
                            .extracted = {{"good.txt", "good"}, {"bad.txt", "Stored data"}}},
         DamagedArchiveCase{.label = "DeflateBlockType",
                            .make =
@@ -482,6 +499,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    WriteBytes(path, bytes);
                                },
                            .failure = "unzip read file",
+                           .kind = Kind::damaged,
                            .extracted = {{"bad.bin", ""}}}),
     ByLabel());
 
@@ -550,8 +568,8 @@ TEST_P(ZipUnsafeEntries, AreRefusedWithoutWritingAnything) {
 
     CZipReader reader;
     reader.Open(archive);
-    EXPECT_EQ(FailureText([&] { ExtractAll(reader, scratch / L"out/inner"); }),
-              "unzip unsafe file path");
+    EXPECT_EQ(RaisedBy([&] { ExtractAll(reader, scratch / L"out/inner"); }),
+              (Raised{.text = "unzip unsafe file path", .kind = Kind::entryOutside}));
     EXPECT_EQ(Snapshot(scratch.Path()), before);
 }
 
@@ -627,8 +645,9 @@ struct BombCase {
     const char* label;
     std::vector<RawEntry> entries;
     characters::ExtractionLimits limits;
-    const char* failure; // "(no failure)" for a package within the limits
+    Raised failure; // none for a package within the limits
     Files extracted;
+    int damagedRecord = 0; // the directory record broken, counted from 1; 0 for none
 
     friend void PrintTo(const BombCase& tested, std::ostream* out) { *out << tested.label; }
 };
@@ -639,12 +658,15 @@ class ZipBombs : public testing::TestWithParam<BombCase> {};
 // entry inflating past its declared size never writes more than it declares.
 TEST_P(ZipBombs, AreRefusedBeforeFillingTheDisk) {
     ScratchFolder scratch;
-    const std::wstring archive = scratch.WriteFile(L"bomb.zip", StoredArchive(GetParam().entries));
+    std::string bytes = StoredArchive(GetParam().entries);
+    if (GetParam().damagedRecord > 0)
+        bytes = Damaged(bytes, "PK\x01\x02", "XX", GetParam().damagedRecord);
+    const std::wstring archive = scratch.WriteFile(L"bomb.zip", bytes);
     fs::create_directory(scratch.Path() / "out");
 
     CZipReader reader;
     reader.Open(archive);
-    EXPECT_EQ(FailureText([&] { ExtractAll(reader, scratch / L"out", GetParam().limits); }),
+    EXPECT_EQ(RaisedBy([&] { ExtractAll(reader, scratch / L"out", GetParam().limits); }),
               GetParam().failure);
     EXPECT_EQ(Snapshot(scratch.Path() / "out"), GetParam().extracted);
 }
@@ -662,68 +684,152 @@ RawEntry Zeros(const char* name, std::optional<std::uint32_t> declared = std::nu
                     .declaredSize = declared};
 }
 
+characters::ExtractionLimits Limits(std::uint64_t totalBytes, std::uint64_t entries,
+                                    std::uint64_t room = std::uint64_t{1} << 40) {
+    return {.package = {.totalBytes = totalBytes, .entries = entries}, .room = room};
+}
+
+const Raised tooManyRefused{.text = "unzip too many files", .kind = Kind::tooManyEntries};
+const Raised tooLargeRefused{.text = "unzip too large", .kind = Kind::tooLarge};
+const Raised noRoomRefused{.text = "unzip too large", .kind = Kind::noRoom};
+const Raised checksumFails{.text = "unzip close file", .kind = Kind::checksumMismatch};
+
+const std::vector<RawEntry> fourEntries = {
+    Zeros("a"),
+    {.name = "b/", .data = "", .flags = 0, .externalAttributes = folderAttribute},
+    {.name = "b/c", .data = "C"},
+    {.name = "d", .data = "D"}};
+
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(
     ZipLimits, ZipBombs,
-    testing::Values(
-        BombCase{.label = "EntriesAtTheCountLimit",
-                 .entries =
-                     {{.name = "a", .data = "A"},
-                      {.name = "b/", .data = "", .flags = 0, .externalAttributes = folderAttribute},
-                      {.name = "b/c", .data = "C"}},
-                 .limits = {100, 3},
-                 .failure = "(no failure)",
-                 .extracted = {{"a", "A"}, {"b", "dir"}, {"b/c", "C"}}},
-        BombCase{.label = "OneEntryTooMany",
-                 .entries =
-                     {{.name = "a", .data = "A"},
-                      {.name = "b/", .data = "", .flags = 0, .externalAttributes = folderAttribute},
-                      {.name = "b/c", .data = "C"},
-                      {.name = "d", .data = "D"}},
-                 .limits = {100, 3},
-                 .failure = "unzip too many files",
-                 .extracted = {}},
-        BombCase{.label = "DeclaredTotalAtTheLimit",
-                 .entries = {Zeros("one"), {.name = "two", .data = "2"}},
-                 .limits = {300001, 10},
-                 .failure = "(no failure)",
-                 .extracted = {{"one", zeros}, {"two", "2"}}},
-        BombCase{.label = "DeclaredTotalOneByteOver",
-                 .entries = {Zeros("one"), {.name = "two", .data = "2"}},
-                 .limits = {300000, 10},
-                 .failure = "unzip too large",
-                 .extracted = {}},
-        BombCase{.label = "HugeDeclarationsAroundTinyData",
-                 .entries = {{.name = "one",
-                              .data = "1",
-                              .flags = 0,
-                              .externalAttributes = 0,
-                              .deflated = false,
-                              .declaredSize = 0xFFFFFFFF},
-                             {.name = "two",
-                              .data = "2",
-                              .flags = 0,
-                              .externalAttributes = 0,
-                              .deflated = false,
-                              .declaredSize = 0xFFFFFFFF}},
-                 .limits = {0x100000000, 10},
-                 .failure = "unzip too large",
-                 .extracted = {}},
-        BombCase{.label = "EntryInflatesPastItsDeclaredSize",
-                 .entries = {{.name = "first", .data = "kept"},
-                             Zeros("bomb", 1000),
-                             {.name = "later", .data = "never"}},
-                 .limits = {1 << 20, 10},
-                 .failure = "unzip close file",
-                 .extracted = // the whole entry's checksum then fails
-                 {{"first", "kept"}, {"bomb", std::string(1000, '\0')}}},
-        BombCase{.label = "EntryDeclaredEmpty",
-                 .entries = {Zeros("bomb", 0)},
-                 .limits = {1 << 20, 10},
-                 .failure = "unzip close file",
-                 .extracted = {{"bomb", ""}}}),
+    testing::Values(BombCase{.label = "EntriesAtTheCountLimit",
+                             .entries = {{.name = "a", .data = "A"},
+                                         {.name = "b/",
+                                          .data = "",
+                                          .flags = 0,
+                                          .externalAttributes = folderAttribute},
+                                         {.name = "b/c", .data = "C"}},
+                             .limits = Limits(100, 3),
+                             .failure = {},
+                             .extracted = {{"a", "A"}, {"b", "dir"}, {"b/c", "C"}}},
+                    BombCase{.label = "OneEntryTooMany",
+                             .entries = fourEntries,
+                             .limits = Limits(1 << 20, 3),
+                             .failure = tooManyRefused,
+                             .extracted = {}},
+                    BombCase{.label = "DeclaredTotalAtTheLimit",
+                             .entries = {Zeros("one"), {.name = "two", .data = "2"}},
+                             .limits = Limits(300001, 10),
+                             .failure = {},
+                             .extracted = {{"one", zeros}, {"two", "2"}}},
+                    BombCase{.label = "DeclaredTotalOneByteOver",
+                             .entries = {Zeros("one"), {.name = "two", .data = "2"}},
+                             .limits = Limits(300000, 10),
+                             .failure = tooLargeRefused,
+                             .extracted = {}},
+                    BombCase{.label = "HugeDeclarationsAroundTinyData",
+                             .entries = {{.name = "one",
+                                          .data = "1",
+                                          .flags = 0,
+                                          .externalAttributes = 0,
+                                          .deflated = false,
+                                          .declaredSize = 0xFFFFFFFF},
+                                         {.name = "two",
+                                          .data = "2",
+                                          .flags = 0,
+                                          .externalAttributes = 0,
+                                          .deflated = false,
+                                          .declaredSize = 0xFFFFFFFF}},
+                             .limits = Limits(0x100000000, 10),
+                             .failure = tooLargeRefused,
+                             .extracted = {}},
+                    BombCase{.label = "DeclaredTotalFillsTheRoom",
+                             .entries = {Zeros("one"), {.name = "two", .data = "2"}},
+                             .limits = Limits(1 << 20, 10, 300001),
+                             .failure = {},
+                             .extracted = {{"one", zeros}, {"two", "2"}}},
+                    BombCase{.label = "DeclaredTotalOneBytePastTheRoom",
+                             .entries = {Zeros("one"), {.name = "two", .data = "2"}},
+                             .limits = Limits(1 << 20, 10, 300000),
+                             .failure = noRoomRefused,
+                             .extracted = {}},
+                    // The package's own faults are told first, however little room the disk has.
+                    BombCase{.label = "PastThePackageLimitWithLittleRoom",
+                             .entries = {Zeros("one"), {.name = "two", .data = "2"}},
+                             .limits = Limits(300000, 10, 1000),
+                             .failure = tooLargeRefused,
+                             .extracted = {}},
+                    BombCase{.label = "TooManyEntriesWithLittleRoom",
+                             .entries = fourEntries,
+                             .limits = Limits(1 << 20, 3, 1000),
+                             .failure = tooManyRefused,
+                             .extracted = {}},
+                    // The room counts what the directory declares before its damage: damage further
+                    // on must not let the package fill the disk first.
+                    BombCase{.label = "DamagedPastTheRoom",
+                             .entries = {Zeros("one"), {.name = "two", .data = "2"}},
+                             .limits = Limits(1 << 20, 10, 1000),
+                             .failure = noRoomRefused,
+                             .extracted = {},
+                             .damagedRecord = 2},
+                    BombCase{.label = "DamagedWithinTheRoom",
+                             .entries = {Zeros("one"), {.name = "two", .data = "2"}},
+                             .limits = Limits(1 << 20, 10, 300000),
+                             .failure = {.text = "unzip goto next file", .kind = Kind::damaged},
+                             .extracted = {{"one", zeros}},
+                             .damagedRecord = 2},
+                    BombCase{.label = "EntryInflatesPastItsDeclaredSize",
+                             .entries = {{.name = "first", .data = "kept"},
+                                         Zeros("bomb", 1000),
+                                         {.name = "later", .data = "never"}},
+                             .limits = Limits(1 << 20, 10),
+                             .failure = checksumFails,
+                             .extracted = // the whole entry's checksum then fails
+                             {{"first", "kept"}, {"bomb", std::string(1000, '\0')}}},
+                    BombCase{.label = "EntryDeclaredEmpty",
+                             .entries = {Zeros("bomb", 0)},
+                             .limits = Limits(1 << 20, 10),
+                             .failure = checksumFails,
+                             .extracted = {{"bomb", ""}}}),
     ByLabel());
+
+// The walk that opening and checking share says what the directory declares, and a refusal
+// carries the numbers its message needs.
+TEST(ZipDeclaredContents, CountTheDirectoryAndCarryTheLimitPassed) {
+    ScratchFolder scratch;
+    const std::string bytes = StoredArchive(
+        {Zeros("one"),
+         {.name = "b/", .data = "", .flags = 0, .externalAttributes = folderAttribute},
+         {.name = "b/two", .data = "2"}});
+    const auto walked = [&](const std::string& archive,
+                            const characters::ExtractionLimits& limits) {
+        CZipReader reader;
+        reader.Open(scratch.WriteFile(L"walked.zip", archive));
+        const characters::DeclaredContents declared =
+            characters::CheckDeclaredContents(reader, limits);
+        return std::tuple{declared.entries, declared.bytes, declared.whole};
+    };
+    EXPECT_EQ(walked(bytes, Limits(300001, 3)), std::tuple(3u, 300001u, true));
+    EXPECT_EQ(walked(Damaged(bytes, "PK\x01\x02", "XX", 3), Limits(300001, 3)),
+              std::tuple(2u, 300000u, false))
+        << "the entries before the broken record";
+
+    const auto refused = [&](const characters::ExtractionLimits& limits) {
+        CZipReader reader;
+        reader.Open(scratch.WriteFile(L"refused.zip", bytes));
+        try {
+            characters::CheckDeclaredContents(reader, limits);
+        } catch (const characters::CZipFailure& failure) {
+            return std::tuple{failure.GetKind(), failure.Limit(), failure.Declared()};
+        }
+        return std::tuple{Kind::notWritten, std::uint64_t{0}, std::uint64_t{0}};
+    };
+    EXPECT_EQ(refused(Limits(1 << 20, 2)), std::tuple(Kind::tooManyEntries, 2u, 0u));
+    EXPECT_EQ(refused(Limits(300000, 3)), std::tuple(Kind::tooLarge, 300000u, 0u));
+    EXPECT_EQ(refused(Limits(1 << 20, 3, 300000)), std::tuple(Kind::noRoom, 300000u, 300001u));
+}
 
 // Without limits of its own the extraction takes the documented ones.
 TEST(ZipBombs, DefaultLimitsRefuseWhatTheyDocument) {
@@ -732,9 +838,10 @@ TEST(ZipBombs, DefaultLimitsRefuseWhatTheyDocument) {
         const std::wstring archive = scratch.WriteFile(L"bomb.zip", bytes);
         CZipReader reader;
         reader.Open(archive);
-        return FailureText([&] { ExtractAll(reader, scratch / L"out"); });
+        return RaisedBy([&] { ExtractAll(reader, scratch / L"out"); });
     };
-    // Two entries of a few bytes that claim 2 GiB each, 4 GiB and 2 bytes in all.
+    // Two entries of a few bytes that claim 2 GiB each, 4 GiB and 2 bytes in all: too large
+    // for any package, whatever room the disk has.
     EXPECT_EQ(refusal(StoredArchive({{.name = "one",
                                       .data = "1",
                                       .flags = 0,
@@ -747,19 +854,20 @@ TEST(ZipBombs, DefaultLimitsRefuseWhatTheyDocument) {
                                       .externalAttributes = 0,
                                       .deflated = false,
                                       .declaredSize = 0x80000001}})),
-              "unzip too large");
+              tooLargeRefused);
     // One entry more than the limit; the end record's full count makes the reader walk the
     // whole directory.
     std::vector<RawEntry> many(characters::maxExtractedEntries + 1,
                                RawEntry{.name = "e", .data = ""});
-    EXPECT_EQ(refusal(StoredArchive(many, 0xFFFF)), "unzip too many files");
+    EXPECT_EQ(refusal(StoredArchive(many, 0xFFFF)), tooManyRefused);
     EXPECT_FALSE(fs::exists(scratch.Path() / "out"));
 
     const characters::ExtractionLimits limits =
         characters::DefaultExtractionLimits(scratch / L"out/not/yet");
-    EXPECT_EQ(limits.entries, 65536u);
-    EXPECT_GT(limits.totalBytes, 0u);
-    EXPECT_LE(limits.totalBytes, std::uint64_t{4} << 30);
+    EXPECT_EQ(limits.package.entries, 65536u);
+    EXPECT_EQ(limits.package.totalBytes, std::uint64_t{4} << 30);
+    EXPECT_GT(limits.room, 0u);
+    EXPECT_LT(limits.room, std::numeric_limits<std::uint64_t>::max()) << "the disk's, not none";
 }
 
 TEST(ZipExtract, FileThatCannotBeCreatedRaisesTheStreamFailure) {
@@ -886,8 +994,10 @@ TEST(ZipHandle, FailedClosesStillLetGo) {
         CZipHandle handle(&CloseEntryCall, &CloseArchiveCall);
         handle.Reset(&broken);
         handle.SetEntryOpen();
-        EXPECT_EQ(FailureText([&] { handle.CloseEntry("close entry"); }), "close entry");
-        EXPECT_EQ(FailureText([&] { handle.Close("close archive"); }), "close archive");
+        EXPECT_EQ(RaisedBy([&] { handle.CloseEntry(Kind::checksumMismatch, "close entry"); }),
+                  (Raised{.text = "close entry", .kind = Kind::checksumMismatch}));
+        EXPECT_EQ(RaisedBy([&] { handle.Close(Kind::notWritten, "close archive"); }),
+                  (Raised{.text = "close archive", .kind = Kind::notWritten}));
         EXPECT_EQ(handle.Get(), nullptr);
     }
     // Destruction closes nothing a second time.
