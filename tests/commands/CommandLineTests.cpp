@@ -431,7 +431,8 @@ TEST_F(CommandLine, PicturesOfNewerFormatsAreReencodedAndSaidSo) {
             EXPECT_EQ(Without(entry, {"name", "size", "source", "quality"}),
                       Json({{"stored", "re-encoded"},
                             {"reason", "format"},
-                            {"firstFrameOnly", source.ends_with("/animated.webp")}}))
+                            {"firstFrameOnly", source.ends_with("/animated.webp") ||
+                                                   source.ends_with("/pages.tif")}}))
                 << entry;
         }
     }
