@@ -4,8 +4,6 @@
 #include "app/DocumentWork.h"
 #include "characters/files/Filesystem.h"
 #include "characters/zip/ZipWriter.h"
-#include "controls/ListEdit.h"
-#include "controls/PosesList.h"
 #include "support/Drops.h"
 #include "support/PythonZip.h"
 #include "wizard/ActionPage.h"
@@ -13,6 +11,8 @@
 #include "wizard/QtDialogs.h"
 #include "wizard/WayBack.h"
 #include "wizard/WizardFixture.h"
+#include "wizard/poses/ListEdit.h"
+#include "wizard/poses/PosesList.h"
 
 #include <FreeImage.h>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "wizard/PosesModel.h"
+#include "wizard/poses/PosesModel.h"
 
 #include "app/CharacterDocument.h"
 #include "app/LoadNotice.h"
@@ -9,7 +9,7 @@
 #include "characters/pictures/gate/PictureFormats.h"
 #include "display/PictureForDisplay.h"
 #include "display/PictureLoader.h"
-#include "wizard/PoseRows.h"
+#include "wizard/poses/PoseRows.h"
 
 #include <QCoreApplication>
 #include <QImageReader>

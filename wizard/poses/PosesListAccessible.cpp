@@ -1,6 +1,6 @@
-#include "controls/PosesListAccessible.h"
+#include "wizard/poses/PosesListAccessible.h"
 
-#include "controls/PosesList.h"
+#include "wizard/poses/PosesList.h"
 
 #include <QPointer>
 #include <utility>

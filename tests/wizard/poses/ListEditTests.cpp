@@ -1,4 +1,4 @@
-#include "controls/ListEdit.h"
+#include "wizard/poses/ListEdit.h"
 
 #include <QDialog>
 #include <QFocusEvent>

@@ -1,13 +1,13 @@
-#include "wizard/PosesPage.h"
+#include "wizard/poses/PosesPage.h"
 
 #include "app/CharacterDocument.h"
 #include "app/Dialogs.h"
 #include "app/MessageText.h"
-#include "controls/PosesList.h"
 #include "wizard/PageIds.h"
-#include "wizard/PosePreview.h"
-#include "wizard/PoseRowDelegate.h"
-#include "wizard/PoseRows.h"
+#include "wizard/poses/PosePreview.h"
+#include "wizard/poses/PoseRowDelegate.h"
+#include "wizard/poses/PoseRows.h"
+#include "wizard/poses/PosesList.h"
 
 #include <QAction>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "wizard/PoseRows.h"
+#include "wizard/poses/PoseRows.h"
 
 #include "characters/pictures/Masks.h"
 #include "display/PictureForDisplay.h"

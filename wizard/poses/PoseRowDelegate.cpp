@@ -1,8 +1,8 @@
-#include "wizard/PoseRowDelegate.h"
+#include "wizard/poses/PoseRowDelegate.h"
 
-#include "controls/PosesList.h"
-#include "wizard/PoseRows.h"
-#include "wizard/PosesModel.h"
+#include "wizard/poses/PoseRows.h"
+#include "wizard/poses/PosesList.h"
+#include "wizard/poses/PosesModel.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/ListEdit.h"
+#include "wizard/poses/ListEdit.h"
 
 #include <QBasicTimer>
 #include <QPen>

@@ -1,6 +1,6 @@
-#include "controls/PosesList.h"
+#include "wizard/poses/PosesList.h"
 
-#include "controls/PosesListAccessible.h"
+#include "wizard/poses/PosesListAccessible.h"
 
 #include <QApplication>
 #include <QDrag>

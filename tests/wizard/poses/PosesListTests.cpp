@@ -1,5 +1,5 @@
-#include "controls/PosesList.h"
 #include "support/Drops.h"
+#include "wizard/poses/PosesList.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>

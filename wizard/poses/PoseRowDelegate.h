@@ -1,6 +1,6 @@
 #pragma once
 
-#include "wizard/PoseRowPainter.h"
+#include "wizard/poses/PoseRowPainter.h"
 
 #include <QAbstractItemDelegate>
 

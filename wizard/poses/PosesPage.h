@@ -1,7 +1,7 @@
 #pragma once
 
 #include "wizard/InteriorPage.h"
-#include "wizard/PosesModel.h"
+#include "wizard/poses/PosesModel.h"
 
 #include <QImage>
 #include <optional>

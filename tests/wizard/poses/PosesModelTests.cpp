@@ -5,8 +5,8 @@
 #include "support/PictureMaking.h"
 #include "support/ScratchFolder.h"
 #include "wizard/ChangeCommand.h"
-#include "wizard/PoseRows.h"
-#include "wizard/PosesModel.h"
+#include "wizard/poses/PoseRows.h"
+#include "wizard/poses/PosesModel.h"
 
 #include <QSignalSpy>
 #include <QUndoStack>
