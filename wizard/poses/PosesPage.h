@@ -84,7 +84,6 @@ private:
     void OnPictureRefused(int row, const std::wstring& path);
 
     void Add();
-    void AddPictures(int row, const QStringList& paths);
     void Remove();
     void Move(int offset);
 
