@@ -35,8 +35,8 @@ private:
     int rowHeight_;
 };
 
-// Takes what carries files, as the poses model does, and records each drop: where it went in
-// (the row before which, -1 for the end) and as what.
+// Takes what carries files, as the poses model does, and records each drop: the row it went in
+// before, and as what.
 class DropModel : public QStandardItemModel {
 public:
     using QStandardItemModel::QStandardItemModel;

@@ -152,39 +152,44 @@ void PosesModelTests::noteSaysWhatTheSaveWillDo() {
 void PosesModelTests::dropsAreTakenWholeAsOneStep_data() {
     QTest::addColumn<QString>("carried");
     QTest::addColumn<int>("action");
-    QTest::addColumn<int>("row");           // the row the drop names, -1 for none
-    QTest::addColumn<int>("onRow");         // the row it fell onto, -1 for none
-    QTest::addColumn<QStringList>("poses"); // empty: refused, nothing changed
+    QTest::addColumn<int>("row");   // the row the drop names, -1 for none
+    QTest::addColumn<int>("onRow"); // the row it fell onto, -1 for none
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<QStringList>("poses"); // empty: nothing changed
     QTest::addColumn<int>("chosen");
     const int copy = Qt::CopyAction;
     const int move = Qt::MoveAction;
+    const QStringList none;
     QTest::newRow("files between the first rows")
-        << "files" << copy << 1 << -1 << QStringList{"p0.png", "a.png", "b.png", "p1.png", "p2.png"}
-        << 2;
+        << "files" << copy << 1 << -1 << true
+        << QStringList{"p0.png", "a.png", "b.png", "p1.png", "p2.png"} << 2;
     QTest::newRow("files at the end")
-        << "files" << copy << -1 << -1
+        << "files" << copy << -1 << -1 << true
         << QStringList{"p0.png", "p1.png", "p2.png", "a.png", "b.png"} << 4;
     QTest::newRow("files onto a row: before it")
-        << "files" << copy << -1 << 2 << QStringList{"p0.png", "p1.png", "a.png", "b.png", "p2.png"}
-        << 3;
+        << "files" << copy << -1 << 2 << true
+        << QStringList{"p0.png", "p1.png", "a.png", "b.png", "p2.png"} << 3;
     QTest::newRow("files offered only as a move: refused")
-        << "files" << move << 1 << -1 << QStringList{} << -2;
+        << "files" << move << 1 << -1 << false << none << -2;
     QTest::newRow("a file and a web address: refused whole")
-        << "file and web" << copy << 1 << -1 << QStringList{} << -2;
-    QTest::newRow("plain text: refused") << "text" << copy << 1 << -1 << QStringList{} << -2;
+        << "file and web" << copy << 1 << -1 << false << none << -2;
+    QTest::newRow("a web address: refused") << "web" << copy << 1 << -1 << false << none << -2;
+    QTest::newRow("plain text: refused") << "text" << copy << 1 << -1 << false << none << -2;
     QTest::newRow("the last row moved up to the top")
-        << "row 2" << move << 0 << -1 << QStringList{"p2.png", "p0.png", "p1.png"} << 0;
+        << "row 2" << move << 0 << -1 << true << QStringList{"p2.png", "p0.png", "p1.png"} << 0;
     QTest::newRow("the first row moved down before the last")
-        << "row 0" << move << 2 << -1 << QStringList{"p1.png", "p0.png", "p2.png"} << 1;
+        << "row 0" << move << 2 << -1 << true << QStringList{"p1.png", "p0.png", "p2.png"} << 1;
     QTest::newRow("the first row moved to the end")
-        << "row 0" << move << -1 << -1 << QStringList{"p1.png", "p2.png", "p0.png"} << 2;
+        << "row 0" << move << -1 << -1 << true << QStringList{"p1.png", "p2.png", "p0.png"} << 2;
     // A drag of the list's own row dropped by a window system that calls it a copy.
     QTest::newRow("a row of this list moves, whatever the drag calls it")
-        << "row 1" << copy << 0 << -1 << QStringList{"p1.png", "p0.png", "p2.png"} << 0;
+        << "row 1" << copy << 0 << -1 << true << QStringList{"p1.png", "p0.png", "p2.png"} << 0;
+    QTest::newRow("a row dropped just below itself: taken, and stays")
+        << "row 1" << move << 2 << -1 << true << none << -2;
     QTest::newRow("a row of another list: refused")
-        << "row 0 of another list" << move << 2 << -1 << QStringList{} << -2;
+        << "row 0 of another list" << move << 2 << -1 << false << none << -2;
     QTest::newRow("a row of another run of the program: refused")
-        << "row 0 of another run" << move << 2 << -1 << QStringList{} << -2;
+        << "row 0 of another run" << move << 2 << -1 << false << none << -2;
 }
 
 void PosesModelTests::dropsAreTakenWholeAsOneStep() {
@@ -192,6 +197,7 @@ void PosesModelTests::dropsAreTakenWholeAsOneStep() {
     QFETCH(int, action);
     QFETCH(int, row);
     QFETCH(int, onRow);
+    QFETCH(bool, taken);
     QFETCH(QStringList, poses);
     QFETCH(int, chosen);
     ModelFixture f;
@@ -205,6 +211,8 @@ void PosesModelTests::dropsAreTakenWholeAsOneStep() {
         data = testing_support::FilesData({f.Path("a"), f.Path("b")});
     } else if (carried == "file and web") {
         data = testing_support::FilesData({f.Path("a")}, {QUrl("https://example.org/b.png")});
+    } else if (carried == "web") {
+        data = testing_support::FilesData({}, {QUrl("https://example.org/b.png")});
     } else if (carried == "text") {
         data = std::make_unique<QMimeData>();
         data->setText(f.Path("a"));
@@ -221,16 +229,16 @@ void PosesModelTests::dropsAreTakenWholeAsOneStep() {
     const QStringList before = PoseFiles(f.document);
     const QModelIndex parent = onRow >= 0 ? f.model.index(onRow, pose_column::file) : QModelIndex();
     const auto dropAction = static_cast<Qt::DropAction>(action);
-    const bool taken = !poses.isEmpty();
+    const bool changed = !poses.isEmpty();
 
     QCOMPARE(f.model.canDropMimeData(data.get(), dropAction, row, 0, parent), taken);
     QCOMPARE(f.model.dropMimeData(data.get(), dropAction, row, 0, parent), taken);
     QTRY_VERIFY(!f.model.ThumbnailsPending()); // the pictures dropped are checked, and stay
-    QCOMPARE(PoseFiles(f.document), taken ? poses : before);
+    QCOMPARE(PoseFiles(f.document), changed ? poses : before);
     QCOMPARE(f.model.rowCount(), static_cast<int>(f.document.record.character.poses.size()));
     QCOMPARE(f.chosen, chosen);
-    QCOMPARE(f.undoStack.count(), taken ? 1 : 0);
-    if (!taken)
+    QCOMPARE(f.undoStack.count(), changed ? 1 : 0);
+    if (!changed)
         return;
     f.undoStack.undo();
     QCOMPARE(PoseFiles(f.document), before);
