@@ -7,8 +7,8 @@
 #include "app/CharacterDocument.h"
 #include "bench/BenchSupport.h"
 #include "bench/StallMeter.h"
-#include "wizard/PoseRows.h"
-#include "wizard/PosesPage.h"
+#include "wizard/poses/PoseRows.h"
+#include "wizard/poses/PosesPage.h"
 
 #include <FreeImage.h>
 #include <QApplication>

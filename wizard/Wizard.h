@@ -1,6 +1,6 @@
 #pragma once
 
-#include "wizard/PosesPage.h"
+#include "wizard/poses/PosesPage.h"
 
 #include <QPointer>
 #include <QUndoStack>

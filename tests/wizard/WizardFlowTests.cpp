@@ -4,8 +4,6 @@
 #include "app/DocumentWork.h"
 #include "characters/files/Filesystem.h"
 #include "characters/zip/ZipWriter.h"
-#include "controls/ListEdit.h"
-#include "controls/PosesList.h"
 #include "support/Drops.h"
 #include "support/PythonZip.h"
 #include "wizard/ActionPage.h"
@@ -13,6 +11,8 @@
 #include "wizard/QtDialogs.h"
 #include "wizard/WayBack.h"
 #include "wizard/WizardFixture.h"
+#include "wizard/poses/ListEdit.h"
+#include "wizard/poses/PosesList.h"
 
 #include <FreeImage.h>
 #include <QLineEdit>
@@ -76,12 +76,17 @@ void CloseBy(WizardFixture& f, const QString& where) {
     }
 }
 
+// The poses list's open description editor, or null.
+CListEdit* DescriptionEditor(WizardFixture& f) {
+    return qobject_cast<CListEdit*>(f.Control<CPosesList>("posesList")->Editor());
+}
+
 // Opens the description editor of `row` and types `text` into it, leaving the editor open.
 void TypeDescription(WizardFixture& f, int row, const QString& text) {
     auto* list = f.Control<CPosesList>("posesList");
     const QRect cell = list->SubItemBounds(row, 3);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, {cell.center().x(), cell.top() + 2});
-    auto* editor = f.wizard.currentPage()->findChild<CListEdit*>();
+    CListEdit* editor = DescriptionEditor(f);
     QVERIFY(editor && editor->isVisible());
     QTest::keyClicks(editor, text);
 }
@@ -89,9 +94,8 @@ void TypeDescription(WizardFixture& f, int row, const QString& text) {
 // Types `text` as the description of `row` in the poses list, and commits it with Enter.
 void DescribeInPlace(WizardFixture& f, int row, const QString& text) {
     TypeDescription(f, row, text);
-    auto* editor = f.wizard.currentPage()->findChild<CListEdit*>();
-    QTest::keyClick(editor, Qt::Key_Return);
-    QVERIFY(!editor->isVisible());
+    QTest::keyClick(DescriptionEditor(f), Qt::Key_Return);
+    QVERIFY(!DescriptionEditor(f));
 }
 
 // Walks from the welcome page by `way` ("package" or "description") through its open page to
@@ -138,7 +142,7 @@ void MakeChange(WizardFixture& f, const QString& change) {
     } else if (change == "package, description typed and dropped") {
         goTo(page_id::poses);
         TypeDescription(f, 1, "Resting");
-        QTest::keyClick(f.wizard.currentPage()->findChild<CListEdit*>(), Qt::Key_Escape);
+        QTest::keyClick(DescriptionEditor(f), Qt::Key_Escape);
         QCOMPARE(f.wizard.currentId(), page_id::poses);
     } else if (change == "package, quality chosen") {
         goTo(page_id::quality);
@@ -587,8 +591,8 @@ void WizardFlowTests::closingAsksOnlyWhenSomethingWouldBeLost() {
     QVERIFY(f.document.record.character == before);
     QVERIFY(f.document.exportSettings == settingsBefore);
     if (change == "package, description being typed") {
-        auto* editor = f.wizard.currentPage()->findChild<CListEdit*>();
-        QVERIFY(editor->isVisible());
+        CListEdit* editor = DescriptionEditor(f);
+        QVERIFY(editor && editor->isVisible());
         QCOMPARE(editor->text(), QString("Resting"));
     }
 }

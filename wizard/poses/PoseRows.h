@@ -1,9 +1,12 @@
 #pragma once
 
+#include "display/PictureLoader.h"
+
 #include <QImage>
 #include <QMargins>
 #include <QSize>
 #include <QString>
+#include <functional>
 #include <string>
 
 // The measures of the poses list, all in pixels: three rows fill the list below its header, and
@@ -43,3 +46,14 @@ QSize PoseThumbnailSize(const QSize& picture, int itemHeight);
 // picture is decoded straight at thumbnail size where its format allows (JPEG), which keeps
 // large photos quick. A file that does not decode gives a null image.
 QImage MakePoseThumbnail(const std::wstring& path, int itemHeight);
+
+// Makes the thumbnail of the picture at `path` for rows of `itemHeight` (MakePoseThumbnail).
+// Called on worker threads.
+using PoseThumbnailMaker = std::function<QImage(const std::wstring& path, int itemHeight)>;
+
+// What a worker does for a row: the thumbnail of the picture at `path`, made by `make` for rows of
+// `itemHeight` at `ratio` device pixels per pixel, so that it is drawn pixel for pixel on any
+// screen, and the picture's frames. With `check`, the picture is first checked to be one at all,
+// for what the picture dialog hands over may be anything.
+CPictureLoader::Work PoseThumbnailWork(PoseThumbnailMaker make, const std::wstring& path,
+                                       int itemHeight, qreal ratio, bool check);

@@ -1,11 +1,16 @@
-#include "wizard/PoseRows.h"
+#include "wizard/poses/PoseRows.h"
 
 #include "characters/pictures/Masks.h"
+#include "characters/pictures/gate/FormatSniff.h"
+#include "characters/pictures/gate/PictureFormats.h"
 #include "display/PictureForDisplay.h"
 
 #include <QImageIOHandler>
 #include <QImageReader>
 #include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -40,6 +45,22 @@ QImage Shrunk(const QImage& picture, int itemHeight) {
     return ForScaling(picture)
         .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
         .convertToFormat(QImage::Format_ARGB32);
+}
+
+// What the picture dialog may hand over that is no picture at all.
+bool Decodes(const std::wstring& path) {
+    QImageReader reader;
+    PreparePictureReader(reader, path);
+    return reader.canRead() && reader.size().isValid();
+}
+
+// Only the formats that animate are walked for their frames: the walk reads the whole file.
+std::uint32_t Frames(const std::wstring& path) {
+    const std::optional<characters::PictureFormat> format = characters::SniffPictureFormat(path);
+    if (format != characters::PictureFormat::gif && format != characters::PictureFormat::webp)
+        return 1;
+    const std::optional<characters::PictureHeader> header = characters::ReadPictureHeader(path);
+    return header ? header->frames : 1;
 }
 
 } // namespace
@@ -101,4 +122,21 @@ QImage MakePoseThumbnail(const std::wstring& path, int itemHeight) {
     const characters::CMemoryReservation room =
         ReserveDecodeRoom(path, static_cast<unsigned>(scale));
     return Shrunk(InScreenColours(reader.read()), itemHeight);
+}
+
+CPictureLoader::Work PoseThumbnailWork(PoseThumbnailMaker make, const std::wstring& path,
+                                       int itemHeight, qreal ratio, bool check) {
+    return [make = std::move(make), path, itemHeight, ratio, check] {
+        if (check && !Decodes(path))
+            return LoadedPicture{.image = QImage(),
+                                 .trouble = LoadedPicture::Trouble::notAPicture,
+                                 .drawn = QImage()};
+        QImage thumbnail = make(path, PoseDeviceItemHeight(itemHeight, ratio));
+        thumbnail.setDevicePixelRatio(ratio);
+        return LoadedPicture{.image = std::move(thumbnail),
+                             .trouble = LoadedPicture::Trouble::none,
+                             .drawn = QImage(),
+                             .failure = nullptr,
+                             .frames = Frames(path)};
+    };
 }

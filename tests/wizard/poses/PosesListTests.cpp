@@ -1,5 +1,5 @@
-#include "controls/PosesList.h"
 #include "support/Drops.h"
+#include "wizard/poses/PosesList.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -35,6 +35,46 @@ private:
     int rowHeight_;
 };
 
+// Takes what carries files, as the poses model does, and records each drop: the row it went in
+// before, and as what.
+class DropModel : public QStandardItemModel {
+public:
+    using QStandardItemModel::QStandardItemModel;
+    struct Drop {
+        int row;
+        Qt::DropAction action;
+        bool operator==(const Drop&) const = default;
+    };
+    bool canDropMimeData(const QMimeData* data, Qt::DropAction /*action*/, int /*row*/,
+                         int /*column*/, const QModelIndex& /*parent*/) const override {
+        return data->hasUrls();
+    }
+    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                      const QModelIndex& parent) override {
+        if (parent.isValid() || !canDropMimeData(data, action, row, column, parent))
+            return false;
+        drops.append({row, action});
+        return true;
+    }
+    Qt::DropActions supportedDropActions() const override {
+        return Qt::CopyAction | Qt::MoveAction;
+    }
+    QList<Drop> drops;
+};
+
+// Records the drags the view starts, with the row they take along. The window system the tests
+// run on ends each drag at once, taken by nobody.
+class DragRecordingList : public CPosesList {
+public:
+    QList<int> started;
+
+protected:
+    void startDrag(Qt::DropActions supportedActions) override {
+        started.append(SelectedRow());
+        CPosesList::startDrag(supportedActions);
+    }
+};
+
 // A list of `rows` rows of `rowHeight` pixels under columns of `widths`, recording what the list
 // reports with the hot cell and scroll position at each report.
 struct ListFixture {
@@ -68,9 +108,9 @@ struct ListFixture {
         return list.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
 
-    QStandardItemModel model;
+    DropModel model;
     RowDelegate delegate;
-    CPosesList list;
+    DragRecordingList list;
     QList<QPair<int, int>> hotCells;
     QList<int> scrolledAt;
 };
@@ -101,10 +141,14 @@ private slots:
     void hotCellIsReportedOnlyWhenItChanges();
     void scrollsByTheUserAreReportedAfterTheListHasMoved();
     void rowsAreDrawnByTheDelegateWithTheirSelection();
-    void dragsAreTakenOnlyWithLocalFilesOrItsOwnRows_data();
-    void dragsAreTakenOnlyWithLocalFilesOrItsOwnRows();
-    void dropsAreReportedWithWhereTheyFell_data();
-    void dropsAreReportedWithWhereTheyFell();
+    void dragsAreTakenAsTheModelSays_data();
+    void dragsAreTakenAsTheModelSays();
+    void dropsGoInBeforeTheRowUnderThePointer_data();
+    void dropsGoInBeforeTheRowUnderThePointer();
+    void whatComesFromElsewhereIsTakenAsACopy();
+    void aDragNearTheBottomScrollsTheList();
+    void aRowPressedAndMovedIsDragged_data();
+    void aRowPressedAndMovedIsDragged();
     void theDropPlaceIsShownUntilTheDragLeaves_data();
     void theDropPlaceIsShownUntilTheDragLeaves();
 };
@@ -230,86 +274,98 @@ void PosesListTests::rowsAreDrawnByTheDelegateWithTheirSelection() {
     QVERIFY(QColor(shot.pixel(75, row1.center().y())) != QColor(Qt::blue));
 }
 
-void PosesListTests::dragsAreTakenOnlyWithLocalFilesOrItsOwnRows_data() {
-    QTest::addColumn<QString>("carried");
-    QTest::addColumn<bool>("taken");
-    QTest::newRow("local files") << "files" << true;
-    QTest::newRow("a web address") << "web" << false;
-    QTest::newRow("a local file and a web address") << "mixed" << false;
-    QTest::newRow("plain text") << "text" << false;
-    QTest::newRow("a row of this list") << "own row" << true;
-    QTest::newRow("a row of another list") << "other row" << false;
+void PosesListTests::dragsAreTakenAsTheModelSays_data() {
+    QTest::addColumn<bool>("files"); // or plain text, which the model does not take
+    QTest::newRow("files: taken") << true;
+    QTest::newRow("text: refused") << false;
 }
 
-void PosesListTests::dragsAreTakenOnlyWithLocalFilesOrItsOwnRows() {
-    QFETCH(QString, carried);
-    QFETCH(bool, taken);
+void PosesListTests::dragsAreTakenAsTheModelSays() {
+    QFETCH(bool, files);
     ListFixture f({40, 60}, 3);
-    ListFixture other({40, 60}, 3);
-    const QUrl web(QStringLiteral("https://example.org/a.png"));
-    std::unique_ptr<QMimeData> data;
-    if (carried == "files") {
-        data = testing_support::FilesData({"/tmp/a.png", "/tmp/b.png"});
-    } else if (carried == "web") {
-        data = testing_support::FilesData({}, {web});
-    } else if (carried == "mixed") {
-        data = testing_support::FilesData({"/tmp/a.png"}, {web});
-    } else if (carried == "text") {
+    std::unique_ptr<QMimeData> data = testing_support::FilesData({"/tmp/a.png"});
+    if (!files) {
         data = std::make_unique<QMimeData>();
         data->setText("/tmp/a.png");
-    } else {
-        data.reset((carried == "own row" ? f.list : other.list).RowDragData(1));
     }
-    QSignalSpy files(&f.list, &CPosesList::FilesDropped);
-    QSignalSpy moved(&f.list, &CPosesList::RowMoved);
-
     const testing_support::DragAnswers answers =
         testing_support::DragAndDrop(f.list.viewport(), f.list.ItemBounds(0).center(), *data);
-    QCOMPARE(answers.entered, taken);
-    QCOMPARE(answers.dropped, taken);
-    QCOMPARE(files.size() + moved.size(), taken ? 1 : 0);
+    QCOMPARE(answers.entered, files);
+    QCOMPARE(answers.dropped, files);
+    QCOMPARE(f.model.drops.size(), files ? 1 : 0);
 }
 
-void PosesListTests::dropsAreReportedWithWhereTheyFell_data() {
-    QTest::addColumn<int>("dragged");           // -1: two files
-    QTest::addColumn<int>("onRow");             // -1: below the last row
-    QTest::addColumn<QVariantList>("reported"); // empty: nothing
-    QTest::newRow("files on the first row") << -1 << 0 << QVariantList{0};
-    QTest::newRow("files on the last row") << -1 << 2 << QVariantList{2};
-    QTest::newRow("files below the last row") << -1 << -1 << QVariantList{3};
-    QTest::newRow("first row onto the last") << 0 << 2 << QVariantList{0, 1};
-    QTest::newRow("first row below the last") << 0 << -1 << QVariantList{0, 2};
-    QTest::newRow("last row onto the first") << 2 << 0 << QVariantList{2, 0};
-    QTest::newRow("a row onto itself") << 1 << 1 << QVariantList{};
-    QTest::newRow("a row onto the one below") << 1 << 2 << QVariantList{};
-    QTest::newRow("last row below itself") << 2 << -1 << QVariantList{};
+void PosesListTests::dropsGoInBeforeTheRowUnderThePointer_data() {
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<int>("row"); // the row the drop goes in before
+    QTest::newRow("the top of the first row") << "top 0" << 0;
+    QTest::newRow("the middle of the first row") << "middle 0" << 0;
+    QTest::newRow("the bottom of the middle row") << "bottom 1" << 1;
+    QTest::newRow("the last row") << "middle 2" << 2;
+    QTest::newRow("below the last row: after it") << "below" << 3;
 }
 
-void PosesListTests::dropsAreReportedWithWhereTheyFell() {
-    QFETCH(int, dragged);
-    QFETCH(int, onRow);
-    QFETCH(QVariantList, reported);
+void PosesListTests::dropsGoInBeforeTheRowUnderThePointer() {
+    QFETCH(QString, where);
+    QFETCH(int, row);
     ListFixture f({40, 60}, 3);
-    QSignalSpy files(&f.list, &CPosesList::FilesDropped);
-    QSignalSpy moved(&f.list, &CPosesList::RowMoved);
-    std::unique_ptr<QMimeData> data = dragged < 0
-                                          ? testing_support::FilesData({"/tmp/a.png", "/tmp/b.png"})
-                                          : std::unique_ptr<QMimeData>(f.list.RowDragData(dragged));
-    const QPoint point = onRow >= 0 ? f.list.ItemBounds(onRow).center()
-                                    : f.list.ItemBounds(2).bottomLeft() + QPoint(10, 5);
+    const QStringList words = where.split(' ');
+    QPoint point = f.list.ItemBounds(2).bottomLeft() + QPoint(10, 5);
+    if (words.size() == 2) {
+        const QRect bounds = f.list.ItemBounds(words[1].toInt());
+        const int y = words[0] == "top"      ? bounds.top()
+                      : words[0] == "bottom" ? bounds.bottom()
+                                             : bounds.center().y();
+        point = QPoint(bounds.center().x(), y);
+    }
+    const auto data = testing_support::FilesData({"/tmp/a.png", "/tmp/b.png"});
 
     QVERIFY(testing_support::DragAndDrop(f.list.viewport(), point, *data).dropped);
-    if (dragged < 0) {
-        QCOMPARE(moved.size(), 0);
-        QCOMPARE(files.size(), 1);
-        QCOMPARE(files[0][0], reported[0]);
-        QCOMPARE(files[0][1].toStringList(), (QStringList{"/tmp/a.png", "/tmp/b.png"}));
-    } else {
-        QCOMPARE(files.size(), 0);
-        QCOMPARE(moved.size(), reported.isEmpty() ? 0 : 1);
-        if (!reported.isEmpty())
-            QCOMPARE(moved[0], reported);
-    }
+    QCOMPARE(f.model.drops, (QList<DropModel::Drop>{{row, Qt::CopyAction}}));
+}
+
+// A file manager proposes a move when asked to (Shift held); the list takes the files as a copy
+// all the same, so that they stay where they were.
+void PosesListTests::whatComesFromElsewhereIsTakenAsACopy() {
+    ListFixture f({40, 60}, 3);
+    const auto data = testing_support::FilesData({"/tmp/a.png"});
+    const QPoint point = f.list.ItemBounds(1).center();
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    QWidget* viewport = f.list.viewport();
+
+    QDragEnterEvent enter(point, actions, data.get(), Qt::LeftButton, Qt::ShiftModifier);
+    QCOMPARE(enter.proposedAction(), Qt::MoveAction);
+    QCoreApplication::sendEvent(viewport, &enter);
+    QVERIFY(enter.isAccepted());
+    QCOMPARE(enter.dropAction(), Qt::CopyAction);
+    QDragMoveEvent move(point, actions, data.get(), Qt::LeftButton, Qt::ShiftModifier);
+    QCoreApplication::sendEvent(viewport, &move);
+    QVERIFY(move.isAccepted());
+    QCOMPARE(move.dropAction(), Qt::CopyAction);
+    QDropEvent drop(point, actions, data.get(), Qt::LeftButton, Qt::ShiftModifier);
+    QCoreApplication::sendEvent(viewport, &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(drop.dropAction(), Qt::CopyAction);
+    QCOMPARE(f.model.drops, (QList<DropModel::Drop>{{1, Qt::CopyAction}}));
+}
+
+// Near the bottom edge the list scrolls on by itself, so that a drop can reach rows out of sight.
+void PosesListTests::aDragNearTheBottomScrollsTheList() {
+    ListFixture f({40, 60}, 20);
+    const auto data = testing_support::FilesData({"/tmp/a.png"});
+    const QPoint point(20, f.list.viewport()->height() - 2);
+    QDragEnterEvent enter(point, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(f.list.viewport(), &enter);
+    QDragMoveEvent move(point, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(f.list.viewport(), &move);
+    QVERIFY(move.isAccepted());
+    QTRY_VERIFY(f.list.verticalScrollBar()->value() > 0);
+
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(f.list.viewport(), &leave);
+    const int stopped = f.list.verticalScrollBar()->value();
+    QTest::qWait(100);
+    QCOMPARE(f.list.verticalScrollBar()->value(), stopped);
 }
 
 void PosesListTests::theDropPlaceIsShownUntilTheDragLeaves_data() {
@@ -343,6 +399,43 @@ void PosesListTests::theDropPlaceIsShownUntilTheDragLeaves() {
     QDragLeaveEvent leave;
     QCoreApplication::sendEvent(f.list.viewport(), &leave);
     QVERIFY(QColor(f.Shot().pixel(lineCentre)) != line);
+}
+
+void PosesListTests::aRowPressedAndMovedIsDragged_data() {
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("pressedRow"); // -1: below the last row
+    QTest::addColumn<int>("moved");      // in steps of the distance that starts a drag
+    QTest::addColumn<QList<int>>("dragged");
+    QTest::addColumn<int>("selected");
+    QTest::newRow("a row, by the left button")
+        << int(Qt::LeftButton) << 1 << 3 << QList<int>{1} << 1;
+    QTest::newRow("not as far as a drag") << int(Qt::LeftButton) << 1 << 0 << QList<int>{} << 1;
+    QTest::newRow("by the right button") << int(Qt::RightButton) << 1 << 3 << QList<int>{} << 1;
+    // Nor does the selection follow the pointer from there.
+    QTest::newRow("from below the rows") << int(Qt::LeftButton) << -1 << -3 << QList<int>{} << -1;
+}
+
+void PosesListTests::aRowPressedAndMovedIsDragged() {
+    QFETCH(int, button);
+    QFETCH(int, pressedRow);
+    QFETCH(int, moved);
+    QFETCH(QList<int>, dragged);
+    QFETCH(int, selected);
+    ListFixture f({40, 60}, 3);
+    QWidget* viewport = f.list.viewport();
+    const auto pressed = static_cast<Qt::MouseButton>(button);
+    const QPoint from = pressedRow >= 0 ? f.list.SubItemBounds(pressedRow, 1).center()
+                                        : f.list.ItemBounds(2).bottomLeft() + QPoint(10, 25);
+    QTest::mousePress(viewport, pressed, {}, from);
+    for (int step = 1; step <= std::abs(moved); ++step) {
+        const QPoint at =
+            from + QPoint(0, (moved < 0 ? -step : step) * QApplication::startDragDistance());
+        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, pressed,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &move);
+    }
+    QCOMPARE(f.list.started, dragged);
+    QCOMPARE(f.list.SelectedRow(), selected);
 }
 
 QTEST_MAIN(PosesListTests)

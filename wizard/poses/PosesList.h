@@ -1,29 +1,31 @@
 #pragma once
 
-#include "controls/ListEdit.h"
-
 #include <QBasicTimer>
 #include <QPen>
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QTreeView>
 
-class QMimeData;
 class QScrollBar;
 
-// The list of the poses page: a report-style view over a table model, one row a pose, each row
-// drawn whole by the item delegate, with dashed separators between the columns and the cell under
-// the pointer tracked. Editable cells are edited in place with the list's own one-line editor: a
-// click on one opens it, Enter or a click elsewhere keeps the text, Tab and Shift+Tab keep it and
-// go on to the same cell of the next or the previous row, Escape drops it, and a scroll by the
-// user keeps it. The delegate hands this editor out and fills it from the model and back. Rows
-// can be dragged to another place and local files dropped between them; the list only says
-// where, and its owner has the model move and add.
-class CPosesList : public QTreeView, private CListEdit::IInfo {
+// The list of the poses page: a report-style view over a table model (CPosesModel), one row a
+// pose, each row drawn whole by the item delegate, with dashed separators between the columns and
+// the cell under the pointer tracked.
+//
+// Editable cells are edited in place, in an editor the delegate makes for each (Qt's edit(),
+// commitData() and closeEditor()): a click on one opens it, Enter or a click elsewhere keeps the
+// text, Tab and Shift+Tab keep it and go on to the same cell of the next or the previous row,
+// Escape drops it, and a scroll by the user keeps it.
+//
+// Drags and drops are the model's: a row pressed and dragged carries what the model gives for it
+// (Qt's own drag), and what is dropped goes to the model, which decides what it takes. A drop goes
+// in before the row under the pointer, or after the last row, where a line shows it while the drag
+// is over the list; near the top and bottom edges the list scrolls on.
+class CPosesList : public QTreeView {
     Q_OBJECT
 
 public:
     explicit CPosesList(QWidget* parent = nullptr);
-    ~CPosesList() override;
 
     using QTreeView::edit;
 
@@ -45,11 +47,9 @@ public:
     // Where something dropped at `point` (viewport coordinates) goes: before the row under it,
     // or after the last row.
     int DropRow(const QPoint& point) const;
-    // What a drag of `row` carries; only this list takes it.
-    QMimeData* RowDragData(int row) const;
 
-    // The in-place editor, the same all the list's life; hidden while nothing is edited.
-    CListEdit* Editor() const { return editor_; }
+    // The open editor, null while nothing is edited.
+    QWidget* Editor() const;
     // The cell being edited, invalid when none is.
     QModelIndex EditingIndex() const;
     int EditingRow() const;
@@ -69,10 +69,6 @@ signals:
     void HotCellChanged();
     // The user scrolled the list (wheel or scroll bars); the list has already moved.
     void Scrolled();
-    // Local files dropped to go in before `row` (the row count: at the end), in the order given.
-    void FilesDropped(int row, const QStringList& paths);
-    // Row `from` dragged to become row `to`.
-    void RowMoved(int from, int to);
 
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
@@ -83,53 +79,46 @@ protected:
                           const QItemSelection& deselected) override;
     void scrollContentsBy(int dx, int dy) override;
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
     void timerEvent(QTimerEvent* event) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                  const QModelIndex& index) const override;
 
 private:
-    // CListEdit::IInfo
-    void OnTabKey(bool backwards) override;
-    void OnFocusLost(QWidget* next) override;
-    void OnEnterKey() override;
-    void OnEscapeKey() override;
-
     bool EditorOpen() const;
     void OnScrollBarAction(QScrollBar* bar);
     void SetHotCell(int item, int subItem);
-    // What `data` brings that this list takes: local files, or one of its own rows.
-    QStringList DroppedFiles(const QMimeData* mime) const;
-    int DraggedRow(const QMimeData* mime) const;
-    bool Takes(const QMimeData* mime) const;
     void ShowDropAt(int row);
-    void StartRowDrag(int row);
 
     QPen separatorPen_;
     int hotItem_ = -1;
     int hotSubItem_ = -1;
     bool inWheel_ = false;
-    // Where a left press fell, for telling a drag from a click.
+    // The left button went down on a row, which a drag may take along.
+    bool pressOnRow_ = false;
+    // The cell a left press fell on and where, for telling a click on it.
+    QPersistentModelIndex pressed_;
     QPoint pressPoint_;
-    int pressRow_ = -1;
+    // The press went to the editor on its own cell: the editing goes on, with no click of the
+    // list's.
+    bool pressKeptEditor_ = false;
     // Where a drag in progress would drop, -1 for nowhere.
     int dropRow_ = -1;
 
-    CListEdit* editor_;
+    // The editor open and its cell, as the list opened them (edit()).
+    QPointer<QWidget> editor_;
     QPersistentModelIndex editing_;
-    // Set while the list itself takes the focus from the editor, whose loss of it is no news.
-    bool closing_ = false;
-    // A Tab opens the next editor once the key has been handled to its end.
-    QBasicTimer startEditTimer_;
-    QPersistentModelIndex nextEdit_;
-    // The focus went from the editor to the list: the click that follows decides.
+    // The focus came to the list from the editor: the click that follows decides.
     QBasicTimer deferredCommitTimer_;
 };

@@ -1,4 +1,4 @@
-#include "wizard/PosesModel.h"
+#include "wizard/poses/PosesModel.h"
 
 #include "app/CharacterDocument.h"
 #include "app/LoadNotice.h"
@@ -7,12 +7,12 @@
 #include "characters/pictures/Masks.h"
 #include "characters/pictures/gate/FormatSniff.h"
 #include "characters/pictures/gate/PictureFormats.h"
-#include "display/PictureForDisplay.h"
 #include "display/PictureLoader.h"
-#include "wizard/PoseRows.h"
+#include "wizard/poses/PoseDrags.h"
+#include "wizard/poses/PoseRows.h"
 
 #include <QCoreApplication>
-#include <QImageReader>
+#include <QMimeData>
 #include <QStringList>
 #include <QUndoCommand>
 #include <QUndoStack>
@@ -20,42 +20,6 @@
 #include <utility>
 
 namespace {
-
-// What the picture dialog may hand over that is no picture at all.
-bool Decodes(const std::wstring& path) {
-    QImageReader reader;
-    PreparePictureReader(reader, path);
-    return reader.canRead() && reader.size().isValid();
-}
-
-// Only the formats that animate are walked for their frames: the walk reads the whole file.
-std::uint32_t Frames(const std::wstring& path) {
-    const std::optional<characters::PictureFormat> format = characters::SniffPictureFormat(path);
-    if (format != characters::PictureFormat::gif && format != characters::PictureFormat::webp)
-        return 1;
-    const std::optional<characters::PictureHeader> header = characters::ReadPictureHeader(path);
-    return header ? header->frames : 1;
-}
-
-// The thumbnail is made for rows of `itemHeight` at `ratio` device pixels per pixel, so that it
-// is drawn pixel for pixel on any screen.
-CPictureLoader::Work ThumbnailWork(const CPosesModel::ThumbnailMaker& make,
-                                   const std::wstring& path, int itemHeight, qreal ratio,
-                                   bool check) {
-    return [make, path, itemHeight, ratio, check] {
-        if (check && !Decodes(path))
-            return LoadedPicture{.image = QImage(),
-                                 .trouble = LoadedPicture::Trouble::notAPicture,
-                                 .drawn = QImage()};
-        QImage thumbnail = make(path, PoseDeviceItemHeight(itemHeight, ratio));
-        thumbnail.setDevicePixelRatio(ratio);
-        return LoadedPicture{.image = std::move(thumbnail),
-                             .trouble = LoadedPicture::Trouble::none,
-                             .drawn = QImage(),
-                             .failure = nullptr,
-                             .frames = Frames(path)};
-    };
-}
 
 QString FileName(const std::wstring& path) {
     return QString::fromStdWString(characters::FromPath(characters::ToPath(path).filename()));
@@ -296,9 +260,11 @@ QVariant CPosesModel::headerData(int section, Qt::Orientation orientation, int r
 }
 
 Qt::ItemFlags CPosesModel::flags(const QModelIndex& index) const {
+    // Drops go in between the rows, never onto one.
     if (!index.isValid())
-        return Qt::NoItemFlags;
-    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+        return Qt::ItemIsDropEnabled;
+    Qt::ItemFlags flags =
+        Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren | Qt::ItemIsDragEnabled;
     if (index.column() == pose_column::description)
         flags |= Qt::ItemIsEditable;
     return flags;
@@ -311,6 +277,72 @@ bool CPosesModel::setData(const QModelIndex& index, const QVariant& value, int r
     std::wstring description = value.toString().toStdWString();
     if (description != Poses().at(static_cast<std::size_t>(index.row())).description)
         undoStack_.push(new CDescribeCommand(*this, index.row(), std::move(description)));
+    return true;
+}
+
+QStringList CPosesModel::mimeTypes() const {
+    return {poseRowFormat, QStringLiteral("text/uri-list")};
+}
+
+QMimeData* CPosesModel::mimeData(const QModelIndexList& indexes) const {
+    std::optional<int> row;
+    for (const QModelIndex& index : indexes) {
+        if (!index.isValid() || index.model() != this || (row && *row != index.row()))
+            return nullptr;
+        row = index.row();
+    }
+    return row ? PoseRowDragData(*this, *row) : nullptr;
+}
+
+bool CPosesModel::canDropMimeData(const QMimeData* data, Qt::DropAction action, int /*row*/,
+                                  int /*column*/, const QModelIndex& parent) const {
+    if (parent.isValid() && parent.model() != this)
+        return false;
+    // A row of this list moves, whatever the drag calls it.
+    if (const std::optional<int> from = DraggedPoseRow(data, *this))
+        return *from < rowCount() && (action == Qt::MoveAction || action == Qt::CopyAction);
+    return action == Qt::CopyAction && !DroppedLocalFiles(data).isEmpty();
+}
+
+bool CPosesModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                               const QModelIndex& parent) {
+    if (!canDropMimeData(data, action, row, column, parent))
+        return false;
+    const int before = parent.isValid() ? parent.row()
+                       : row < 0        ? rowCount()
+                                        : std::min(row, rowCount());
+    if (const std::optional<int> from = DraggedPoseRow(data, *this)) {
+        // Dropped just above or just below itself, the row stays where it is: there is nothing to
+        // move, and the drop is taken all the same.
+        (void)moveRows(QModelIndex(), *from, 1, QModelIndex(), before);
+        return true;
+    }
+    std::vector<std::wstring> paths;
+    for (const QString& path : DroppedLocalFiles(data))
+        paths.push_back(path.toStdWString());
+    AddPictures(before, paths);
+    return true;
+}
+
+Qt::DropActions CPosesModel::supportedDropActions() const {
+    return Qt::CopyAction | Qt::MoveAction;
+}
+
+Qt::DropActions CPosesModel::supportedDragActions() const {
+    return Qt::MoveAction;
+}
+
+bool CPosesModel::moveRows(const QModelIndex& sourceParent, int sourceRow, int count,
+                           const QModelIndex& destinationParent, int destinationChild) {
+    const int rows = rowCount();
+    if (sourceParent.isValid() || destinationParent.isValid() || count != 1 || sourceRow < 0 ||
+        sourceRow >= rows || destinationChild < 0 || destinationChild > rows)
+        return false;
+    // Where the row ends up, counted as the rows are once it has moved.
+    const int to = destinationChild > sourceRow ? destinationChild - 1 : destinationChild;
+    if (to == sourceRow)
+        return false;
+    undoStack_.push(new CMoveCommand(*this, sourceRow, to));
     return true;
 }
 
@@ -354,9 +386,10 @@ void CPosesModel::RemovePose(int row) {
 }
 
 void CPosesModel::MovePose(int from, int to) {
-    if (from < 0 || to < 0 || from >= rowCount() || to >= rowCount() || from == to)
+    if (to < 0 || to >= rowCount())
         return;
-    undoStack_.push(new CMoveCommand(*this, from, to));
+    // Refused, a move changes nothing: a row that is not there, or that stays where it is.
+    (void)moveRows(QModelIndex(), from, 1, QModelIndex(), to > from ? to + 1 : to);
 }
 
 std::optional<QImage> CPosesModel::Thumbnail(int row) const {
@@ -426,8 +459,8 @@ void CPosesModel::Queue(int row) {
         return; // there is nothing to decode, or it is done
     // A check goes ahead of the thumbnails: its answer may take the row away again.
     loader_->Queue(shown.key,
-                   ThumbnailWork(makeThumbnail_, Poses()[static_cast<std::size_t>(row)].picture,
-                                 itemHeight_, ratio_, shown.checking),
+                   PoseThumbnailWork(makeThumbnail_, Poses()[static_cast<std::size_t>(row)].picture,
+                                     itemHeight_, ratio_, shown.checking),
                    shown.checking);
 }
 

@@ -5,7 +5,6 @@
 #include "app/PackageSave.h"
 #include "characters/files/Filesystem.h"
 #include "characters/pictures/Masks.h"
-#include "controls/PosesList.h"
 #include "controls/PreviewArea.h"
 #include "display/PictureForDisplay.h"
 #include "support/PictureMaking.h"
@@ -13,8 +12,9 @@
 #include "wizard/ChangeCommand.h"
 #include "wizard/Mnemonics.h"
 #include "wizard/PageIds.h"
-#include "wizard/PosePreview.h"
 #include "wizard/WizardFixture.h"
+#include "wizard/poses/PosePreview.h"
+#include "wizard/poses/PosesList.h"
 
 #include <FreeImage.h>
 #include <QAccessible>

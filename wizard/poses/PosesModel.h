@@ -3,19 +3,17 @@
 #include "characters/character/Pose.h"
 #include "characters/pictures/gate/PictureFormats.h"
 #include "controls/PictureMarks.h"
+#include "wizard/poses/PoseRows.h"
 
 #include <QAbstractTableModel>
 #include <QImage>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 class CCharacterDocument;
-class CPictureLoader;
 class QUndoStack;
-struct LoadedPicture;
 
 // The character's poses as a table, one row a pose in the document's order, in the columns of
 // pose_column: the number, the thumbnail (or the mark of a picture that cannot be shown, with
@@ -25,7 +23,9 @@ struct LoadedPicture;
 // Every change the user makes goes onto the undo stack as one command (adding pictures, removing,
 // moving, describing), and is made, undone and redone by that command alone. Each command tells
 // which row it leaves to be selected. Rows keep a key of their own however they move, by which
-// the commands and the thumbnails find them again.
+// the commands and the thumbnails find them again. Drags and drops come here the way Qt's item
+// views bring them: a row dragged within the list moves by the command the Move buttons push, and
+// files dropped from elsewhere come in as the pictures Add brings.
 //
 // Thumbnails are made on worker threads, the rows asked for first, and land in their rows when
 // ready. Pictures just added are checked there too: one that is no picture leaves again, its
@@ -34,9 +34,7 @@ class CPosesModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    // Makes the thumbnail of the picture at `path` for rows of `itemHeight` (MakePoseThumbnail).
-    // Called on worker threads.
-    using ThumbnailMaker = std::function<QImage(const std::wstring& path, int itemHeight)>;
+    using ThumbnailMaker = PoseThumbnailMaker;
 
     enum Role : int {
         // The picture's path, in every column.
@@ -64,6 +62,26 @@ public:
     // A new description goes onto the undo stack; the same one again changes nothing.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
+    // Drags and drops. A drag carries one row (the list selects one at a time), which this model
+    // alone takes, and only to move it (moveRows). A drop of local files adds them as pictures,
+    // as AddPictures does, and is taken only as a copy: whoever handed them over keeps them. A
+    // drop goes in before `row`, before the row of `parent` when it fell onto a row, and at the
+    // end when neither says where.
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                         const QModelIndex& parent) const override;
+    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                      const QModelIndex& parent) override;
+    Qt::DropActions supportedDropActions() const override;
+    // A row only moves, within the list. Nothing is removed after such a drag: this model has no
+    // removeRows, which Qt's view calls when a drag ends as a move.
+    Qt::DropActions supportedDragActions() const override;
+    // One row at a time, as one command: `sourceRow` goes in before `destinationChild`, counted
+    // as the rows are before the move. A move that leaves the row where it is changes nothing.
+    bool moveRows(const QModelIndex& sourceParent, int sourceRow, int count,
+                  const QModelIndex& destinationParent, int destinationChild) override;
+
     // The rows again from the document, which others may have changed, each thumbnail made anew
     // for rows of `itemHeight` at `ratio` device pixels per pixel. Rows that still show the same
     // picture keep their keys, so that the commands on the stack find them.
@@ -73,6 +91,7 @@ public:
     // count: at the end) in the order given, each checked to be a picture.
     void AddPictures(int row, const std::vector<std::wstring>& paths);
     void RemovePose(int row);
+    // Row `from` becomes row `to` (moveRows).
     void MovePose(int from, int to);
 
     // Row `row`'s thumbnail, null until it is ready (and for good for a picture that does not

@@ -1,32 +1,32 @@
-#include "controls/PosesList.h"
+#include "wizard/poses/PosesList.h"
 
-#include "controls/PosesListAccessible.h"
+#include "wizard/poses/PosesListAccessible.h"
 
 #include <QApplication>
-#include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFocusEvent>
 #include <QHeaderView>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimerEvent>
 #include <QWheelEvent>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
 const QColor separatorColour(196, 198, 201);
 // The dash pattern repeats every this many pixels; separators keep their phase to the rows.
 constexpr int dashPeriod = 4;
-// A row dragged within the list: which process and list it comes from, and which row it is.
-const QString rowFormat = QStringLiteral("application/x-velmora-pose-row");
 constexpr int dropLineWidth = 2;
 
-QByteArray ListIdentity(const CPosesList* list) {
-    return QByteArray::number(QCoreApplication::applicationPid()) + ':' +
-           QByteArray::number(reinterpret_cast<quintptr>(list));
+// What comes from elsewhere is taken as a copy, never as a move: a file manager that handed
+// files over keeps them. Only the list's own rows move.
+void CopyUnlessOwn(QDropEvent& event, const QObject* list) {
+    if (event.source() != list)
+        event.setDropAction(Qt::CopyAction);
 }
 
 } // namespace
@@ -48,10 +48,11 @@ CPosesList::CPosesList(QWidget* parent) : QTreeView(parent) {
     setUniformRowHeights(true);
     setAllColumnsShowFocus(true);
     setSortingEnabled(false);
-    // Drags are started and taken here: the item view's own would have the model move the rows
-    // by itself, without saying where.
-    setDragEnabled(false);
-    setAcceptDrops(true);
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDefaultDropAction(Qt::MoveAction);
+    // The list draws its own line where a drop goes in (paintEvent).
+    setDropIndicatorShown(false);
     viewport()->setAcceptDrops(true);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     header()->setSectionsMovable(false);
@@ -59,21 +60,9 @@ CPosesList::CPosesList(QWidget* parent) : QTreeView(parent) {
     header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     viewport()->setMouseTracking(true);
 
-    // A child of the list rather than of its viewport, so that it is one of the list's own
-    // children to assistive technology, beside the rows.
-    editor_ = new CListEdit(*this, this);
-    editor_->hide();
-
     for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()})
         connect(bar, &QScrollBar::actionTriggered, this, [this, bar] { OnScrollBarAction(bar); });
     connect(this, &CPosesList::Scrolled, this, &CPosesList::CommitEdit);
-}
-
-CPosesList::~CPosesList() {
-    // The editor's last focus loss, as the list goes, stores nothing.
-    closing_ = true;
-    startEditTimer_.stop();
-    deferredCommitTimer_.stop();
 }
 
 int CPosesList::RowCount() const {
@@ -111,10 +100,14 @@ void CPosesList::SelectRow(int row) {
         clearSelection();
         return;
     }
-    const QModelIndex index = model()->index(row, 0);
+    // The row already current keeps its current cell: moving that off a cell being edited would
+    // close the editor, as a change that the editor itself stored selects its row again.
+    const QModelIndex current = currentIndex();
+    const QModelIndex index =
+        current.isValid() && current.row() == row ? current : model()->index(row, 0);
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
                                                  QItemSelectionModel::Rows);
-    scrollTo(index, QAbstractItemView::EnsureVisible);
+    scrollTo(model()->index(row, 0), QAbstractItemView::EnsureVisible);
 }
 
 std::pair<int, int> CPosesList::SubItemHitTest(const QPoint& point) const {
@@ -129,12 +122,6 @@ int CPosesList::DropRow(const QPoint& point) const {
     return row >= 0 ? row : RowCount();
 }
 
-QMimeData* CPosesList::RowDragData(int row) const {
-    auto* mime = new QMimeData;
-    mime->setData(rowFormat, ListIdentity(this) + ':' + QByteArray::number(row));
-    return mime;
-}
-
 QSize CPosesList::sizeHint() const {
     return minimumSize().isEmpty() ? QTreeView::sizeHint() : minimumSize();
 }
@@ -142,7 +129,11 @@ QSize CPosesList::sizeHint() const {
 // Editing in place.
 
 bool CPosesList::EditorOpen() const {
-    return !editor_->isHidden() && editing_.isValid();
+    return editor_ && editing_.isValid();
+}
+
+QWidget* CPosesList::Editor() const {
+    return EditorOpen() ? editor_.data() : nullptr;
 }
 
 QModelIndex CPosesList::EditingIndex() const {
@@ -157,17 +148,21 @@ void CPosesList::EditCell(int row, int column) {
     CommitEdit();
     if (row < 0 || row >= RowCount())
         return;
-    SelectRow(row);
     const QModelIndex index = model()->index(row, column);
+    // The cell edited is the current one, so that selecting its row again leaves it open.
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                 QItemSelectionModel::Rows);
     scrollTo(index, QAbstractItemView::EnsureVisible);
-    edit(index, QAbstractItemView::AllEditTriggers, nullptr);
+    edit(index);
 }
 
 bool CPosesList::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
     if (!QTreeView::edit(index, trigger, event))
         return false;
-    if (state() == QAbstractItemView::EditingState)
+    if (QWidget* opened = indexWidget(index); opened && opened != editor_) {
+        editor_ = opened;
         editing_ = index;
+    }
     return true;
 }
 
@@ -175,29 +170,37 @@ void CPosesList::CommitEdit() {
     deferredCommitTimer_.stop();
     if (!EditorOpen())
         return;
-    commitData(editor_);
-    // Storing the text may have closed the editor already (its row changed under it).
+    QWidget* editor = editor_;
+    commitData(editor);
+    // Storing the text may have closed the editor already (its row went under it).
     if (EditorOpen())
-        closeEditor(editor_, QAbstractItemDelegate::NoHint);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 void CPosesList::CancelEdit() {
     deferredCommitTimer_.stop();
     if (EditorOpen())
-        closeEditor(editor_, QAbstractItemDelegate::NoHint);
+        closeEditor(editor_, QAbstractItemDelegate::RevertModelCache);
 }
 
 void CPosesList::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
-    // Moving on from row to row is the list's own: the view's would go on to the next column.
-    (void)hint;
-    closing_ = true;
-    // Keys typed next belong to the list, not to a button the focus chain happens to reach:
-    // the view takes the focus back when the editor had it.
-    QTreeView::closeEditor(editor, QAbstractItemDelegate::NoHint);
-    closing_ = false;
+    const QPersistentModelIndex closed = editor == editor_ ? editing_ : QPersistentModelIndex();
     if (editor == editor_) {
+        editor_ = nullptr;
         editing_ = QPersistentModelIndex();
-        editor_->hide();
+        deferredCommitTimer_.stop();
+    }
+    // Tab and Shift+Tab go on to the same cell of the next or the previous row; the view's own
+    // would go on to the next column.
+    const bool onwards = hint == QAbstractItemDelegate::EditNextItem ||
+                         hint == QAbstractItemDelegate::EditPreviousItem;
+    // Keys typed next belong to the list, not to a button the focus chain happens to reach: the
+    // view takes the focus back when the editor had it.
+    QTreeView::closeEditor(editor, onwards ? QAbstractItemDelegate::NoHint : hint);
+    if (onwards && closed.isValid()) {
+        const int row = closed.row() + (hint == QAbstractItemDelegate::EditNextItem ? 1 : -1);
+        if (row >= 0 && row < RowCount())
+            EditCell(row, closed.column());
     }
 }
 
@@ -215,45 +218,19 @@ void CPosesList::scrollContentsBy(int dx, int dy) {
         updateEditorGeometries();
 }
 
-void CPosesList::OnTabKey(bool backwards) {
-    const int row = editing_.row() + (backwards ? -1 : 1);
-    const int column = editing_.column();
-    CommitEdit();
-    if (row < 0 || row >= RowCount())
-        return;
-    nextEdit_ = model()->index(row, column);
-    startEditTimer_.start(0, this);
-}
-
-void CPosesList::OnFocusLost(QWidget* next) {
-    if (closing_)
-        return;
-    // A click on the list moved the focus: the click, handled next, decides.
-    if (next == this || next == viewport())
+void CPosesList::focusInEvent(QFocusEvent* event) {
+    QTreeView::focusInEvent(event);
+    // The focus left the editor for the list, most likely for a click on it: the click, handled
+    // next, decides whether the editing goes on.
+    if (EditorOpen())
         deferredCommitTimer_.start(0, this);
-    else
-        CommitEdit();
-}
-
-void CPosesList::OnEnterKey() {
-    CommitEdit();
-}
-
-void CPosesList::OnEscapeKey() {
-    CancelEdit();
 }
 
 void CPosesList::timerEvent(QTimerEvent* event) {
-    if (event->timerId() == startEditTimer_.timerId()) {
-        startEditTimer_.stop();
-        // A click between the Tab and now may have opened an editor already; it stays.
-        if (!EditorOpen() && nextEdit_.isValid())
-            EditCell(nextEdit_.row(), nextEdit_.column());
-    } else if (event->timerId() == deferredCommitTimer_.timerId()) {
+    if (event->timerId() == deferredCommitTimer_.timerId())
         CommitEdit();
-    } else {
+    else
         QTreeView::timerEvent(event);
-    }
 }
 
 // Drawing.
@@ -313,44 +290,64 @@ void CPosesList::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
 // The pointer.
 
 void CPosesList::mouseMoveEvent(QMouseEvent* event) {
-    // Deliberately not passed on: dragging must not sweep the selection along.
     const QPoint point = event->position().toPoint();
-    if (pressRow_ >= 0 && (event->buttons() & Qt::LeftButton) &&
-        (point - pressPoint_).manhattanLength() >= QApplication::startDragDistance()) {
-        const int row = pressRow_;
-        pressRow_ = -1;
-        StartRowDrag(row);
-        return;
-    }
     const auto [item, subItem] = SubItemHitTest(point);
     SetHotCell(item, subItem);
+    // A press that moves off as a drag is no click.
+    if ((point - pressPoint_).manhattanLength() >= QApplication::startDragDistance())
+        pressed_ = QPersistentModelIndex();
+    // A press on a row may become a drag of it, the view's own. Any other press sweeps no
+    // selection along, and only the left button drags.
+    const Qt::MouseButtons buttons = event->buttons();
+    if (buttons == Qt::NoButton || (buttons == Qt::LeftButton && pressOnRow_))
+        QTreeView::mouseMoveEvent(event);
 }
 
 void CPosesList::mousePressEvent(QMouseEvent* event) {
-    const QPoint point = event->position().toPoint();
-    const QModelIndex at = indexAt(point);
+    const QModelIndex at = indexAt(event->position().toPoint());
+    pressOnRow_ = false;
+    pressKeptEditor_ = false;
+    pressed_ = QPersistentModelIndex();
     if (event->button() == Qt::LeftButton) {
         deferredCommitTimer_.stop();
-        // A click on the cell being edited only gives the editor its focus back.
-        if (EditorOpen() && at.isValid() && at.row() == editing_.row() &&
-            at.column() == editing_.column()) {
+        // A press on the cell being edited only gives the editor its focus back.
+        if (EditorOpen() && at == QModelIndex(editing_)) {
+            pressKeptEditor_ = true;
             editor_->setFocus(Qt::MouseFocusReason);
             return;
         }
     }
     CommitEdit();
     QTreeView::mousePressEvent(event);
-    if (event->button() != Qt::LeftButton)
-        return;
-    pressPoint_ = point;
-    pressRow_ = at.isValid() ? at.row() : -1;
-    if (at.isValid() && (at.flags() & Qt::ItemIsEditable))
-        EditCell(at.row(), at.column());
+    if (event->button() == Qt::LeftButton && at.isValid()) {
+        pressOnRow_ = true;
+        pressed_ = at;
+        pressPoint_ = event->position().toPoint();
+    }
 }
 
 void CPosesList::mouseReleaseEvent(QMouseEvent* event) {
-    pressRow_ = -1;
+    pressOnRow_ = false;
+    if (std::exchange(pressKeptEditor_, false))
+        return;
+    const QPersistentModelIndex pressed = std::exchange(pressed_, QPersistentModelIndex());
     QTreeView::mouseReleaseEvent(event);
+    // A click on an editable cell opens its editor at once; the view's own edit triggers would
+    // wait for a second click or a double click. A press that became a drag ends in no release.
+    if (event->button() == Qt::LeftButton && pressed.isValid() && !EditorOpen() &&
+        indexAt(event->position().toPoint()) == QModelIndex(pressed) &&
+        (pressed.flags() & Qt::ItemIsEditable))
+        edit(pressed);
+}
+
+void CPosesList::mouseDoubleClickEvent(QMouseEvent* event) {
+    // The second click of a double click on the cell being edited is the editor's, as the first.
+    if (EditorOpen() && indexAt(event->position().toPoint()) == QModelIndex(editing_)) {
+        pressKeptEditor_ = true;
+        editor_->setFocus(Qt::MouseFocusReason);
+        return;
+    }
+    QTreeView::mouseDoubleClickEvent(event);
 }
 
 void CPosesList::wheelEvent(QWheelEvent* event) {
@@ -387,36 +384,8 @@ void CPosesList::SetHotCell(int item, int subItem) {
     emit HotCellChanged();
 }
 
-// Dragging and dropping.
-
-QStringList CPosesList::DroppedFiles(const QMimeData* mime) const {
-    QStringList paths;
-    if (!mime || !mime->hasUrls())
-        return paths;
-    for (const QUrl& url : mime->urls()) {
-        // All or nothing: a drop that is partly from elsewhere is not half taken.
-        if (!url.isLocalFile())
-            return {};
-        paths.append(url.toLocalFile());
-    }
-    return paths;
-}
-
-int CPosesList::DraggedRow(const QMimeData* mime) const {
-    if (!mime || !mime->hasFormat(rowFormat))
-        return -1;
-    const QByteArray carried = mime->data(rowFormat);
-    const QByteArray identity = ListIdentity(this) + ':';
-    if (!carried.startsWith(identity))
-        return -1; // a row of another list, or of another run of the program
-    bool number = false;
-    const int row = carried.mid(identity.size()).toInt(&number);
-    return number && row >= 0 && row < RowCount() ? row : -1;
-}
-
-bool CPosesList::Takes(const QMimeData* mime) const {
-    return DraggedRow(mime) >= 0 || !DroppedFiles(mime).isEmpty();
-}
+// Dragging and dropping. Whether a drop is taken is the model's to say, through the view's own
+// handling; where it goes in is the list's, as its line shows.
 
 void CPosesList::ShowDropAt(int row) {
     if (row == dropRow_)
@@ -425,72 +394,46 @@ void CPosesList::ShowDropAt(int row) {
     viewport()->update();
 }
 
-void CPosesList::StartRowDrag(int row) {
-    CommitEdit();
-    auto* drag = new QDrag(this);
-    drag->setMimeData(RowDragData(row));
-    const QRect bounds = ItemBounds(row).intersected(viewport()->rect());
-    if (!bounds.isEmpty()) {
-        drag->setPixmap(viewport()->grab(bounds));
-        drag->setHotSpot(pressPoint_ - bounds.topLeft());
-    }
-    (void)drag->exec(Qt::MoveAction); // the drop has done whatever there was to do
+void CPosesList::startDrag(Qt::DropActions supportedActions) {
+    QTreeView::startDrag(supportedActions);
+    // The drag has run its course: the rest of the press neither clicks nor selects.
+    pressOnRow_ = false;
+    pressed_ = QPersistentModelIndex();
 }
 
 void CPosesList::dragEnterEvent(QDragEnterEvent* event) {
-    if (!Takes(event->mimeData())) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(DraggedRow(event->mimeData()) >= 0 ? Qt::MoveAction : Qt::CopyAction);
-    event->accept();
-    ShowDropAt(DropRow(event->position().toPoint()));
+    CopyUnlessOwn(*event, this);
+    QTreeView::dragEnterEvent(event);
+    ShowDropAt(event->isAccepted() ? DropRow(event->position().toPoint()) : -1);
 }
 
 void CPosesList::dragMoveEvent(QDragMoveEvent* event) {
-    if (!Takes(event->mimeData())) {
-        event->ignore();
-        ShowDropAt(-1);
-        return;
-    }
-    const QPoint point = event->position().toPoint();
-    // Near an edge the list scrolls on, so that a drop can reach rows out of sight.
-    const int margin = autoScrollMargin();
-    if (point.y() < margin)
-        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
-    else if (point.y() >= viewport()->height() - margin)
-        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    event->setDropAction(DraggedRow(event->mimeData()) >= 0 ? Qt::MoveAction : Qt::CopyAction);
-    event->accept();
-    ShowDropAt(DropRow(point));
+    CopyUnlessOwn(*event, this);
+    // The view's own also scrolls the list on near an edge, so that a drop can reach rows out
+    // of sight; it accepts the action the drag proposes.
+    QTreeView::dragMoveEvent(event);
+    CopyUnlessOwn(*event, this);
+    ShowDropAt(event->isAccepted() ? DropRow(event->position().toPoint()) : -1);
 }
 
 void CPosesList::dragLeaveEvent(QDragLeaveEvent* event) {
+    QTreeView::dragLeaveEvent(event);
     ShowDropAt(-1);
-    event->accept();
 }
 
 void CPosesList::dropEvent(QDropEvent* event) {
     ShowDropAt(-1);
+    stopAutoScroll();
+    setState(QAbstractItemView::NoState);
+    // A drop is a click elsewhere too: the text being typed is kept first.
+    CommitEdit();
+    CopyUnlessOwn(*event, this);
+    // Where the line showed it: the view's own would take the lower half of a row for after it.
     const int row = DropRow(event->position().toPoint());
-    const int from = DraggedRow(event->mimeData());
-    if (from >= 0) {
-        event->setDropAction(Qt::MoveAction);
+    if (model() && model()->dropMimeData(event->mimeData(), event->dropAction(), row, 0, {}))
         event->accept();
-        // Dropped before a row below itself, the row lands one place higher than that row was.
-        const int to = row > from ? row - 1 : row;
-        if (to != from)
-            emit RowMoved(from, to);
-        return;
-    }
-    const QStringList paths = DroppedFiles(event->mimeData());
-    if (paths.isEmpty()) {
+    else
         event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-    emit FilesDropped(row, paths);
 }
 
 // What assistive technology hears. The tree view would name its cells, one by one, as children

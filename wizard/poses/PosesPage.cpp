@@ -1,18 +1,19 @@
-#include "wizard/PosesPage.h"
+#include "wizard/poses/PosesPage.h"
 
 #include "app/CharacterDocument.h"
 #include "app/Dialogs.h"
 #include "app/MessageText.h"
-#include "controls/PosesList.h"
 #include "wizard/PageIds.h"
-#include "wizard/PosePreview.h"
-#include "wizard/PoseRowDelegate.h"
-#include "wizard/PoseRows.h"
+#include "wizard/poses/PosePreview.h"
+#include "wizard/poses/PoseRowDelegate.h"
+#include "wizard/poses/PoseRows.h"
+#include "wizard/poses/PosesList.h"
 
 #include <QAction>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
@@ -111,11 +112,6 @@ CPosesPage::CPosesPage(CCharacterDocument& document, QUndoStack& undoStack)
             &CPosesPage::UpdateButtons);
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &CPosesPage::FollowSelection);
-    connect(list_, &CPosesList::FilesDropped, this, &CPosesPage::AddPictures);
-    connect(list_, &CPosesList::RowMoved, this, [this](int from, int to) {
-        list_->CommitEdit();
-        model_->MovePose(from, to);
-    });
     connect(list_, &QWidget::customContextMenuRequested, this, &CPosesPage::ShowContextMenu);
     connect(add_, &QPushButton::clicked, this, &CPosesPage::Add);
     connect(remove_, &QPushButton::clicked, this, &CPosesPage::Remove);
@@ -284,11 +280,10 @@ void CPosesPage::SetThumbnailMaker(ThumbnailMaker make) {
 }
 
 bool CPosesPage::HoldsUncommittedEdit() const {
-    const int row = EditingRow();
-    if (row < 0 || row >= model_->rowCount())
+    const auto* editor = qobject_cast<const QLineEdit*>(list_->Editor());
+    if (!editor)
         return false;
-    const QModelIndex description = model_->index(row, pose_column::description);
-    return list_->Editor()->text() != model_->data(description, Qt::EditRole).toString();
+    return editor->text() != list_->EditingIndex().data(Qt::EditRole).toString();
 }
 
 int CPosesPage::EditingRow() const {
@@ -384,14 +379,6 @@ void CPosesPage::Add() {
     const std::vector<std::wstring> paths = GetDialogs().BrowseForPictures(this);
     const int selected = list_->SelectedRow();
     model_->AddPictures(selected >= 0 ? selected + 1 : model_->rowCount(), paths);
-}
-
-void CPosesPage::AddPictures(int row, const QStringList& paths) {
-    list_->CommitEdit();
-    std::vector<std::wstring> pictures;
-    for (const QString& path : paths)
-        pictures.push_back(path.toStdWString());
-    model_->AddPictures(row, pictures);
 }
 
 void CPosesPage::Remove() {

@@ -5,19 +5,19 @@
 #include "app/PackageOpen.h"
 #include "app/PackageSave.h"
 #include "characters/files/Filesystem.h"
-#include "controls/ListEdit.h"
 #include "controls/PictureMarks.h"
-#include "controls/PosesList.h"
-#include "controls/PosesListAccessible.h"
 #include "display/FitAndCentre.h"
 #include "support/Drops.h"
 #include "support/PictureMaking.h"
 #include "support/Pictures.h"
 #include "wizard/PageIds.h"
-#include "wizard/PoseRows.h"
-#include "wizard/PosesModel.h"
-#include "wizard/PosesPage.h"
 #include "wizard/WizardFixture.h"
+#include "wizard/poses/ListEdit.h"
+#include "wizard/poses/PoseRows.h"
+#include "wizard/poses/PosesList.h"
+#include "wizard/poses/PosesListAccessible.h"
+#include "wizard/poses/PosesModel.h"
+#include "wizard/poses/PosesPage.h"
 
 #include <FreeImage.h>
 #include <QAccessible>
@@ -26,6 +26,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QThread>
@@ -56,8 +57,14 @@ CPosesList* List(const WizardFixture& f) {
     return f.wizard.page(page_id::poses)->findChild<CPosesList*>(QStringLiteral("posesList"));
 }
 
+// The open description editor, or null.
 CListEdit* Editor(const WizardFixture& f) {
-    return f.wizard.page(page_id::poses)->findChild<CListEdit*>();
+    return qobject_cast<CListEdit*>(List(f)->Editor());
+}
+
+// What a drag of `row` carries, as the list's own drag takes it from the model.
+std::unique_ptr<QMimeData> RowDragData(const CPosesList* list, int row) {
+    return std::unique_ptr<QMimeData>(list->model()->mimeData({list->model()->index(row, 0)}));
 }
 
 QPushButton* Button(const WizardFixture& f, const QString& name) {
@@ -332,6 +339,8 @@ private slots:
     void picturesDroppedGoInWhereTheyFall();
     void droppedFilesThatAreNoPicturesGetAddsMessage();
     void rowsDraggedWithinTheListReorderThePoses();
+    void aDescriptionPressedAndDraggedOpensNoEditor();
+    void aRowDrawnCellByCellLooksAsTheListShowsIt();
 
     void thumbnailsAreMadeAndDrawnAtDevicePixels();
 
@@ -852,9 +861,10 @@ void PosesPageTests::editingCommitsOrCancels() {
     GiveCharacter(f, 5);
     StartOnPoses(f);
     CPosesList* list = List(f);
-    CListEdit* editor = Editor(f);
 
     ClickCell(list, row, 3);
+    CListEdit* editor = Editor(f);
+    QVERIFY(editor);
     QCOMPARE(Page(f)->EditingRow(), row);
     QCOMPARE(list->SelectedRow(), row);
     QCOMPARE(EditorGeometry(f), Page(f)->EditorRect(row));
@@ -888,11 +898,11 @@ void PosesPageTests::editingCommitsOrCancels() {
     QCOMPARE(Description(f, row), committed ? QString("new") : before);
     QCOMPARE(Cell(list, row, 3), Description(f, row));
     QCOMPARE(Page(f)->EditingRow(), editingAfter);
-    QCOMPARE(editor->isHidden(), editingAfter < 0);
+    QCOMPARE(Editor(f) != nullptr, editingAfter >= 0);
     if (editingAfter == row) {
-        QCOMPARE(editor->text(), QString("new"));
+        QCOMPARE(Editor(f)->text(), QString("new"));
     } else if (editingAfter >= 0) {
-        QCOMPARE(editor->selectedText(), QStringLiteral("d%1").arg(editingAfter));
+        QCOMPARE(Editor(f)->selectedText(), QStringLiteral("d%1").arg(editingAfter));
         QCOMPARE(list->SelectedRow(), editingAfter);
         QCOMPARE(EditorGeometry(f), Page(f)->EditorRect(editingAfter));
     }
@@ -1426,7 +1436,7 @@ void PosesPageTests::rowsDraggedWithinTheListReorderThePoses() {
     StartOnPoses(f);
     CPosesList* list = List(f);
     const qint64 moving = Page(f)->Thumbnail(0)->cacheKey();
-    const std::unique_ptr<QMimeData> data(list->RowDragData(0));
+    const std::unique_ptr<QMimeData> data = RowDragData(list, 0);
     list->scrollTo(list->model()->index(3, 0));
 
     QVERIFY(testing_support::DragAndDrop(list->viewport(), list->ItemBounds(3).center(), *data)
@@ -1438,6 +1448,67 @@ void PosesPageTests::rowsDraggedWithinTheListReorderThePoses() {
     QCOMPARE(list->SelectedRow(), 2);
     QCOMPARE(Page(f)->Thumbnail(2)->cacheKey(), moving);
     CheckEveryRowShowsItsOwnPose(f);
+}
+
+// A press on a description that moves off as a drag takes the row along, Qt's own drag, and
+// opens no editor; the drag, which nobody takes here, changes nothing.
+void PosesPageTests::aDescriptionPressedAndDraggedOpensNoEditor() {
+    WizardFixture f;
+    GiveCharacter(f, 3);
+    StartOnPoses(f);
+    CPosesList* list = List(f);
+    QWidget* viewport = list->viewport();
+    const QPoint from = list->SubItemBounds(0, pose_column::description).center();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    QPoint at = from;
+    for (int step = 0; step < 3; ++step) {
+        at += QPoint(0, QApplication::startDragDistance());
+        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &move);
+    }
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, from);
+
+    QCOMPARE(Page(f)->EditingRow(), -1);
+    QCOMPARE(list->SelectedRow(), 0);
+    QCOMPARE(PoseFiles(f), (QStringList{"p0.png", "p1.png", "p2.png"}));
+    QCOMPARE(f.wizard.UndoStack().count(), 0);
+}
+
+// The picture a drag carries is drawn by the delegate a cell at a time, each where it is asked
+// for: pieced together, the cells show the row as the list does.
+void PosesPageTests::aRowDrawnCellByCellLooksAsTheListShowsIt() {
+    WizardFixture f;
+    GiveCharacter(f, 3);
+    StartOnPoses(f);
+    CPosesList* list = List(f);
+    Select(list, 1);
+    const QRect row = list->ItemBounds(1);
+    const QImage shown = Shot(list).copy(row);
+    QImage pieced(row.size(), QImage::Format_RGB32);
+    pieced.fill(Qt::black);
+    {
+        QPainter painter(&pieced);
+        QStyleOptionViewItem option;
+        option.state = QStyle::State_Selected;
+        // From the last cell to the first: each is drawn only where it is asked for.
+        for (int column = pose_column::count - 1; column >= 0; --column) {
+            const QModelIndex index = list->model()->index(1, column);
+            option.rect = list->visualRect(index).translated(-row.topLeft());
+            list->itemDelegate()->paint(&painter, option, index);
+        }
+    }
+    // The list draws its separators over the rows; the delegate, only the rows.
+    QList<int> separators;
+    for (int column = 0; column + 1 < pose_column::count; ++column)
+        separators.append(list->SubItemBounds(1, column).right() - row.left());
+    for (int y = 0; y < row.height(); ++y) {
+        for (int x = 0; x < row.width(); ++x) {
+            if (!separators.contains(x))
+                QVERIFY2(pieced.pixel(x, y) == shown.pixel(x, y),
+                         qPrintable(QStringLiteral("at %1,%2").arg(x).arg(y)));
+        }
+    }
 }
 
 void PosesPageTests::thumbnailsAreMadeAndDrawnAtDevicePixels() {
@@ -1551,7 +1622,7 @@ void PosesPageTests::eachChangeIsUndoneAndRedoneWhole() {
         Select(list, 0);
         QTest::keyClick(list, Qt::Key_Down, Qt::ControlModifier);
     } else if (change == "drag") {
-        const std::unique_ptr<QMimeData> data(list->RowDragData(0));
+        const std::unique_ptr<QMimeData> data = RowDragData(list, 0);
         QVERIFY(testing_support::DragAndDrop(
                     list->viewport(), list->ItemBounds(2).bottomLeft() + QPoint(10, 5), *data)
                     .dropped);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "wizard/InteriorPage.h"
-#include "wizard/PosesModel.h"
+#include "wizard/poses/PosesModel.h"
 
 #include <QImage>
 #include <optional>
@@ -84,7 +84,6 @@ private:
     void OnPictureRefused(int row, const std::wstring& path);
 
     void Add();
-    void AddPictures(int row, const QStringList& paths);
     void Remove();
     void Move(int offset);
 

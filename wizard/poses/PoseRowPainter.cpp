@@ -1,10 +1,10 @@
-#include "wizard/PoseRowPainter.h"
+#include "wizard/poses/PoseRowPainter.h"
 
-#include "controls/PosesList.h"
 #include "display/FitAndCentre.h"
 #include "resources/ResourcePaths.h"
-#include "wizard/PoseRows.h"
-#include "wizard/PosesModel.h"
+#include "wizard/poses/PoseRows.h"
+#include "wizard/poses/PosesList.h"
+#include "wizard/poses/PosesModel.h"
 
 #include <QPainter>
 

@@ -2,7 +2,7 @@
 #include "display/PictureForDisplay.h"
 #include "support/PictureVariants.h"
 #include "support/ScratchFolder.h"
-#include "wizard/PoseRows.h"
+#include "wizard/poses/PoseRows.h"
 
 #include <QImage>
 #include <QtTest>

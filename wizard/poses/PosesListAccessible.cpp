@@ -1,6 +1,6 @@
-#include "controls/PosesListAccessible.h"
+#include "wizard/poses/PosesListAccessible.h"
 
-#include "controls/PosesList.h"
+#include "wizard/poses/PosesList.h"
 
 #include <QPointer>
 #include <utility>
@@ -137,23 +137,24 @@ QAccessibleInterface* CPosesListAccessible::Row(int row) const {
 }
 
 int CPosesListAccessible::childCount() const {
-    return List()->RowCount() + (List()->EditingRow() >= 0 ? 1 : 0);
+    return List()->RowCount() + (List()->Editor() ? 1 : 0);
 }
 
 QAccessibleInterface* CPosesListAccessible::child(int index) const {
     const int rows = List()->RowCount();
     if (index >= 0 && index < rows)
         return Row(index);
-    if (index == rows && List()->EditingRow() >= 0)
-        return QAccessible::queryAccessibleInterface(List()->Editor());
+    if (QWidget* editor = List()->Editor(); index == rows && editor)
+        return QAccessible::queryAccessibleInterface(editor);
     return nullptr;
 }
 
 int CPosesListAccessible::indexOfChild(const QAccessibleInterface* child) const {
     if (!child)
         return -1;
-    if (child->object() == List()->Editor())
-        return List()->EditingRow() >= 0 ? List()->RowCount() : -1;
+    // The rows are no objects of their own: only the editor is one.
+    if (child->object())
+        return child->object() == List()->Editor() ? List()->RowCount() : -1;
     for (auto it = rows_.constBegin(); it != rows_.constEnd(); ++it) {
         if (QAccessible::accessibleInterface(it.value()) == child)
             return it.key() < List()->RowCount() ? it.key() : -1;
@@ -163,8 +164,8 @@ int CPosesListAccessible::indexOfChild(const QAccessibleInterface* child) const 
 
 QAccessibleInterface* CPosesListAccessible::focusChild() const {
     CPosesList* list = List();
-    if (list->EditingRow() >= 0 && list->Editor()->hasFocus())
-        return QAccessible::queryAccessibleInterface(list->Editor());
+    if (QWidget* editor = list->Editor(); editor && editor->hasFocus())
+        return QAccessible::queryAccessibleInterface(editor);
     if (list->hasFocus() && list->currentIndex().isValid())
         return Row(list->currentIndex().row());
     return nullptr;
@@ -173,9 +174,9 @@ QAccessibleInterface* CPosesListAccessible::focusChild() const {
 QAccessibleInterface* CPosesListAccessible::childAt(int x, int y) const {
     CPosesList* list = List();
     const QPoint global(x, y);
-    if (list->EditingRow() >= 0 &&
-        list->Editor()->rect().contains(list->Editor()->mapFromGlobal(global)))
-        return QAccessible::queryAccessibleInterface(list->Editor());
+    if (QWidget* editor = list->Editor();
+        editor && editor->rect().contains(editor->mapFromGlobal(global)))
+        return QAccessible::queryAccessibleInterface(editor);
     const QPoint inViewport = list->viewport()->mapFromGlobal(global);
     if (!list->viewport()->rect().contains(inViewport))
         return nullptr;

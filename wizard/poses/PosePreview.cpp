@@ -1,4 +1,4 @@
-#include "wizard/PosePreview.h"
+#include "wizard/poses/PosePreview.h"
 
 #include "app/CharacterDocument.h"
 #include "app/MessageText.h"
