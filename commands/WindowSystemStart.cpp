@@ -2,8 +2,20 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
-CWindowSystemStart::CWindowSystemStart() : previous_(qInstallMessageHandler(&Hold)) {}
+std::string NoDisplayText(const std::string& invokedAs, const std::string& reason) {
+    return "no display to show the wizard on" + (reason.empty() ? "" : ": " + reason) +
+           "\nStart it from a desktop session (X11 or Wayland), or build a package without it:\n "
+           " " +
+           invokedAs + " DESCRIPTION PACKAGE\n" + invokedAs + " --help tells more.";
+}
+
+CWindowSystemStart::CWindowSystemStart(std::string invokedAs)
+    : previous_(qInstallMessageHandler(&Hold)) {
+    const std::lock_guard lock(mutex);
+    program = std::move(invokedAs);
+}
 
 CWindowSystemStart::~CWindowSystemStart() {
     Finish();
@@ -28,10 +40,11 @@ void CWindowSystemStart::Hold(QtMsgType type, const QMessageLogContext& context,
                               const QString& text) {
     const std::lock_guard lock(mutex);
     if (type == QtFatalMsg) {
-        std::string line = "no display to show the wizard on";
-        if (!held.empty())
-            line += ": " + held.front().text.section(QLatin1Char('\n'), 0, 0).toStdString();
-        std::fprintf(stderr, "%s\n", line.c_str());
+        const std::string advice = NoDisplayText(
+            program, held.empty()
+                         ? std::string()
+                         : held.front().text.section(QLatin1Char('\n'), 0, 0).toStdString());
+        std::fprintf(stderr, "%s\n", advice.c_str());
         std::fflush(stderr);
         std::_Exit(1);
     }

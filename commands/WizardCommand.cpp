@@ -42,10 +42,12 @@ bool HasDisplay() {
 // The wizard's window, until it is closed or `endSignals` tell of a session going away.
 int ShowWizard(char* program, const std::wstring* package, const std::wstring& packagePath,
                const CInterruptCancel& endSignals) {
-    // Qt sees only the program's name: a package path such as "-reverse" is not its option.
+    // Qt sees only the program's own name: a package path such as "-reverse" is not its option,
+    // and the window system knows the program by it however it was started.
     int argc = 1;
-    char* argv[] = {program, nullptr};
-    CWindowSystemStart start;
+    std::string name = ProgramName();
+    char* argv[] = {name.data(), nullptr};
+    CWindowSystemStart start(program);
     QApplication application(argc, argv);
     start.Finish();
     // Where the settings live: the window's size, the folders the file dialogs last used.
@@ -107,7 +109,7 @@ int RunWizard(char* program, const CCommandLine& commandLine) {
             if (!CDocumentOperation::Open(packagePath, document).Perform(nullptr))
                 return 1;
         }
-        throw std::runtime_error("no display to show the wizard on");
+        throw std::runtime_error(NoDisplayText(program));
     }
 
     // A session that goes away (a logout, a polite kill, Ctrl+C where the wizard was started)

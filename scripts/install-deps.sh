@@ -5,7 +5,8 @@
 # against). Any other argument is a package of its own.
 #
 # Does nothing when everything is installed. Otherwise says so on standard error and runs apt-get
-# quietly: its output is shown only when it fails.
+# quietly: its output is shown only when it fails. On a terminal one line follows apt's work (the
+# package it fetches, unpacks or sets up), cleared at the end.
 # Usage: scripts/install-deps.sh [test|bench|PACKAGE]...
 set -euo pipefail
 lists="$(cd "$(dirname "$0")" && pwd)/packages"
@@ -47,9 +48,33 @@ fi
 echo "installing build dependencies (${#missing[@]} packages and what they need)…" >&2
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
-if ! { "${as_root[@]}" apt-get -q update &&
-    "${as_root[@]}" apt-get -q install -y --no-install-recommends "${missing[@]}"; } \
-    >"$log" 2>&1; then
+
+# apt's lines of work, as one line on the terminal: "Get:12 http://… bookworm/main amd64 zlib1g-dev
+# …" shows as "fetching zlib1g-dev", "Unpacking zlib1g-dev (…) …" as "unpacking zlib1g-dev".
+follow() {
+    local line shown="" width="${COLUMNS:-80}" words
+    while IFS= read -r line; do
+        printf '%s\n' "$line" >>"$log"
+        [[ -t 2 ]] || continue
+        read -ra words <<<"$line"
+        case $line in
+        Get:*) line="fetching ${words[4]-}" ;;
+        Unpacking\ *) line="unpacking ${words[1]-}" ;;
+        Setting\ up\ *) line="setting up ${words[2]-}" ;;
+        Hit:* | Ign:*) line="reading the package lists" ;;
+        *) continue ;;
+        esac
+        printf '\r\033[K  %s' "${line:0:$((width - 3))}" >&2
+        shown=yes
+    done
+    [[ -z $shown ]] || printf '\r\033[K' >&2
+}
+set +e
+{ "${as_root[@]}" apt-get -q update &&
+    "${as_root[@]}" apt-get -q install -y --no-install-recommends "${missing[@]}"; } 2>&1 | follow
+status="${PIPESTATUS[0]}"
+set -e
+if ((status != 0)); then
     cat "$log" >&2
     echo "install-deps.sh: apt-get failed to install: ${missing[*]}" >&2
     exit 1

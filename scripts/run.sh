@@ -6,6 +6,9 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="$root/build/release"
+# shellcheck source=scripts/tree-owner.sh
+source "$root/scripts/tree-owner.sh"
+check_tree_owner "$build_dir"
 "$root/scripts/install-deps.sh"
 
 log="$(mktemp)"
@@ -51,4 +54,6 @@ set -e
 ((status == 0)) || failed
 rm -f "$log"
 trap - EXIT
-exec "$build_dir/commands/velmora-character-wizard" "$@"
+give_trees_back
+# The program names itself in its advice as it was started: as this script.
+exec -a "$0" "$build_dir/commands/velmora-character-wizard" "$@"

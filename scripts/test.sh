@@ -15,6 +15,11 @@ jobs="$(nproc)"
 step() { # a heading with the time since the start, so a slow step shows in CI's log
     printf '\n== [%d:%02d] %s\n' $((SECONDS / 60)) $((SECONDS % 60)) "$*"
 }
+# shellcheck source=scripts/tree-owner.sh
+source "$root/scripts/tree-owner.sh"
+check_tree_owner build/release
+check_tree_owner build/clang
+trap give_trees_back EXIT
 "$root/scripts/install-deps.sh" test
 
 step "release tree (GCC): building"

@@ -42,6 +42,12 @@ const std::string unableToSave = "Unable to save file.\n";
 const std::string helpHint = "Try 'velmora-character-wizard --help' for more information.\n";
 // Exit code 1, as callers of old rely on, but worded like a usage error.
 const std::string countError = "velmora-character-wizard: invalid argument count\n" + helpHint;
+// Without a display: what is wrong, and what to do instead, naming the program as started.
+const std::string noDisplay = std::string("no display to show the wizard on\n"
+                                          "Start it from a desktop session (X11 or Wayland), "
+                                          "or build a package without it:\n  ") +
+                              build_paths::Program() + " DESCRIPTION PACKAGE\n" +
+                              build_paths::Program() + " --help tells more.\n";
 
 // The program as a user starts it from a terminal-less shell in `folder`, with no display
 // unless `environment` names one: nobody can answer a question there, and everything it says
@@ -247,7 +253,7 @@ TEST_F(CommandLine, OnATerminalYesReplacesTheExistingPackage) {
 TEST_F(CommandLine, WithoutADisplayOnlyTheWizardIsRefused) {
     CommandResult result = RunProgram(folder, "");
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.output, "no display to show the wizard on\n");
+    EXPECT_EQ(result.output, noDisplay);
 
     result = RunProgram(folder, "art/ann.txt ann.vmcharacter");
     EXPECT_EQ(result.exitCode, 0) << result.output;
@@ -256,7 +262,7 @@ TEST_F(CommandLine, WithoutADisplayOnlyTheWizardIsRefused) {
     // A package that opens would have been shown.
     result = RunProgram(folder, "ann.vmcharacter");
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.output, "no display to show the wizard on\n");
+    EXPECT_EQ(result.output, noDisplay);
 }
 
 // A display that is named but cannot be reached ends the wizard with one line and exit code 1,
@@ -279,8 +285,10 @@ TEST_P(CommandLineUnreachableDisplay, EndsTheWizardWithOneLine) {
         return;
     }
     EXPECT_EQ(result.exitCode, 1) << result.output;
-    EXPECT_EQ(result.output.rfind("no display to show the wizard on", 0), 0u) << result.output;
-    EXPECT_EQ(result.output.find('\n'), result.output.size() - 1) << result.output;
+    // The window system's reason on the first line, then what to do.
+    EXPECT_EQ(result.output.rfind("no display to show the wizard on: ", 0), 0u) << result.output;
+    const std::string advice = noDisplay.substr(noDisplay.find('\n'));
+    EXPECT_EQ(result.output.substr(result.output.find('\n')), advice) << result.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(

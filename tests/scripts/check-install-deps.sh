@@ -34,6 +34,9 @@ cat >"$work/bin/apt-get" <<'STUB'
 #!/bin/sh
 echo "apt-get $* DEBIAN_FRONTEND=${DEBIAN_FRONTEND:-unset}" >>"$STANDIN/calls"
 echo "apt says: Reading package lists..."
+echo "Get:7 http://deb.debian.org/debian bookworm/main amd64 zlib1g-dev amd64 1:1.2.13 [916 kB]"
+echo "Unpacking zlib1g-dev:amd64 (1:1.2.13) ..."
+echo "Setting up zlib1g-dev:amd64 (1:1.2.13) ..."
 [ ! -e "$STANDIN/apt-fails" ] || { echo "E: Unable to locate package $5" >&2; exit 100; }
 STUB
 chmod +x "$work/bin/"*
@@ -72,4 +75,17 @@ grep -q "apt says: Reading package lists" "$work/err" || fail "apt's output hidd
 grep -q "E: Unable to locate package" "$work/err" || fail "apt's error hidden: $(cat "$work/err")"
 grep -q "failed to install: qt6-base-dev imagemagick" "$work/err" ||
     fail "the failure does not name the packages: $(cat "$work/err")"
-echo "install-deps.sh installs what is missing, quietly, and shows apt's output when it fails"
+
+# On a terminal one line follows apt's work and is cleared at the end; apt's own lines stay out.
+rm -f "$work/apt-fails"
+STANDIN="$work" PATH="$work/bin:$PATH" script -qec "$work/scripts/install-deps.sh" /dev/null \
+    >"$work/terminal" </dev/null || fail "the install on a terminal failed: $(cat "$work/terminal")"
+for shown in "fetching zlib1g-dev" "unpacking zlib1g-dev:amd64" "setting up zlib1g-dev:amd64"; do
+    grep -q "$shown" "$work/terminal" || fail "the terminal does not show \"$shown\": $(cat -v "$work/terminal")"
+done
+! grep -q "apt says\|Get:7" "$work/terminal" || fail "apt's own lines reach the terminal: $(cat -v "$work/terminal")"
+[[ "$(tail -c 4 "$work/terminal" | od -An -c | tr -d ' ')" == *'\r033[K'* ]] ||
+    fail "the progress line is not cleared at the end: $(cat -v "$work/terminal")"
+
+echo "install-deps.sh installs what is missing, quietly, follows apt on a terminal, and shows" \
+    "apt's output when it fails"

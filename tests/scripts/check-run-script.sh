@@ -16,6 +16,7 @@ fail() {
 mkdir -p "$work/scripts"
 cp "$source_dir/scripts/run.sh" "$source_dir/CMakePresets.json" "$work/"
 mv "$work/run.sh" "$work/scripts/"
+cp "$source_dir/scripts/tree-owner.sh" "$work/scripts/"
 printf '#!/bin/sh\nexit 0\n' >"$work/scripts/install-deps.sh"
 chmod +x "$work/scripts/install-deps.sh"
 printf '#!/bin/sh\necho "ran with: $*"\nexit 3\n' >"$work/program.sh"
@@ -81,4 +82,23 @@ run
 [[ "$(cat "$work/code")" != 0 ]] || fail "a failed configuration reported success"
 grep -q "the configuration broke here" "$work/err" || fail "configure errors hidden: $(cat "$work/err")"
 [[ ! -s "$work/out" ]] || fail "the program ran after a failed configuration: $(cat "$work/out")"
-echo "run.sh says what it builds, is quiet with nothing to build, and shows the build's errors"
+
+# A tree holding another user's files (left by a run as root) stops the run with how to mend it,
+# before the build fails half-way; the files are those of this test, seen by a user it is not.
+mkdir -p "$work/owned/sub" && touch "$work/owned/sub/build.ninja"
+owner_message="$(
+    id() { [[ ${1-} == -u ]] && echo 54321 || echo alice; }
+    # shellcheck source=scripts/tree-owner.sh
+    source "$source_dir/scripts/tree-owner.sh"
+    check_tree_owner "$work/owned" 2>&1
+)" && fail "a tree of another user's files was taken for the user's own"
+[[ $owner_message == *"sudo chown -R alice: $work/owned"* ]] ||
+    fail "no way to mend the tree is given: $owner_message"
+(
+    id() { [[ ${1-} == -u ]] && echo "$(command id -u)" || command id "$@"; }
+    source "$source_dir/scripts/tree-owner.sh"
+    check_tree_owner "$work/owned"
+) || fail "the user's own tree was refused"
+
+echo "run.sh says what it builds, is quiet with nothing to build, shows the build's errors, and" \
+    "stops with the mend on a tree of another user's files"
