@@ -31,9 +31,12 @@ void CZipReader::Open(const std::wstring& archivePath) {
     archive_.Reset(unzOpen2(ToUtf8(archivePath).c_str(), callbacks_.Table()));
     if (archive_.Get() == nullptr)
         callbacks_.RaiseOpenFailure(Kind::notAnArchive, "unzip open");
+    headers_.Open(archivePath);
 }
 
 void CZipReader::GoToFirstFile() {
+    index_ = 0;
+    checked_ = false;
     if (unzGoToFirstFile(archive_.Get()) != UNZ_OK)
         throw CZipFailure(Kind::damaged, "unzip goto first file");
 }
@@ -42,6 +45,8 @@ bool CZipReader::GoToNextFile() {
     const int result = unzGoToNextFile(archive_.Get());
     if (result == UNZ_END_OF_LIST_OF_FILE)
         return false;
+    ++index_;
+    checked_ = false;
     if (result != UNZ_OK)
         throw CZipFailure(Kind::damaged, "unzip goto next file");
     return true;
@@ -69,7 +74,29 @@ std::uint64_t CZipReader::GetCurrentFileSize() {
     return info.uncompressed_size;
 }
 
+void CZipReader::CheckCurrentFile() {
+    if (checked_)
+        return;
+    char name[nameBufferSize];
+    name[nameBufferSize - 1] = '\0';
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(archive_.Get(), &info, name, nameBufferSize, nullptr, 0, nullptr,
+                                0) != UNZ_OK)
+        throw CZipFailure(Kind::damaged, "unzip get file info");
+    if (name[nameBufferSize - 1] != '\0' || info.size_filename >= nameBufferSize)
+        throw CZipFailure(Kind::damaged, "unzip long file path");
+    headers_.Check(index_, {.name = std::string(name, info.size_filename),
+                            .recordOffset = unzGetOffset64(archive_.Get()),
+                            .flags = static_cast<std::uint32_t>(info.flag),
+                            .method = static_cast<std::uint32_t>(info.compression_method),
+                            .crc = static_cast<std::uint32_t>(info.crc),
+                            .packedSize = info.compressed_size,
+                            .size = info.uncompressed_size});
+    checked_ = true;
+}
+
 void CZipReader::OpenCurrentFile() {
+    CheckCurrentFile();
     if (unzOpenCurrentFile(archive_.Get()) != UNZ_OK)
         throw CZipFailure(Kind::damaged, "unzip open file");
     archive_.SetEntryOpen();
