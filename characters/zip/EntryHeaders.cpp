@@ -158,6 +158,27 @@ void CEntryHeaders::ReadAt(std::uint64_t offset, void* buffer, std::size_t size)
     }
 }
 
+// A header's first `fixed` bytes, which the caller has bounded by `limit`, and in the same read
+// as much of what follows, up to `limit`, as its name and extra fields usually take.
+std::string CEntryHeaders::ReadHeader(std::uint64_t at, std::uint64_t fixed,
+                                      std::uint64_t limit) const {
+    constexpr std::uint64_t usualFields = 512;
+    std::string bytes(static_cast<std::size_t>(std::min(fixed + usualFields, limit - at)), '\0');
+    ReadAt(at, bytes.data(), bytes.size());
+    return bytes;
+}
+
+// Reads on to `size` bytes of the header at `at`, which the caller has bounded.
+void CEntryHeaders::ReadRest(std::string& header, std::uint64_t at, std::uint64_t size) const {
+    const std::size_t read = header.size();
+    if (read >= size) {
+        header.resize(static_cast<std::size_t>(size));
+        return;
+    }
+    header.resize(static_cast<std::size_t>(size));
+    ReadAt(at + read, header.data() + read, header.size() - read);
+}
+
 // The zip library's own search: the end record nearest the end of the file, unless a zip64
 // locator nearer the end leads to a zip64 end record. The directory ends where that record
 // starts; what lies in front of the offsets it gives is a stub.
@@ -223,16 +244,15 @@ void CEntryHeaders::Check(std::uint64_t index, const DirectoryEntry& entry) {
     if (entry.recordOffset > fileSize_ || recordAt < directoryStart_ || recordAt > directoryEnd_ ||
         directoryEnd_ - recordAt < recordSize)
         throw CZipFailure(Kind::damaged, "unzip get file info");
-    std::string record(recordSize, '\0');
-    ReadAt(recordAt, record.data(), record.size());
+    std::string record = ReadHeader(recordAt, recordSize, directoryEnd_);
     const std::uint64_t nameSize = Little(record, 28, 2);
     const std::uint64_t extraSize = Little(record, 30, 2);
     const std::uint64_t recordEnd =
         recordAt + recordSize + nameSize + extraSize + Little(record, 32, 2);
     if (Little(record, 0, 4) != recordSignature || recordEnd > directoryEnd_)
         throw CZipFailure(Kind::damaged, "unzip get file info");
-    std::string recordTail(nameSize + extraSize, '\0');
-    ReadAt(recordAt + recordSize, recordTail.data(), recordTail.size());
+    ReadRest(record, recordAt, recordSize + nameSize + extraSize);
+    const std::string recordTail = record.substr(recordSize, nameSize + extraSize);
     const std::optional<Zip64Values> wide =
         Resolve(recordTail.substr(nameSize), Little(record, 24, 4), Little(record, 20, 4),
                 Little(record, 42, 4));
@@ -252,8 +272,7 @@ void CEntryHeaders::Check(std::uint64_t index, const DirectoryEntry& entry) {
     const std::uint64_t localAt = before_ + wide->offset;
     if (wide->offset > directoryStart_ - before_ || directoryStart_ - localAt < localSize)
         NoLocalHeader();
-    std::string local(localSize, '\0');
-    ReadAt(localAt, local.data(), local.size());
+    std::string local = ReadHeader(localAt, localSize + nameSize, directoryStart_);
     if (Little(local, 0, 4) != localSignature)
         NoLocalHeader();
     const std::uint64_t localNameSize = Little(local, 26, 2);
@@ -263,8 +282,8 @@ void CEntryHeaders::Check(std::uint64_t index, const DirectoryEntry& entry) {
     const std::uint64_t dataAt = localAt + localSize + localNameSize + localExtraSize;
     if (dataAt > directoryStart_)
         NoLocalHeader();
-    std::string localTail(localNameSize + localExtraSize, '\0');
-    ReadAt(localAt + localSize, localTail.data(), localTail.size());
+    ReadRest(local, localAt, localSize + localNameSize + localExtraSize);
+    const std::string localTail = local.substr(localSize, localNameSize + localExtraSize);
     if (localTail.compare(0, localNameSize, entry.name) != 0)
         Disagree("unzip local name");
     const auto localFlags = static_cast<std::uint32_t>(Little(local, 6, 2));

@@ -59,6 +59,8 @@ public:
 private:
     // Fills `size` bytes from `offset`, which the caller has bounded by the file.
     void ReadAt(std::uint64_t offset, void* buffer, std::size_t size) const;
+    std::string ReadHeader(std::uint64_t at, std::uint64_t fixed, std::uint64_t limit) const;
+    void ReadRest(std::string& header, std::uint64_t at, std::uint64_t size) const;
     void FindDirectory();
     bool FindZip64Directory(const std::string& tail, std::uint64_t tailStart);
     void Claim(std::uint64_t index, std::uint64_t start, std::uint64_t end);

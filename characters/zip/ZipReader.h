@@ -5,6 +5,7 @@
 #include "characters/zip/ZipHandle.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace characters {
@@ -43,12 +44,21 @@ public:
     void Close();
 
 private:
+    // The current entry's directory record as the library reads it.
+    struct Current {
+        DirectoryEntry entry;
+        bool isDirectory;
+        bool nameCut; // longer than the name buffer: entry.name is empty then
+    };
+    const Current& CurrentEntry(const char* step);
+
     // The library's table points at it, so this object can be neither copied nor moved.
     CZipFileCallbacks callbacks_;
     CEntryHeaders headers_;
     std::uint64_t index_ = 0; // of the current entry in the directory
-    bool checked_ = false;    // whether the current entry has passed its check
-    CZipHandle archive_;      // declared last, so it is closed before the callbacks go
+    std::optional<Current> current_;
+    bool checked_ = false; // whether the current entry has passed its check
+    CZipHandle archive_;   // declared last, so it is closed before the callbacks go
 };
 
 } // namespace characters
