@@ -196,7 +196,6 @@ void CEntryHeaders::FindDirectory() {
         entries_ = Little(record, 32, 8);
         directorySize = Little(record, 40, 8);
         directoryOffset = Little(record, 48, 8);
-        countsEveryEntry_ = true;
     } else {
         const std::optional<std::size_t> found = LastSignature(tail, tailStart, endSignature);
         if (!found || *found + endSize > tail.size())
@@ -205,9 +204,9 @@ void CEntryHeaders::FindDirectory() {
         entries_ = Little(tail, *found + 10, 2);
         directorySize = Little(tail, *found + 12, 4);
         directoryOffset = Little(tail, *found + 16, 4);
-        // The library walks on past such a count until the records end.
-        countsEveryEntry_ = entries_ != 0xFFFF;
     }
+    // The library walks on past such a count until the records end.
+    countsEveryEntry_ = entries_ != 0xFFFF;
     if (directoryOffset > endAt || directorySize > endAt - directoryOffset)
         throw CZipFailure(Kind::damaged, "unzip open");
     before_ = endAt - (directoryOffset + directorySize);
@@ -235,8 +234,6 @@ bool CEntryHeaders::FindZip64Directory(const std::string& tail, std::uint64_t ta
 
 void CEntryHeaders::Check(std::uint64_t index, const DirectoryEntry& entry) {
     CheckEntryMethod(entry.flags, entry.method);
-    if (entry.method == stored && entry.packedSize != entry.size)
-        Disagree("unzip stored sizes");
 
     // The record itself, read again where the library read it, for what the library does not
     // tell: where the local header lies.
@@ -265,6 +262,8 @@ void CEntryHeaders::Check(std::uint64_t index, const DirectoryEntry& entry) {
     // never check its bytes.
     if (wide->size != entry.size || wide->packedSize != entry.packedSize)
         Disagree("unzip zip64 sizes");
+    if (entry.method == stored && entry.packedSize != entry.size)
+        Disagree("unzip stored sizes");
     if (countsEveryEntry_ && index + 1 == entries_ && recordEnd != directoryEnd_)
         Disagree("unzip directory count");
 
