@@ -31,6 +31,18 @@ CheckFinding ArchiveFinding(const characters::CZipFailure& failure, std::string 
                                              " bytes unpacked, more than the " +
                                              std::to_string(failure.Limit()) +
                                              " the temporary folder has left to check them in");
+    case Kind::headersDisagree:
+        return finding("entry-header-mismatch",
+                       "its headers disagree (" + std::string(failure.what()) +
+                           "), so other programs would unpack it otherwise");
+    case Kind::overlapping:
+        return finding("zip-damaged", "its bytes run into the archive's directory or into "
+                                      "another entry's");
+    case Kind::unreadMethod:
+        return finding("entry-method", "packed by a method other than stored or deflated, which "
+                                       "the program does not read");
+    case Kind::encrypted:
+        return finding("entry-encrypted", "encrypted, which the program does not read");
     case Kind::damaged:
     case Kind::entryOutside:
     case Kind::notWritten:

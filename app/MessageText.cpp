@@ -158,6 +158,15 @@ QString PackageRefusalReason(const CPackageRefusal& refusal) {
                               "MessageText",
                               "more than %1 unpacked, all the room the temporary folder has left"))
             .arg(DataSize(refusal.Limit()));
+    case Why::EntryHeadersDisagree:
+        return Translated(QT_TRANSLATE_NOOP(
+            "MessageText",
+            "an entry's headers disagree, so other programs would read it otherwise"));
+    case Why::EntryMethod:
+        return Translated(QT_TRANSLATE_NOOP(
+            "MessageText", "an entry is packed by a method other than stored or deflated"));
+    case Why::EntryEncrypted:
+        return Translated(QT_TRANSLATE_NOOP("MessageText", "an entry is encrypted"));
     }
     return {};
 }

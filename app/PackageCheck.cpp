@@ -183,6 +183,17 @@ private:
         bool isDirectory = false;
         const std::wstring name = reader.GetCurrentFilePath(isDirectory);
         const std::string shown = Utf8(name);
+        // An entry other readers would read otherwise is judged by nothing it says of itself.
+        try {
+            reader.CheckCurrentFile();
+        } catch (const characters::CZipFailure& failure) {
+            findings_.push_back(ArchiveFinding(failure, shown));
+            return;
+        } catch (const std::system_error& error) {
+            Add("zip-damaged", Severity::error, shown,
+                "cannot be unpacked (" + std::string(error.what()) + ")");
+            return;
+        }
         if (name.find(L'\0') != std::wstring::npos || name.empty()) {
             Add("entry-unsafe", Severity::error, shown, "the name is empty or holds a NUL");
             return;

@@ -19,6 +19,11 @@ public:
         TooManyEntries,
         TooLarge, // unpacked, more than any package may hold
         NoRoom,   // unpacked, more than the temporary folder has free
+        // An entry other readers would read otherwise, or not at all.
+        EntryHeadersDisagree, // its local header, data descriptor or sizes contradict the
+                              // directory
+        EntryMethod,          // packed by a method the program does not read
+        EntryEncrypted,
     };
 
     explicit CPackageRefusal(Why why, std::uint64_t limit = 0)
@@ -38,6 +43,13 @@ public:
             return CPackageRefusal(Why::TooLarge, failure.Limit());
         case Kind::noRoom:
             return CPackageRefusal(Why::NoRoom, failure.Limit());
+        case Kind::headersDisagree:
+            return CPackageRefusal(Why::EntryHeadersDisagree);
+        case Kind::unreadMethod:
+            return CPackageRefusal(Why::EntryMethod);
+        case Kind::encrypted:
+            return CPackageRefusal(Why::EntryEncrypted);
+        case Kind::overlapping:
         case Kind::damaged:
         case Kind::checksumMismatch:
         case Kind::largerThanDeclared:
@@ -70,6 +82,12 @@ private:
             return "too large unpacked";
         case Why::NoRoom:
             return "no room to unpack";
+        case Why::EntryHeadersDisagree:
+            return "entry headers disagree";
+        case Why::EntryMethod:
+            return "entry method not read";
+        case Why::EntryEncrypted:
+            return "entry encrypted";
         }
         return "not a package";
     }

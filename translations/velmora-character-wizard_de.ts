@@ -635,6 +635,18 @@ Möchten Sie sie ersetzen?</translation>
         <source>file name is not valid UTF-8: rename it</source>
         <translation>Dateiname ist kein gültiges UTF-8: bitte umbenennen</translation>
     </message>
+    <message>
+        <source>an entry&apos;s headers disagree, so other programs would read it otherwise</source>
+        <translation>die Kopfdaten eines Eintrags widersprechen sich, andere Programme würden ihn anders lesen</translation>
+    </message>
+    <message>
+        <source>an entry is packed by a method other than stored or deflated</source>
+        <translation>ein Eintrag ist mit einem anderen Verfahren als Speichern oder Deflate gepackt</translation>
+    </message>
+    <message>
+        <source>an entry is encrypted</source>
+        <translation>ein Eintrag ist verschlüsselt</translation>
+    </message>
 </context>
 <context>
     <name>PackageSave</name>

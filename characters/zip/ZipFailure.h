@@ -23,6 +23,12 @@ public:
         tooLarge,           // more unpacked bytes than Limit(), the most a package may hold
         noRoom,             // Declared() unpacked bytes, more than the Limit() free to unpack them
         notWritten,         // a step of writing failed; what() names it ("zip close")
+        // An entry other readers would read otherwise than this one. what() names the step.
+        headersDisagree, // its local header, data descriptor or sizes contradict its directory
+                         // record ("unzip local name", "unzip data descriptor", ...)
+        overlapping,     // its bytes run into the directory or another entry
+        unreadMethod,    // packed by a method other than stored or deflated, or patched data
+        encrypted,       // encrypted, by any scheme
     };
 
     // A failure of the step `step` names. The kinds below have fixed steps of their own.

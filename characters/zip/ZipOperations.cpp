@@ -114,6 +114,7 @@ void ExtractAll(CZipReader& reader, const std::wstring& folder, const Extraction
         // A damaged directory may hold more than its walk counted; the count stays put then.
         if (control.progress && done < total)
             control.progress->Advance(done, total, name);
+        reader.CheckCurrentFile();
         const std::optional<std::wstring> found = EntryTarget(folder, name, isDirectory);
         if (!found)
             throw CZipFailure::EntryOutside();

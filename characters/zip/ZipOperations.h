@@ -22,7 +22,8 @@ namespace characters {
 // stops reading there (the entry's checksum then fails with checksumMismatch), and should a
 // build of it not, one byte more raises largerThanDeclared and the entry's file is removed. The
 // archive's damage raises CZipFailure damaged, naming the step that found it, once what comes
-// before it is unpacked.
+// before it is unpacked; so does an entry, folders included, that CZipReader::CheckCurrentFile
+// refuses, with that failure.
 //
 // `control.cancel` is checked before each entry and between the chunks of one, and throws
 // CCancelled; whatever was unpacked stays for the caller to remove. `control.progress` hears one

@@ -352,6 +352,25 @@ INSTANTIATE_TEST_SUITE_P(
                            .rule = "limit-exceeded",
                            .message = "more than 4294967296 bytes unpacked, the most a package "
                                       "may hold"},
+        ArchiveFailureCase{.label = "HeadersDisagree",
+                           .failure = CZipFailure(Kind::headersDisagree, "unzip local name"),
+                           .rule = "entry-header-mismatch",
+                           .message = "its headers disagree (STEP), so other programs would "
+                                      "unpack it otherwise"},
+        ArchiveFailureCase{.label = "Overlapping",
+                           .failure = CZipFailure(Kind::overlapping, "unzip file overlaps"),
+                           .rule = "zip-damaged",
+                           .message = "its bytes run into the archive's directory or into "
+                                      "another entry's"},
+        ArchiveFailureCase{.label = "UnreadMethod",
+                           .failure = CZipFailure(Kind::unreadMethod, "unzip file method"),
+                           .rule = "entry-method",
+                           .message = "packed by a method other than stored or deflated, which "
+                                      "the program does not read"},
+        ArchiveFailureCase{.label = "Encrypted",
+                           .failure = CZipFailure(Kind::encrypted, "unzip encrypted file"),
+                           .rule = "entry-encrypted",
+                           .message = "encrypted, which the program does not read"},
         ArchiveFailureCase{.label = "NoRoom",
                            .failure = CZipFailure::NoRoom(5000, 4096),
                            .rule = "limit-exceeded",

@@ -18,6 +18,7 @@
 #include "support/Pictures.h"
 #include "support/ProgressRecorder.h"
 #include "support/PythonZip.h"
+#include "support/RawArchive.h"
 #include "support/RecordingDialogs.h"
 #include "support/ScratchFolder.h"
 
@@ -762,7 +763,43 @@ INSTANTIATE_TEST_SUITE_P(
                             return scratch / L"Many.vmcharacter";
                         },
                     .cause = L"\"Many.vmcharacter\": more than 65,536 entries, the most a "
-                             L"package may hold"}),
+                             L"package may hold"},
+        // Entries other readers would read otherwise, or not at all.
+        NotAPackage{
+            .label = "LocalHeaderNamesAnotherEntry",
+            .make =
+                [](const ScratchFolder& scratch) {
+                    return scratch.WriteFile(
+                        L"Two.vmcharacter",
+                        zip_testing::RawArchive(
+                            {{.name = "description.txt", .data = "[Character]\r\nName=T\r\n"},
+                             {.name = "a.png", .data = "a", .localName = "../a.png"}}));
+                },
+            .cause = L"\"Two.vmcharacter\": an entry's headers disagree, so other "
+                     L"programs would read it otherwise"},
+        NotAPackage{
+            .label = "Bzip2Entry",
+            .make =
+                [](const ScratchFolder& scratch) {
+                    return scratch.WriteFile(
+                        L"Packed.vmcharacter",
+                        zip_testing::RawArchive(
+                            {{.name = "description.txt", .data = "[Character]\r\nName=P\r\n"},
+                             {.name = "a.png", .data = "a", .method = 12}}));
+                },
+            .cause = L"\"Packed.vmcharacter\": an entry is packed by a method other "
+                     L"than stored or deflated"},
+        NotAPackage{
+            .label = "EncryptedEntry",
+            .make =
+                [](const ScratchFolder& scratch) {
+                    return scratch.WriteFile(
+                        L"Secret.vmcharacter",
+                        zip_testing::RawArchive(
+                            {{.name = "description.txt", .data = "[Character]\r\nName=S\r\n"},
+                             {.name = "a.png", .data = "a", .flags = 0x0001}}));
+                },
+            .cause = L"\"Secret.vmcharacter\": an entry is encrypted"}),
     [](const auto& testInfo) { return std::string(testInfo.param.label); });
 
 // A package is somebody else's file: its description may only name files it holds itself, or

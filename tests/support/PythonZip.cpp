@@ -48,4 +48,11 @@ std::map<std::string, int> EntryMethods(const std::wstring& archive) {
     return methods;
 }
 
+std::string ReadAllFailure(const std::wstring& archive) {
+    const CommandResult result = RunCommand(Script(archive, "--read-all "));
+    if (result.exitCode == 0)
+        return {};
+    return result.output.empty() ? "exit code " + std::to_string(result.exitCode) : result.output;
+}
+
 } // namespace testing_support

@@ -12,5 +12,8 @@ std::vector<std::string> ListEntries(const std::wstring& archive);
 std::string ReadEntry(const std::wstring& archive, const std::string& entryName);
 // Each entry's method by its name: 0 stored, 8 deflated.
 std::map<std::string, int> EntryMethods(const std::wstring& archive);
+// Why Python's zipfile cannot test the archive and read every entry of it, or nothing when it
+// can; the test goes on either way.
+std::string ReadAllFailure(const std::wstring& archive);
 
 } // namespace testing_support

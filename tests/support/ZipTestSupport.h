@@ -52,6 +52,14 @@ inline const char* KindName(characters::CZipFailure::Kind kind) {
         return "noRoom";
     case Kind::notWritten:
         return "notWritten";
+    case Kind::headersDisagree:
+        return "headersDisagree";
+    case Kind::overlapping:
+        return "overlapping";
+    case Kind::unreadMethod:
+        return "unreadMethod";
+    case Kind::encrypted:
+        return "encrypted";
     }
     return "?";
 }

@@ -140,3 +140,62 @@ TEST(ZipFormat, ArchivesMadeByInfoZipExtractWhole) {
 
     EXPECT_EQ(Snapshot(scratch.Path() / "out"), Snapshot(scratch.Path() / "src"));
 }
+
+namespace {
+
+struct OtherWriterCase {
+    const char* label;
+    // Run in a folder holding description.txt; writes made.zip there.
+    std::string command;
+
+    friend void PrintTo(const OtherWriterCase& tested, std::ostream* out) { *out << tested.label; }
+};
+
+class ZipOtherWriters : public testing::TestWithParam<OtherWriterCase> {};
+
+// Python's zipfile writing `description.txt` into made.zip, through `stream` (a file object
+// named f), with zip64 fields in the local header whatever the size.
+std::string PythonWriting(const std::string& stream) {
+    const std::string script =
+        "import io, zipfile\n"
+        "class Pipe(io.RawIOBase):\n"
+        "    def __init__(self, f): self.f = f\n"
+        "    def writable(self): return True\n"
+        "    def write(self, b): return self.f.write(b)\n"
+        "with open('made.zip', 'wb') as f, zipfile.ZipFile(" +
+        stream +
+        ", 'w', zipfile.ZIP_DEFLATED) as z:\n"
+        "    with z.open('description.txt', 'w', force_zip64=True) as entry:\n"
+        "        entry.write(open('description.txt', 'rb').read())\n";
+    return "python3 -c " + Quoted(script);
+}
+
+} // namespace
+
+// What other writers leave in their local headers, data descriptors and zip64 fields agrees
+// with their directories, and such archives extract whole.
+TEST_P(ZipOtherWriters, ExtractWholeThroughTheHeaderCheck) {
+    ScratchFolder scratch;
+    const std::string text = "[Character]\r\nName=Zoe\r\n";
+    scratch.WriteFile(L"src/description.txt", text);
+    const CommandResult made =
+        RunCommand("cd " + Quoted((scratch.Path() / "src").string()) + " && " + GetParam().command);
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+
+    CZipReader reader;
+    reader.Open(scratch / L"src/made.zip");
+    ExtractAll(reader, scratch / L"out");
+    reader.Close();
+    EXPECT_EQ(Snapshot(scratch.Path() / "out"),
+              (std::map<std::string, std::string>{{"description.txt", text}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ZipFormat, ZipOtherWriters,
+    testing::Values(
+        // Unable to seek back, both put a data descriptor after the bytes.
+        OtherWriterCase{.label = "InfoZipIntoAPipe",
+                        .command = "zip -q - description.txt | cat > made.zip"},
+        OtherWriterCase{.label = "PythonIntoAPipe", .command = PythonWriting("Pipe(f)")},
+        OtherWriterCase{.label = "PythonIntoAFile", .command = PythonWriting("f")}),
+    [](const testing::TestParamInfo<OtherWriterCase>& tested) { return tested.param.label; });

@@ -478,6 +478,44 @@ INSTANTIATE_TEST_SUITE_P(
                            .failure = "unzip open file",
                            .kind = Kind::damaged,
                            .extracted = {{"good.txt", "good"}}},
+        // An entry another reader would read otherwise is refused before anything of it is
+        // written, a folder's too.
+        DamagedArchiveCase{.label = "LocalHeaderNamesAnotherFile",
+                           .make =
+                               [](const std::wstring& path) {
+                                   WriteBytes(path, Damaged(StoredArchive(twoEntries), "bad.txt",
+                                                            "bat.txt"));
+                               },
+                           .failure = "unzip local name",
+                           .kind = Kind::headersDisagree,
+                           .extracted = {{"good.txt", "good"}}},
+        DamagedArchiveCase{
+            .label = "LocalHeaderNamesAnotherFolder",
+            .make =
+                [](const std::wstring& path) {
+                    WriteBytes(path,
+                               Damaged(StoredArchive({{.name = "good.txt", .data = "good"},
+                                                      {.name = "dir/",
+                                                       .data = "",
+                                                       .flags = 0,
+                                                       .externalAttributes = folderAttribute}}),
+                                       "dir/", "dix/"));
+                },
+            .failure = "unzip local name",
+            .kind = Kind::headersDisagree,
+            .extracted = {{"good.txt", "good"}}},
+        DamagedArchiveCase{
+            .label = "Encrypted",
+            .make =
+                [](const std::wstring& path) {
+                    WriteBytes(path,
+                               StoredArchive(
+                                   {{.name = "good.txt", .data = "good"},
+                                    {.name = "bad.txt", .data = "stored data", .flags = 0x0001}}));
+                },
+            .failure = "unzip encrypted file",
+            .kind = Kind::encrypted,
+            .extracted = {{"good.txt", "good"}}},
         // The damaged bytes are on disk by the time the CRC tells.
         DamagedArchiveCase{.label = "StoredDataChecksum",
                            .make =
