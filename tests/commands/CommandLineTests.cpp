@@ -1076,6 +1076,232 @@ TEST_F(CommandLine, InitDescribesAFolderOfPictures) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Runs without the wizard that are interrupted or killed on the way
+
+namespace {
+
+// The program at work without a terminal, in `folder` with its temporary folder in `home`, as
+// the wizard's processes above; a test stops it where it wants it, and signals or kills it there.
+class HeadlessRun {
+public:
+    HeadlessRun(const ScratchFolder& folder, const ScratchFolder& home,
+                std::vector<std::string> arguments) {
+        const std::string log = (home.Path() / "stderr").string();
+        pid_ = ::fork();
+        if (pid_ != 0)
+            return;
+        if (::chdir(folder.Path().c_str()) != 0 || !std::freopen("/dev/null", "r", stdin) ||
+            !std::freopen(log.c_str(), "w", stderr))
+            ::_exit(125);
+        ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
+        ::unsetenv("QT_QPA_PLATFORM");
+        ::setenv("TMPDIR", (home.Path() / "tmp").c_str(), 1);
+        std::vector<char*> argv{const_cast<char*>(build_paths::Program())};
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        ::execv(build_paths::Program(), argv.data());
+        ::_exit(127);
+    }
+    ~HeadlessRun() {
+        if (pid_ > 0 && !status_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    HeadlessRun(const HeadlessRun&) = delete;
+    HeadlessRun& operator=(const HeadlessRun&) = delete;
+
+    // Stops the run at a moment `reached` holds, looked at only while the run stands still, so
+    // that it is still so once this returns true. False when the run ended first.
+    bool StopWhen(const std::function<bool()>& reached) {
+        const auto start = std::chrono::steady_clock::now();
+        while (!status_ && std::chrono::steady_clock::now() - start < hungAfter) {
+            int status = 0;
+            if (::kill(pid_, SIGSTOP) != 0 || ::waitpid(pid_, &status, WUNTRACED) != pid_)
+                return false;
+            if (!WIFSTOPPED(status)) {
+                status_ = status;
+                return false;
+            }
+            if (reached())
+                return true;
+            ::kill(pid_, SIGCONT);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return false;
+    }
+
+    // The wait status once the run, stopped or not, has ended after `signal`; nothing when it
+    // seemed hung.
+    std::optional<int> EndBy(int signal) {
+        if (::kill(pid_, signal) != 0 || ::kill(pid_, SIGCONT) != 0)
+            return std::nullopt;
+        const auto start = std::chrono::steady_clock::now();
+        while (!status_ && std::chrono::steady_clock::now() - start < hungAfter) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_)
+                status_ = status;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return status_;
+    }
+
+    // The exit code once a stopped run has gone on to its end; nothing when it did not exit.
+    std::optional<int> Finish() {
+        const std::optional<int> status = EndBy(SIGCONT);
+        if (!status || !WIFEXITED(*status))
+            return std::nullopt;
+        return WEXITSTATUS(*status);
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+// The hidden folders of unpacks beside the folders they write.
+std::set<std::string> UnpackingFolders(const ScratchFolder& folder) {
+    std::set<std::string> names;
+    for (const std::string& name : NamesIn(folder.Path())) {
+        if (name.starts_with(".") && name.find(".unpacking.") != std::string::npos)
+            names.insert(name);
+    }
+    return names;
+}
+
+// How many unpacks are copying files into their hidden folders: past making the folder, and so
+// holding it.
+std::size_t UnpacksCopying(const ScratchFolder& folder) {
+    std::size_t copying = 0;
+    for (const std::string& name : UnpackingFolders(folder)) {
+        boost::system::error_code error;
+        copying += fs::is_empty(folder.Path() / name, error) || error ? 0 : 1;
+    }
+    return copying;
+}
+
+// A package whose unpack takes long enough to be caught at each of its steps: 64 MiB of a pose
+// picture (kept as it is, as none) to unpack into the working folder and copy out of it.
+void WriteLargePackage(const ScratchFolder& folder, const std::wstring& name) {
+    characters::CZipWriter writer;
+    writer.Open(folder / name);
+    writer.AddStoredEntry(L"avatar.png",
+                          testing_support::ReadFileBytes(folder.Path() / "art/avatar.png"));
+    writer.OpenNewFile(L"large.png");
+    const std::string zeros(std::size_t{1} << 20, '\0');
+    for (int mebibyte = 0; mebibyte < 64; ++mebibyte)
+        writer.Write(zeros.data(), static_cast<unsigned>(zeros.size()));
+    writer.CloseFile();
+    writer.AddStoredEntry(L"description.txt", annNaming + "large.png=Large\n");
+    writer.Close();
+}
+
+struct Sweeper {
+    const char* label;
+    std::string arguments;
+    bool unpacks; // into a folder beside the folders of the other unpacks
+};
+
+class CommandLineSweeps : public CommandLine, public ::testing::WithParamInterface<Sweeper> {};
+
+} // namespace
+
+// Nothing can catch kill -9: an unpack killed while it copies leaves the package it unpacked in
+// its working folder and its hidden folder beside the one it was to write. Every run without the
+// wizard removes such working folders as it starts, and an unpack such hidden folders beside
+// its own; none takes those of an unpack still at work, which goes on to its end.
+TEST_P(CommandLineSweeps, WhatAKilledUnpackLeftButNotWhatARunningOneHolds) {
+    const ScratchFolder home;
+    ASSERT_EQ(RunProgram(folder, "art/ann.txt ann.vmcharacter").exitCode, 0);
+    WriteLargePackage(folder, L"large.vmcharacter");
+    // Each caught while it copies; the one at work first, since an unpack that starts later
+    // sweeps what the killed one left.
+    HeadlessRun running(folder, home, {"--unpack", "large.vmcharacter", "running"});
+    ASSERT_TRUE(running.StopWhen([&] { return UnpacksCopying(folder) == 1; }))
+        << testing_support::ReadFileBytes(home.Path() / "stderr");
+    const std::vector<fs::path> held = WorkingFolders(home);
+    const std::set<std::string> hiddenHeld = UnpackingFolders(folder);
+    ASSERT_EQ(held.size(), 1u);
+    {
+        HeadlessRun killed(folder, home, {"--unpack", "large.vmcharacter", "killed"});
+        ASSERT_TRUE(killed.StopWhen([&] { return UnpacksCopying(folder) == 2; }))
+            << "its start took the folders of the one at work";
+        const std::optional<int> status = killed.EndBy(SIGKILL);
+        ASSERT_TRUE(status && WIFSIGNALED(*status));
+    }
+    ASSERT_EQ(WorkingFolders(home).size(), 2u) << "a killed process removes nothing";
+    const std::set<std::string> hiddenBoth = UnpackingFolders(folder);
+    ASSERT_EQ(hiddenBoth.size(), 2u);
+
+    const CommandResult result = RunProgram(folder, GetParam().arguments,
+                                            "TMPDIR=" + Quoted((home.Path() / "tmp").string()));
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(WorkingFolders(home), held);
+    EXPECT_EQ(UnpackingFolders(folder), GetParam().unpacks ? hiddenHeld : hiddenBoth);
+
+    EXPECT_EQ(running.Finish(), 0);
+    EXPECT_EQ(fs::file_size(folder.Path() / "running/large.png"), std::uintmax_t{64} << 20);
+    EXPECT_TRUE(WorkingFolders(home).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CommandLineSweeps,
+    ::testing::Values(
+        Sweeper{.label = "Build", .arguments = "art/ann.txt new.vmcharacter", .unpacks = false},
+        Sweeper{.label = "Check", .arguments = "--check ann.vmcharacter", .unpacks = false},
+        Sweeper{.label = "Unpack", .arguments = "--unpack ann.vmcharacter ann", .unpacks = true},
+        Sweeper{.label = "Init", .arguments = "--init art", .unpacks = false}),
+    [](const auto& testInfo) { return std::string(testInfo.param.label); });
+
+namespace {
+
+struct UnpackInterruption {
+    const char* label;
+    int signal;
+    bool copying; // out of the working folder, rather than into it
+};
+
+class CommandLineUnpackInterrupted : public CommandLine,
+                                     public ::testing::WithParamInterface<UnpackInterruption> {};
+
+} // namespace
+
+// Ctrl+C or a polite kill during an unpack cancels it: whether it was unpacking the package or
+// copying it out, neither its working folder nor its hidden folder stays, and the program ends
+// by that signal, so a shell or a script sees it was interrupted.
+TEST_P(CommandLineUnpackInterrupted, LeavesNothingAndEndsByTheSignal) {
+    const ScratchFolder home;
+    WriteLargePackage(folder, L"large.vmcharacter");
+    const std::set<std::string> before = NamesIn(folder.Path());
+    HeadlessRun run(folder, home, {"--unpack", "large.vmcharacter", "out"});
+    ASSERT_TRUE(run.StopWhen([&] {
+        return !WorkingFolders(home).empty() &&
+               (GetParam().copying ? UnpacksCopying(folder) == 1
+                                   : UnpackingFolders(folder).empty());
+    }));
+
+    const std::optional<int> status = run.EndBy(GetParam().signal);
+
+    ASSERT_TRUE(status) << "still running";
+    ASSERT_TRUE(WIFSIGNALED(*status)) << "ended with status " << *status;
+    EXPECT_EQ(WTERMSIG(*status), GetParam().signal);
+    EXPECT_TRUE(WorkingFolders(home).empty());
+    EXPECT_EQ(NamesIn(folder.Path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, CommandLineUnpackInterrupted,
+    ::testing::Values(
+        UnpackInterruption{.label = "InterruptWhileOpening", .signal = SIGINT, .copying = false},
+        UnpackInterruption{.label = "TerminateWhileOpening", .signal = SIGTERM, .copying = false},
+        UnpackInterruption{.label = "InterruptWhileCopying", .signal = SIGINT, .copying = true},
+        UnpackInterruption{.label = "TerminateWhileCopying", .signal = SIGTERM, .copying = true}),
+    [](const auto& testInfo) { return std::string(testInfo.param.label); });
+
+// ---------------------------------------------------------------------------------------------
 // Names in the JSON documents
 
 namespace {
