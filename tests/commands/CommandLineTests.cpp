@@ -1428,3 +1428,159 @@ INSTANTIATE_TEST_SUITE_P(
              .readBack = "Zo\xC3\xAB \xE6\x97\xA5\xE6\x9C\xAC"},
         Name{.label = "NotUtf8", .bytes = "Zo\xEB", .readBack = "Zo\xEF\xBF\xBD"}),
     [](const auto& testInfo) { return std::string(testInfo.param.label); });
+
+// ---------------------------------------------------------------------------------------------
+// Names in the lines people and scripts read
+
+namespace {
+
+// A name as it can stand on the command line, on disk or in an archive, and as every line of the
+// program shows it.
+struct ShownName {
+    const char* label;
+    std::string bytes;
+    std::string shown;
+    // As an entry's name, where our writer turns a backslash into a separator.
+    const char* entryShown = nullptr;
+    // Whether a description can name it: a line break ends the key, a backslash separates.
+    bool describable = true;
+};
+
+// Whether the program's output holds a character that a terminal takes for a command or that
+// breaks or reorders a line: any control but the line ends, DEL, the C1 controls, the line
+// separators and the bidirectional controls, as UTF-8.
+bool HoldsControls(const std::string& output) {
+    const std::wstring text = characters::FromUtf8(output);
+    for (const wchar_t c : text) {
+        if ((c < 0x20 && c != L'\n') || (c >= 0x7F && c < 0xA0) || c == 0x061C || c == 0x200E ||
+            c == 0x200F || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069))
+            return true;
+    }
+    return false;
+}
+
+class ShownNames : public CommandLine, public ::testing::WithParamInterface<ShownName> {
+protected:
+    std::string Shown() const { return GetParam().shown; }
+    std::wstring Wide() const { return characters::FromUtf8(GetParam().bytes); }
+};
+
+} // namespace
+
+// Every finding is one line whatever the names in it: the package as given, the entry it is
+// about and the entry its message names. A name made to look like a finding of another package
+// stays inside its own.
+TEST_P(ShownNames, KeepEveryFindingOfCheckOnItsLine) {
+    ASSERT_EQ(RunProgram(folder, "art/ann.txt good.vmcharacter").exitCode, 0);
+    const std::wstring good = folder / L"good.vmcharacter";
+    const std::wstring entry = Wide() + L".txt";
+    WriteZip(folder / L"twice.vmcharacter",
+             {{L"avatar.jpg", testing_support::ReadEntry(good, "avatar.jpg")},
+              {L"happy.png", testing_support::ReadEntry(good, "happy.png")},
+              {L"description.txt", testing_support::ReadEntry(good, "description.txt")},
+              {entry, "first"},
+              {entry, "second"}});
+    const std::string entryShown =
+        (GetParam().entryShown ? GetParam().entryShown : Shown()) + std::string(".txt");
+
+    const CommandResult result = RunProgram(folder, "--check twice.vmcharacter " +
+                                                        Quoted(GetParam().bytes + ".vmcharacter"));
+
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.output, "twice.vmcharacter: entry-duplicate: " + entryShown +
+                                 ": error: the same name as an earlier entry, \"" + entryShown +
+                                 "\"\n"
+                                 "twice.vmcharacter: entry-unnamed: " +
+                                 entryShown + ": warning: nothing in the description names it\n" +
+                                 Shown() +
+                                 ".vmcharacter: package-unreadable: -: error: No such file or "
+                                 "directory\n");
+    EXPECT_FALSE(HoldsControls(result.output));
+}
+
+// Build mode names the pictures it leaves out, the package in the findings of its check, and the
+// package against its size limit.
+TEST_P(ShownNames, InBuildModesWarningsAndMessages) {
+    std::string description = annNaming + "poses/happy.png=Happy\n./poses/happy.png=Again\n";
+    std::string warning;
+    if (GetParam().describable) {
+        folder.WriteFile(L"art/" + Wide() + L".png", "not a picture");
+        description += GetParam().bytes + ".png=Odd\n";
+        warning = "warning: \"" + Shown() + ".png\": not a picture; left out\n";
+    }
+    folder.WriteFile(L"art/odd.txt", description);
+    const std::string package = GetParam().bytes + ".vmcharacter";
+
+    const CommandResult result = RunProgram(folder, "--max-size 8M art/odd.txt " + Quoted(package));
+
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.output, warning + Shown() +
+                                 ".vmcharacter: picture-duplicate: happy (2).png: warning: the "
+                                 "same bytes as \"happy.png\"\n\"" +
+                                 Shown() + ".vmcharacter\": " +
+                                 std::to_string(fs::file_size(folder.Path() / package)) +
+                                 " bytes, within the limit of 8388608 bytes\n");
+    EXPECT_FALSE(HoldsControls(result.output));
+}
+
+// --init names the pictures it leaves out and the folder it cannot describe.
+TEST_P(ShownNames, InTheMessagesOfInit) {
+    testing_support::WritePicture(folder, L"pictures/avatar.png", 20, 20);
+    folder.WriteFile(L"pictures/" + Wide() + L".png", "not a picture");
+    CommandResult result = RunProgram(folder, "--init pictures");
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.output, "warning: \"" + Shown() + ".png\": not a picture; left out\n");
+    EXPECT_FALSE(HoldsControls(result.output));
+
+    fs::create_directory(folder.Path() / GetParam().bytes);
+    result = RunProgram(folder, "--init " + Quoted(GetParam().bytes));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.output,
+              "Unable to write the description.\n\"" + Shown() + "\": no pictures in the folder\n");
+    EXPECT_FALSE(HoldsControls(result.output));
+}
+
+// --unpack names the package that does not open and the folder in the way.
+TEST_P(ShownNames, InTheMessagesOfUnpack) {
+    CommandResult result =
+        RunProgram(folder, "--unpack " + Quoted(GetParam().bytes + ".vmcharacter") + " out");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.output,
+              notAPackage + "\"" + Shown() + ".vmcharacter\": No such file or directory\n");
+    EXPECT_FALSE(HoldsControls(result.output));
+
+    ASSERT_EQ(RunProgram(folder, "art/ann.txt ann.vmcharacter").exitCode, 0);
+    folder.WriteFile(Wide() + L"/in the way.png", "mine");
+    result = RunProgram(folder, "--unpack ann.vmcharacter " + Quoted(GetParam().bytes));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.output, "Unable to unpack the package.\n\"" + Shown() +
+                                 "\": exists and is not an empty folder\n");
+    EXPECT_FALSE(HoldsControls(result.output));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ShownNames,
+    ::testing::Values(
+        ShownName{.label = "Newline",
+                  .bytes = "two\nlines",
+                  .shown = "two\\nlines",
+                  .describable = false},
+        ShownName{.label = "CarriageReturn", .bytes = "over\rwrite", .shown = "over\\rwrite"},
+        ShownName{.label = "EscapeSequences",
+                  .bytes = "\x1b[31mred\x1b[0m\x1b]0;title\x07",
+                  .shown = "\\x1b[31mred\\x1b[0m\\x1b]0;title\\x07"},
+        ShownName{.label = "Tab", .bytes = "a\tb", .shown = "a\\tb"},
+        ShownName{.label = "Delete", .bytes = "a\x7f", .shown = "a\\x7f"},
+        ShownName{.label = "LineSeparator", .bytes = "a\xE2\x80\xA8z", .shown = "a\\u2028z"},
+        ShownName{.label = "RightToLeftOverride",
+                  .bytes = "invoice\xE2\x80\xAEgnp.exe",
+                  .shown = "invoice\\u202egnp.exe"},
+        ShownName{.label = "Backslash",
+                  .bytes = "two\\nlines",
+                  .shown = "two\\\\nlines",
+                  .entryShown = "two/nlines",
+                  .describable = false},
+        ShownName{.label = "NonAscii",
+                  .bytes = "Zo\xC3\xAB \xE6\x97\xA5\xE6\x9C\xAC",
+                  .shown = "Zo\xC3\xAB \xE6\x97\xA5\xE6\x9C\xAC"}),
+    [](const auto& testInfo) { return std::string(testInfo.param.label); });
