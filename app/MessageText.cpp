@@ -7,6 +7,7 @@
 #include "characters/files/FileFailure.h"
 #include "characters/files/Filesystem.h"
 #include "characters/files/PathText.h"
+#include "characters/files/ShownName.h"
 #include "characters/files/Utf8.h"
 #include "characters/pictures/PictureRefusal.h"
 #include "characters/zip/PackageLimits.h"
@@ -30,7 +31,7 @@ std::wstring QuotedFileName(const std::wstring& path) {
         name = L".";
     }
     std::wstring quoted = L"\"";
-    for (const wchar_t c : name) {
+    for (const wchar_t c : characters::ShownName(name)) {
         if (c == L'"' || c == L'&')
             quoted += L'&';
         quoted += c;

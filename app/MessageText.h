@@ -3,8 +3,9 @@
 #include <exception>
 #include <string>
 
-// A file named inside a message: the path's last element in double quotes, with an ampersand
-// before every double quote or ampersand inside it.
+// A file named inside a message: the path's last element in double quotes, its controls shown
+// as escapes (characters::ShownName), with an ampersand before every double quote or ampersand
+// inside it.
 std::wstring QuotedFileName(const std::wstring& path);
 
 // The texts the user reads in message boxes. They go through the toolkit's translation, so the

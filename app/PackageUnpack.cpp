@@ -5,19 +5,23 @@
 #include "characters/description/Description.h"
 #include "characters/files/FileFailure.h"
 #include "characters/files/Filesystem.h"
+#include "characters/files/FolderLock.h"
 #include "characters/files/PathText.h"
 #include "characters/files/WorkingFolders.h"
 #include "characters/pictures/Masks.h"
 #include "characters/work/CancelFlag.h"
 
+#include <algorithm>
 #include <boost/filesystem/fstream.hpp>
 #include <boost/filesystem/operations.hpp>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <string_view>
 #include <sys/stat.h>
 #include <system_error>
 #include <utility>
@@ -57,22 +61,65 @@ std::wstring EntryName(const std::wstring& root, const std::wstring& picture) {
     return name;
 }
 
-// A folder being written, removed with everything in it unless it was kept.
+// The folder an unpack writes is named ".NAME.unpacking.XXXXXX" beside the folder NAME it is to
+// become, the X standing for letters and digits that make it unique.
+constexpr std::string_view unpackingMark = ".unpacking.";
+constexpr std::string_view uniquePart = "XXXXXX";
+
+// Whether a name is one an unpack gives its folder, whatever the folder it unpacks into.
+bool IsUnpackingName(std::string_view name) {
+    if (name.size() < 2 + unpackingMark.size() + uniquePart.size() || !name.starts_with('.'))
+        return false;
+    const std::string_view unique = name.substr(name.size() - uniquePart.size());
+    name.remove_suffix(uniquePart.size());
+    return name.ends_with(unpackingMark) && std::all_of(unique.begin(), unique.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+           });
+}
+
+// How many names an unpack tries for its folder before it gives up.
+constexpr int maxUnpackingNames = 100;
+
+// The folder `folder` names, as the file system takes it: "zoe/" is the folder zoe, not a "."
+// inside it.
+fs::path TargetFolder(const std::wstring& folder) {
+    fs::path target = characters::ToPath(folder);
+    while (target.filename() == "." && target.has_parent_path())
+        target = target.parent_path();
+    return target;
+}
+
+// A folder being written, removed with everything in it unless it was kept. It is held
+// (CFolderLock) for as long as it lives, so that the sweep of another run never takes it for
+// one that a killed run left.
 class CTemporaryFolder {
 public:
     explicit CTemporaryFolder(const fs::path& target) {
-        std::string pattern =
-            (target.parent_path() / ("." + target.filename().string() + ".unpacking.XXXXXX"))
+        const std::string pattern =
+            (target.parent_path() / ("." + target.filename().string() + std::string(unpackingMark) +
+                                     std::string(uniquePart)))
                 .string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            RaiseSystemError(characters::FromPath(target), "create folder");
-        path_ = pattern;
+        for (int attempt = 0; attempt < maxUnpackingNames && path_.empty(); ++attempt) {
+            std::string candidate = pattern;
+            if (::mkdtemp(candidate.data()) == nullptr)
+                RaiseSystemError(characters::FromPath(target), "create folder");
+            // A sweep that found the folder in the moment before the lock has it, or has removed
+            // it already: the next name is tried then. Where the file system takes no locks at
+            // all, no sweep can take it either.
+            if (lock_.TryLock(AT_FDCWD, candidate) || (errno != EWOULDBLOCK && errno != ENOENT))
+                path_ = candidate;
+        }
+        if (path_.empty())
+            throw characters::CFileFailure(
+                characters::FromPath(target),
+                std::make_exception_ptr(std::runtime_error("create folder")));
         // Readable like any folder the user makes there, not only private as mkdtemp makes it.
         const mode_t mask = ::umask(0);
         ::umask(mask);
         if (::chmod(path_.c_str(), 0777 & ~mask) != 0)
             RaiseSystemError(characters::FromPath(target), "give the folder its permissions");
     }
+    // Removed while it is still held, so that no sweep finds it unheld.
     ~CTemporaryFolder() {
         if (!path_.empty())
             characters::RemoveFolder(characters::FromPath(path_), true);
@@ -92,6 +139,7 @@ public:
     }
 
 private:
+    characters::CFolderLock lock_;
     fs::path path_;
 };
 
@@ -101,12 +149,21 @@ std::wstring UnpackFailedMessage() {
     return L"Unable to unpack the package.";
 }
 
+void RemoveAbandonedUnpacking(const std::wstring& folder) noexcept {
+    try {
+        // The folder the unpack's own would be made in, even through a symbolic link.
+        boost::system::error_code error;
+        const fs::path beside = fs::canonical(TargetFolder(folder).parent_path(), error);
+        if (!error)
+            characters::RemoveAbandonedFolders(characters::FromPath(beside), &IsUnpackingName);
+    } catch (...) {
+        // Leftovers are only wasted space; the next unpack tries again.
+    }
+}
+
 std::vector<UnpackedFile> UnpackInto(const CCharacterDocument& document, const std::wstring& folder,
                                      const characters::CCancelFlag* cancel) {
-    fs::path target = characters::ToPath(folder);
-    // "zoe/" is the folder zoe, not a "." inside it.
-    while (target.filename() == "." && target.has_parent_path())
-        target = target.parent_path();
+    const fs::path target = TargetFolder(folder);
     boost::system::error_code error;
     const fs::file_status status = fs::symlink_status(target, error);
     if (fs::exists(status) && (!fs::is_directory(status) || !fs::is_empty(target, error)))

@@ -25,5 +25,10 @@ struct UnpackedFile {
 std::vector<UnpackedFile> UnpackInto(const CCharacterDocument& document, const std::wstring& folder,
                                      const characters::CCancelFlag* cancel = nullptr);
 
+// Removes the folders that unpacks killed on the way (kill -9, a power cut) left beside `folder`,
+// whatever folder they were unpacking into: those of UnpackInto's temporary folders that no
+// running unpack holds. Silent, and a single listing of the folder that holds `folder`.
+void RemoveAbandonedUnpacking(const std::wstring& folder) noexcept;
+
 // The first line of the message when an unpack fails.
 std::wstring UnpackFailedMessage();

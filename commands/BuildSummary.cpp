@@ -5,6 +5,7 @@
 #include "app/PackageSave.h"
 #include "characters/files/Filesystem.h"
 #include "characters/files/PathText.h"
+#include "characters/files/ShownName.h"
 #include "characters/files/Utf8.h"
 #include "characters/pictures/Masks.h"
 #include "characters/zip/ZipReader.h"
@@ -115,15 +116,16 @@ std::vector<std::string> SizeLimitLines(const std::wstring& packagePath,
     const std::uint64_t limit = characters::PackageSizeLimit(document.exportSettings);
     if (limit == 0)
         return {};
+    const std::string package = characters::ShownName(shownPath);
     std::vector<std::string> lines{
-        "\"" + shownPath + "\": " + std::to_string(PackageSize(packagePath)) +
+        "\"" + package + "\": " + std::to_string(PackageSize(packagePath)) +
         " bytes, within the limit of " + std::to_string(limit) + " bytes"};
     const std::vector<Source> sources = Sources(document, {}, qualities);
     for (std::size_t i = 1; i < sources.size(); ++i) {
         if (sources[i].quality != 0)
             lines.push_back("\"" +
-                            characters::ToUtf8(characters::LastElement(
-                                sources[i].path, characters::Separators::Local)) +
+                            characters::ToUtf8(characters::ShownName(characters::LastElement(
+                                sources[i].path, characters::Separators::Local))) +
                             "\": JPEG quality " + std::to_string(sources[i].quality));
     }
     return lines;

@@ -1,6 +1,7 @@
 #include "commands/CommandLine.h"
 
 #include "characters/export/QualitySearch.h"
+#include "characters/files/ShownName.h"
 #include "characters/files/Utf8.h"
 
 #include <cstdint>
@@ -18,8 +19,9 @@ namespace {
 constexpr char programName[] = "velmora-character-wizard";
 constexpr std::int32_t largest = std::numeric_limits<std::int32_t>::max();
 
+// A word of the command line inside a message, shown as names are.
 std::string Quote(const std::wstring& text) {
-    return "'" + characters::ToUtf8(text) + "'";
+    return "'" + characters::ToUtf8(characters::ShownName(text)) + "'";
 }
 
 // Plain decimal digits up to `maximum`: no sign, no blanks, nothing that only looks like a number.

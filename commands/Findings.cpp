@@ -1,5 +1,7 @@
 #include "commands/Findings.h"
 
+#include "characters/files/ShownName.h"
+
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -11,8 +13,11 @@ const char* SeverityText(CheckFinding::Severity severity) {
 } // namespace
 
 std::string FindingLine(const std::string& shownPath, const CheckFinding& finding) {
-    return shownPath + ": " + finding.rule + ": " + finding.where + ": " +
-           SeverityText(finding.severity) + ": " + finding.message;
+    // Names come from the command line and from the package, and the message names entries too:
+    // none may end the line early or reach the terminal as a command.
+    using characters::ShownName;
+    return ShownName(shownPath) + ": " + finding.rule + ": " + ShownName(finding.where) + ": " +
+           SeverityText(finding.severity) + ": " + ShownName(finding.message);
 }
 
 nlohmann::ordered_json FindingJson(const std::string& shownPath, const CheckFinding& finding) {

@@ -1,5 +1,6 @@
 #include "commands/TerminalProgress.h"
 
+#include "characters/files/ShownName.h"
 #include "characters/files/Utf8.h"
 
 #include <string>
@@ -44,7 +45,7 @@ void CTerminalProgress::Advance(std::size_t done, std::size_t total, const std::
         return;
     }
     std::wstring line = L"Picture " + std::to_wstring(done + 1) + L" of " + std::to_wstring(total) +
-                        L": " + current;
+                        L": " + characters::ShownName(current);
     if (columns_ > 1 && line.size() > columns_ - 1)
         line.resize(columns_ - 1);
     (void)std::fprintf(output_, "%s%s", clearLine, characters::ToUtf8(line).c_str());

@@ -18,16 +18,16 @@
 #include <string>
 #include <vector>
 
-int UnpackPackage(const CCommandLine& commandLine) {
-    const std::wstring& package = commandLine.GetPaths()[0];
-    const std::wstring& folder = commandLine.GetPaths()[1];
-    const std::wstring packagePath = AbsolutePath(package, "package");
-    const std::wstring folderPath = AbsolutePath(folder, "folder");
+namespace {
+
+// The unpack, which holds the opened package in the document's working folder; 1 when it failed
+// or was cancelled.
+int Unpack(const CCommandLine& commandLine, const std::wstring& packagePath,
+           const std::wstring& folderPath, const characters::CCancelFlag& cancel) {
     CCharacterDocument document;
-    CInterruptCancel interrupts;
     CDocumentOperation open = CDocumentOperation::Open(packagePath, document);
-    open.Run({.cancel = &interrupts.Flag()});
-    interrupts.EndIfInterrupted();
+    if (open.Run({.cancel = &cancel}) == CDocumentOperation::Outcome::Cancelled)
+        return 1;
     open.Report(nullptr);
     if (open.GetOutcome() != CDocumentOperation::Outcome::Done)
         return 1;
@@ -38,10 +38,9 @@ int UnpackPackage(const CCommandLine& commandLine) {
     }
     std::vector<UnpackedFile> files;
     try {
-        files = UnpackInto(document, folderPath, &interrupts.Flag());
+        files = UnpackInto(document, folderPath, &cancel);
     } catch (const characters::CCancelled&) {
-        interrupts.EndIfInterrupted();
-        throw;
+        return 1;
     } catch (const std::exception&) {
         GetDialogs().ShowError(nullptr, WithCause(UnpackFailedMessage(), std::current_exception()));
         return 1;
@@ -51,10 +50,24 @@ int UnpackPackage(const CCommandLine& commandLine) {
         for (const UnpackedFile& file : files)
             written.push_back({{"name", characters::ToUtf8(file.name)}, {"size", file.size}});
         nlohmann::ordered_json json;
-        json["package"] = characters::ToUtf8(package);
-        json["folder"] = characters::ToUtf8(folder);
+        json["package"] = characters::ToUtf8(commandLine.GetPaths()[0]);
+        json["folder"] = characters::ToUtf8(commandLine.GetPaths()[1]);
         json["files"] = std::move(written);
         PrintJson(json);
     }
     return 0;
+}
+
+} // namespace
+
+int UnpackPackage(const CCommandLine& commandLine) {
+    const std::wstring packagePath = AbsolutePath(commandLine.GetPaths()[0], "package");
+    const std::wstring folderPath = AbsolutePath(commandLine.GetPaths()[1], "folder");
+    RemoveAbandonedUnpacking(folderPath);
+    CInterruptCancel interrupts;
+    const int result = Unpack(commandLine, packagePath, folderPath, interrupts.Flag());
+    // Only once the working folder is gone with its document does an interrupt end the process,
+    // by its signal: ending by it any earlier would leave the unpacked package behind.
+    interrupts.EndIfInterrupted();
+    return result;
 }

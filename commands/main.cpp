@@ -1,3 +1,4 @@
+#include "app/CharacterDocument.h"
 #include "app/Dialogs.h"
 #include "characters/files/Filesystem.h"
 #include "characters/files/Utf8.h"
@@ -25,6 +26,15 @@ public:
     CFreeImageSession& operator=(const CFreeImageSession&) = delete;
 };
 
+// A command without the wizard. Each such run clears away first what runs killed on the way
+// (kill -9, a power cut) left in the temporary folder, as the wizard's start does: nothing else
+// would, however many runs come after.
+int RunHeadless(int (*command)(const CCommandLine&), const CCommandLine& commandLine) {
+    const CFreeImageSession freeImage;
+    RemoveAbandonedWorkingFolders();
+    return command(commandLine);
+}
+
 int Run(char* program, const std::vector<std::wstring>& arguments) {
     const CCommandLine commandLine(arguments);
     // Help and version are answered before anything else starts: no display, no working folder.
@@ -33,22 +43,14 @@ int Run(char* program, const std::vector<std::wstring>& arguments) {
         return Print(HelpText());
     case CCommandLine::Action::Version:
         return Print(VersionText());
-    case CCommandLine::Action::Build: {
-        const CFreeImageSession freeImage;
-        return BuildPackage(commandLine);
-    }
-    case CCommandLine::Action::Check: {
-        const CFreeImageSession freeImage;
-        return CheckPackages(commandLine);
-    }
-    case CCommandLine::Action::Unpack: {
-        const CFreeImageSession freeImage;
-        return UnpackPackage(commandLine);
-    }
-    case CCommandLine::Action::Init: {
-        const CFreeImageSession freeImage;
-        return InitFolder(commandLine);
-    }
+    case CCommandLine::Action::Build:
+        return RunHeadless(&BuildPackage, commandLine);
+    case CCommandLine::Action::Check:
+        return RunHeadless(&CheckPackages, commandLine);
+    case CCommandLine::Action::Unpack:
+        return RunHeadless(&UnpackPackage, commandLine);
+    case CCommandLine::Action::Init:
+        return RunHeadless(&InitFolder, commandLine);
     case CCommandLine::Action::Wizard:
     case CCommandLine::Action::OpenPackage:
         break;

@@ -1,5 +1,6 @@
 #include "characters/files/FolderLock.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -30,7 +31,9 @@ bool CFolderLock::TryLock(int parentFd, const std::string& name) {
         return false;
     fd_ = fd;
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
         Release();
+        errno = error;
         return false;
     }
     // Whoever held the lock before may have removed the folder, or put another in its place,
@@ -41,6 +44,7 @@ bool CFolderLock::TryLock(int parentFd, const std::string& name) {
         ::fstatat(parentFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
         named.st_dev != held.st_dev || named.st_ino != held.st_ino) {
         Release();
+        errno = ENOENT;
         return false;
     }
     return true;

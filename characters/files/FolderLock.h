@@ -20,7 +20,10 @@ public:
     // Locks the folder `name` inside the folder open as `parentFd` (AT_FDCWD: `name` is a path),
     // letting go of any folder held before. True when the lock is taken; false when someone
     // holds it already, when `name` is no folder (a symbolic link is never followed), or when
-    // the folder was removed or replaced while the lock was being taken.
+    // the folder was removed or replaced while the lock was being taken. When false, errno says
+    // which: EWOULDBLOCK for a folder held, ENOENT for one gone or replaced, what opening it
+    // gave for one that cannot be opened, and another of the system's reasons (such as ENOLCK,
+    // or EBADF on a network file system) where the file system takes no such lock.
     bool TryLock(int parentFd, const std::string& name);
     bool IsHeld() const noexcept { return fd_ >= 0; }
     void Release() noexcept;

@@ -333,6 +333,19 @@ std::wstring CreateHeldFolder(const std::wstring& name, const std::wstring& base
 
 void RemoveAbandonedFolders(const std::wstring& baseFolder, const std::wstring& name) noexcept {
     try {
+        const std::string prefix = ToUtf8(name);
+        RemoveAbandonedFolders(baseFolder, [&prefix](std::string_view entryName) {
+            return entryName.starts_with(prefix) &&
+                   entryName.find_first_not_of("0123456789", prefix.size()) == std::string::npos;
+        });
+    } catch (...) {
+        // Only memory for the name could fail: the folders stay for the next sweep.
+    }
+}
+
+void RemoveAbandonedFolders(const std::wstring& baseFolder,
+                            const std::function<bool(std::string_view)>& isLeftover) noexcept {
+    try {
         if (baseFolder.empty())
             return;
         const std::string native = ToUtf8(WithoutTrailingSeparators(baseFolder));
@@ -345,12 +358,10 @@ void RemoveAbandonedFolders(const std::wstring& baseFolder, const std::wstring& 
         if (!listing)
             return;
         listed.Release();
-        const std::string prefix = ToUtf8(name);
         std::vector<std::string> candidates;
         while (const dirent* entry = ::readdir(listing.get())) {
             const std::string_view entryName(entry->d_name);
-            if (entryName.starts_with(prefix) &&
-                entryName.find_first_not_of("0123456789", prefix.size()) == std::string::npos)
+            if (entryName != "." && entryName != ".." && isLeftover(entryName))
                 candidates.emplace_back(entryName);
         }
         listing.reset();

@@ -2,7 +2,9 @@
 
 #include "characters/files/FolderLock.h"
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 // Where opened packages are unpacked: one private product folder under the system temporary
 // folder, holding one freshly created working folder per document. Paths are wide strings in
@@ -62,5 +64,11 @@ std::wstring CreateHeldFolder(const std::wstring& name, const std::wstring& base
 // nobody holds: those that processes now gone left behind, however they ended. A folder held by
 // a running process, this one included, stays. Silent: what cannot be removed stays.
 void RemoveAbandonedFolders(const std::wstring& baseFolder, const std::wstring& name) noexcept;
+
+// RemoveAbandonedFolders for the folders whose names, as the system gives them, `isLeftover`
+// accepts: those of another kind of folder that its process holds while it uses it. The folder
+// is listed once.
+void RemoveAbandonedFolders(const std::wstring& baseFolder,
+                            const std::function<bool(std::string_view)>& isLeftover) noexcept;
 
 } // namespace characters

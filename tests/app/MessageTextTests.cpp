@@ -7,6 +7,7 @@
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 
@@ -60,6 +61,45 @@ INSTANTIATE_TEST_SUITE_P(
                     .cause = L"\"walk.tif\": picture too costly to decode (33 scans, at most 32 "
                              L"at its size)"}),
     [](const testing::TestParamInfo<RefusalText>& test) { return std::string(test.param.label); });
+
+struct QuotedName {
+    const char* label;
+    std::wstring path;
+    std::wstring quoted;
+};
+
+std::ostream& operator<<(std::ostream& out, const QuotedName& c) {
+    return out << c.label;
+}
+
+class QuotedFileNames : public testing::TestWithParam<QuotedName> {};
+
+// A file named in a message, on the terminal and in the wizard's message boxes alike: only its
+// last element, its controls shown as escapes, so that it can neither break the message's lines
+// nor send a terminal commands; ampersands before quotes and ampersands as always.
+TEST_P(QuotedFileNames, ShowTheLastElementWithItsControlsEscaped) {
+    EXPECT_EQ(QuotedFileName(GetParam().path), GetParam().quoted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, QuotedFileNames,
+    testing::Values(
+        QuotedName{.label = "Plain", .path = L"/art/walk.png", .quoted = L"\"walk.png\""},
+        QuotedName{
+            .label = "NonAscii", .path = L"/art/Zo\u00EB.png", .quoted = L"\"Zo\u00EB.png\""},
+        QuotedName{.label = "Newline", .path = L"/art/a\nb.png", .quoted = L"\"a\\nb.png\""},
+        QuotedName{.label = "EscapeSequence",
+                   .path = L"/art\n/\x1b]0;owned\x07.png",
+                   .quoted = L"\"\\x1b]0;owned\\x07.png\""},
+        QuotedName{.label = "RightToLeftOverride",
+                   .path = L"/art/a\u202Egnp.exe",
+                   .quoted = L"\"a\\u202egnp.exe\""},
+        QuotedName{
+            .label = "BackslashBeforeN", .path = L"/art/a\\nb.png", .quoted = L"\"a\\\\nb.png\""},
+        QuotedName{.label = "QuoteAndAmpersand",
+                   .path = L"/art/\"a\" & b\t.png",
+                   .quoted = L"\"&\"a&\" && b\\t.png\""}),
+    [](const testing::TestParamInfo<QuotedName>& test) { return std::string(test.param.label); });
 
 TEST(DescriptionCause, NamesTheLimit) {
     const auto failure = std::make_exception_ptr(characters::CFileFailure(

@@ -382,6 +382,13 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{.label = "UnknownOptionWithValue",
                 .arguments = {L"--strict", L"--colour=red", L"d", L"p"},
                 .message = "unknown option '--colour'"},
+        // What the user typed comes back shown as names are, one line with no control in it.
+        Refused{.label = "UnknownOptionWithControls",
+                .arguments = {L"--opt\x1b[2Jimize\n", L"d", L"p"},
+                .message = "unknown option '--opt\\x1b[2Jimize\\n'"},
+        Refused{.label = "QualityWithControls",
+                .arguments = {L"--optimize", L"--quality=9\r0", L"d", L"p"},
+                .message = qualityMessage + "'9\\r0'"},
         Refused{.label = "JsonForTheWizard",
                 .arguments = {L"--json", L"a.vmcharacter"},
                 .message = "--json applies only to building a package: DESCRIPTION PACKAGE"},

@@ -1084,6 +1084,232 @@ TEST_F(CommandLine, InitDescribesAFolderOfPictures) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Runs without the wizard that are interrupted or killed on the way
+
+namespace {
+
+// The program at work without a terminal, in `folder` with its temporary folder in `home`, as
+// the wizard's processes above; a test stops it where it wants it, and signals or kills it there.
+class HeadlessRun {
+public:
+    HeadlessRun(const ScratchFolder& folder, const ScratchFolder& home,
+                std::vector<std::string> arguments) {
+        const std::string log = (home.Path() / "stderr").string();
+        pid_ = ::fork();
+        if (pid_ != 0)
+            return;
+        if (::chdir(folder.Path().c_str()) != 0 || !std::freopen("/dev/null", "r", stdin) ||
+            !std::freopen(log.c_str(), "w", stderr))
+            ::_exit(125);
+        ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
+        ::unsetenv("QT_QPA_PLATFORM");
+        ::setenv("TMPDIR", (home.Path() / "tmp").c_str(), 1);
+        std::vector<char*> argv{const_cast<char*>(build_paths::Program())};
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        ::execv(build_paths::Program(), argv.data());
+        ::_exit(127);
+    }
+    ~HeadlessRun() {
+        if (pid_ > 0 && !status_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    HeadlessRun(const HeadlessRun&) = delete;
+    HeadlessRun& operator=(const HeadlessRun&) = delete;
+
+    // Stops the run at a moment `reached` holds, looked at only while the run stands still, so
+    // that it is still so once this returns true. False when the run ended first.
+    bool StopWhen(const std::function<bool()>& reached) {
+        const auto start = std::chrono::steady_clock::now();
+        while (!status_ && std::chrono::steady_clock::now() - start < hungAfter) {
+            int status = 0;
+            if (::kill(pid_, SIGSTOP) != 0 || ::waitpid(pid_, &status, WUNTRACED) != pid_)
+                return false;
+            if (!WIFSTOPPED(status)) {
+                status_ = status;
+                return false;
+            }
+            if (reached())
+                return true;
+            ::kill(pid_, SIGCONT);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return false;
+    }
+
+    // The wait status once the run, stopped or not, has ended after `signal`; nothing when it
+    // seemed hung.
+    std::optional<int> EndBy(int signal) {
+        if (::kill(pid_, signal) != 0 || ::kill(pid_, SIGCONT) != 0)
+            return std::nullopt;
+        const auto start = std::chrono::steady_clock::now();
+        while (!status_ && std::chrono::steady_clock::now() - start < hungAfter) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_)
+                status_ = status;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return status_;
+    }
+
+    // The exit code once a stopped run has gone on to its end; nothing when it did not exit.
+    std::optional<int> Finish() {
+        const std::optional<int> status = EndBy(SIGCONT);
+        if (!status || !WIFEXITED(*status))
+            return std::nullopt;
+        return WEXITSTATUS(*status);
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+// The hidden folders of unpacks beside the folders they write.
+std::set<std::string> UnpackingFolders(const ScratchFolder& folder) {
+    std::set<std::string> names;
+    for (const std::string& name : NamesIn(folder.Path())) {
+        if (name.starts_with(".") && name.find(".unpacking.") != std::string::npos)
+            names.insert(name);
+    }
+    return names;
+}
+
+// How many unpacks are copying files into their hidden folders: past making the folder, and so
+// holding it.
+std::size_t UnpacksCopying(const ScratchFolder& folder) {
+    std::size_t copying = 0;
+    for (const std::string& name : UnpackingFolders(folder)) {
+        boost::system::error_code error;
+        copying += fs::is_empty(folder.Path() / name, error) || error ? 0 : 1;
+    }
+    return copying;
+}
+
+// A package whose unpack takes long enough to be caught at each of its steps: 64 MiB of a pose
+// picture (kept as it is, as none) to unpack into the working folder and copy out of it.
+void WriteLargePackage(const ScratchFolder& folder, const std::wstring& name) {
+    characters::CZipWriter writer;
+    writer.Open(folder / name);
+    writer.AddStoredEntry(L"avatar.png",
+                          testing_support::ReadFileBytes(folder.Path() / "art/avatar.png"));
+    writer.OpenNewFile(L"large.png");
+    const std::string zeros(std::size_t{1} << 20, '\0');
+    for (int mebibyte = 0; mebibyte < 64; ++mebibyte)
+        writer.Write(zeros.data(), static_cast<unsigned>(zeros.size()));
+    writer.CloseFile();
+    writer.AddStoredEntry(L"description.txt", annNaming + "large.png=Large\n");
+    writer.Close();
+}
+
+struct Sweeper {
+    const char* label;
+    std::string arguments;
+    bool unpacks; // into a folder beside the folders of the other unpacks
+};
+
+class CommandLineSweeps : public CommandLine, public ::testing::WithParamInterface<Sweeper> {};
+
+} // namespace
+
+// Nothing can catch kill -9: an unpack killed while it copies leaves the package it unpacked in
+// its working folder and its hidden folder beside the one it was to write. Every run without the
+// wizard removes such working folders as it starts, and an unpack such hidden folders beside
+// its own; none takes those of an unpack still at work, which goes on to its end.
+TEST_P(CommandLineSweeps, WhatAKilledUnpackLeftButNotWhatARunningOneHolds) {
+    const ScratchFolder home;
+    ASSERT_EQ(RunProgram(folder, "art/ann.txt ann.vmcharacter").exitCode, 0);
+    WriteLargePackage(folder, L"large.vmcharacter");
+    // Each caught while it copies; the one at work first, since an unpack that starts later
+    // sweeps what the killed one left.
+    HeadlessRun running(folder, home, {"--unpack", "large.vmcharacter", "running"});
+    ASSERT_TRUE(running.StopWhen([&] { return UnpacksCopying(folder) == 1; }))
+        << testing_support::ReadFileBytes(home.Path() / "stderr");
+    const std::vector<fs::path> held = WorkingFolders(home);
+    const std::set<std::string> hiddenHeld = UnpackingFolders(folder);
+    ASSERT_EQ(held.size(), 1u);
+    {
+        HeadlessRun killed(folder, home, {"--unpack", "large.vmcharacter", "killed"});
+        ASSERT_TRUE(killed.StopWhen([&] { return UnpacksCopying(folder) == 2; }))
+            << "its start took the folders of the one at work";
+        const std::optional<int> status = killed.EndBy(SIGKILL);
+        ASSERT_TRUE(status && WIFSIGNALED(*status));
+    }
+    ASSERT_EQ(WorkingFolders(home).size(), 2u) << "a killed process removes nothing";
+    const std::set<std::string> hiddenBoth = UnpackingFolders(folder);
+    ASSERT_EQ(hiddenBoth.size(), 2u);
+
+    const CommandResult result = RunProgram(folder, GetParam().arguments,
+                                            "TMPDIR=" + Quoted((home.Path() / "tmp").string()));
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(WorkingFolders(home), held);
+    EXPECT_EQ(UnpackingFolders(folder), GetParam().unpacks ? hiddenHeld : hiddenBoth);
+
+    EXPECT_EQ(running.Finish(), 0);
+    EXPECT_EQ(fs::file_size(folder.Path() / "running/large.png"), std::uintmax_t{64} << 20);
+    EXPECT_TRUE(WorkingFolders(home).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CommandLineSweeps,
+    ::testing::Values(
+        Sweeper{.label = "Build", .arguments = "art/ann.txt new.vmcharacter", .unpacks = false},
+        Sweeper{.label = "Check", .arguments = "--check ann.vmcharacter", .unpacks = false},
+        Sweeper{.label = "Unpack", .arguments = "--unpack ann.vmcharacter ann", .unpacks = true},
+        Sweeper{.label = "Init", .arguments = "--init art", .unpacks = false}),
+    [](const auto& testInfo) { return std::string(testInfo.param.label); });
+
+namespace {
+
+struct UnpackInterruption {
+    const char* label;
+    int signal;
+    bool copying; // out of the working folder, rather than into it
+};
+
+class CommandLineUnpackInterrupted : public CommandLine,
+                                     public ::testing::WithParamInterface<UnpackInterruption> {};
+
+} // namespace
+
+// Ctrl+C or a polite kill during an unpack cancels it: whether it was unpacking the package or
+// copying it out, neither its working folder nor its hidden folder stays, and the program ends
+// by that signal, so a shell or a script sees it was interrupted.
+TEST_P(CommandLineUnpackInterrupted, LeavesNothingAndEndsByTheSignal) {
+    const ScratchFolder home;
+    WriteLargePackage(folder, L"large.vmcharacter");
+    const std::set<std::string> before = NamesIn(folder.Path());
+    HeadlessRun run(folder, home, {"--unpack", "large.vmcharacter", "out"});
+    ASSERT_TRUE(run.StopWhen([&] {
+        return !WorkingFolders(home).empty() &&
+               (GetParam().copying ? UnpacksCopying(folder) == 1
+                                   : UnpackingFolders(folder).empty());
+    }));
+
+    const std::optional<int> status = run.EndBy(GetParam().signal);
+
+    ASSERT_TRUE(status) << "still running";
+    ASSERT_TRUE(WIFSIGNALED(*status)) << "ended with status " << *status;
+    EXPECT_EQ(WTERMSIG(*status), GetParam().signal);
+    EXPECT_TRUE(WorkingFolders(home).empty());
+    EXPECT_EQ(NamesIn(folder.Path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, CommandLineUnpackInterrupted,
+    ::testing::Values(
+        UnpackInterruption{.label = "InterruptWhileOpening", .signal = SIGINT, .copying = false},
+        UnpackInterruption{.label = "TerminateWhileOpening", .signal = SIGTERM, .copying = false},
+        UnpackInterruption{.label = "InterruptWhileCopying", .signal = SIGINT, .copying = true},
+        UnpackInterruption{.label = "TerminateWhileCopying", .signal = SIGTERM, .copying = true}),
+    [](const auto& testInfo) { return std::string(testInfo.param.label); });
+
+// ---------------------------------------------------------------------------------------------
 // Names in the JSON documents
 
 namespace {
@@ -1209,4 +1435,160 @@ INSTANTIATE_TEST_SUITE_P(
              .bytes = "Zo\xC3\xAB \xE6\x97\xA5\xE6\x9C\xAC",
              .readBack = "Zo\xC3\xAB \xE6\x97\xA5\xE6\x9C\xAC"},
         Name{.label = "NotUtf8", .bytes = "Zo\xEB", .readBack = "Zo\xEF\xBF\xBD"}),
+    [](const auto& testInfo) { return std::string(testInfo.param.label); });
+
+// ---------------------------------------------------------------------------------------------
+// Names in the lines people and scripts read
+
+namespace {
+
+// A name as it can stand on the command line, on disk or in an archive, and as every line of the
+// program shows it.
+struct ShownName {
+    const char* label;
+    std::string bytes;
+    std::string shown;
+    // As an entry's name, where our writer turns a backslash into a separator.
+    const char* entryShown = nullptr;
+    // Whether a description can name it: a line break ends the key, a backslash separates.
+    bool describable = true;
+};
+
+// Whether the program's output holds a character that a terminal takes for a command or that
+// breaks or reorders a line: any control but the line ends, DEL, the C1 controls, the line
+// separators and the bidirectional controls, as UTF-8.
+bool HoldsControls(const std::string& output) {
+    const std::wstring text = characters::FromUtf8(output);
+    for (const wchar_t c : text) {
+        if ((c < 0x20 && c != L'\n') || (c >= 0x7F && c < 0xA0) || c == 0x061C || c == 0x200E ||
+            c == 0x200F || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069))
+            return true;
+    }
+    return false;
+}
+
+class ShownNames : public CommandLine, public ::testing::WithParamInterface<ShownName> {
+protected:
+    std::string Shown() const { return GetParam().shown; }
+    std::wstring Wide() const { return characters::FromUtf8(GetParam().bytes); }
+};
+
+} // namespace
+
+// Every finding is one line whatever the names in it: the package as given, the entry it is
+// about and the entry its message names. A name made to look like a finding of another package
+// stays inside its own.
+TEST_P(ShownNames, KeepEveryFindingOfCheckOnItsLine) {
+    ASSERT_EQ(RunProgram(folder, "art/ann.txt good.vmcharacter").exitCode, 0);
+    const std::wstring good = folder / L"good.vmcharacter";
+    const std::wstring entry = Wide() + L".txt";
+    WriteZip(folder / L"twice.vmcharacter",
+             {{L"avatar.jpg", testing_support::ReadEntry(good, "avatar.jpg")},
+              {L"happy.png", testing_support::ReadEntry(good, "happy.png")},
+              {L"description.txt", testing_support::ReadEntry(good, "description.txt")},
+              {entry, "first"},
+              {entry, "second"}});
+    const std::string entryShown =
+        (GetParam().entryShown ? GetParam().entryShown : Shown()) + std::string(".txt");
+
+    const CommandResult result = RunProgram(folder, "--check twice.vmcharacter " +
+                                                        Quoted(GetParam().bytes + ".vmcharacter"));
+
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.output, "twice.vmcharacter: entry-duplicate: " + entryShown +
+                                 ": error: the same name as an earlier entry, \"" + entryShown +
+                                 "\"\n"
+                                 "twice.vmcharacter: entry-unnamed: " +
+                                 entryShown + ": warning: nothing in the description names it\n" +
+                                 Shown() +
+                                 ".vmcharacter: package-unreadable: -: error: No such file or "
+                                 "directory\n");
+    EXPECT_FALSE(HoldsControls(result.output));
+}
+
+// Build mode names the pictures it leaves out, the package in the findings of its check, and the
+// package against its size limit.
+TEST_P(ShownNames, InBuildModesWarningsAndMessages) {
+    std::string description = annNaming + "poses/happy.png=Happy\n./poses/happy.png=Again\n";
+    std::string warning;
+    if (GetParam().describable) {
+        folder.WriteFile(L"art/" + Wide() + L".png", "not a picture");
+        description += GetParam().bytes + ".png=Odd\n";
+        warning = "warning: \"" + Shown() + ".png\": not a picture; left out\n";
+    }
+    folder.WriteFile(L"art/odd.txt", description);
+    const std::string package = GetParam().bytes + ".vmcharacter";
+
+    const CommandResult result = RunProgram(folder, "--max-size 8M art/odd.txt " + Quoted(package));
+
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.output, warning + Shown() +
+                                 ".vmcharacter: picture-duplicate: happy (2).png: warning: the "
+                                 "same bytes as \"happy.png\"\n\"" +
+                                 Shown() + ".vmcharacter\": " +
+                                 std::to_string(fs::file_size(folder.Path() / package)) +
+                                 " bytes, within the limit of 8388608 bytes\n");
+    EXPECT_FALSE(HoldsControls(result.output));
+}
+
+// --init names the pictures it leaves out and the folder it cannot describe.
+TEST_P(ShownNames, InTheMessagesOfInit) {
+    testing_support::WritePicture(folder, L"pictures/avatar.png", 20, 20);
+    folder.WriteFile(L"pictures/" + Wide() + L".png", "not a picture");
+    CommandResult result = RunProgram(folder, "--init pictures");
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.output, "warning: \"" + Shown() + ".png\": not a picture; left out\n");
+    EXPECT_FALSE(HoldsControls(result.output));
+
+    fs::create_directory(folder.Path() / GetParam().bytes);
+    result = RunProgram(folder, "--init " + Quoted(GetParam().bytes));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.output,
+              "Unable to write the description.\n\"" + Shown() + "\": no pictures in the folder\n");
+    EXPECT_FALSE(HoldsControls(result.output));
+}
+
+// --unpack names the package that does not open and the folder in the way.
+TEST_P(ShownNames, InTheMessagesOfUnpack) {
+    CommandResult result =
+        RunProgram(folder, "--unpack " + Quoted(GetParam().bytes + ".vmcharacter") + " out");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.output,
+              notAPackage + "\"" + Shown() + ".vmcharacter\": No such file or directory\n");
+    EXPECT_FALSE(HoldsControls(result.output));
+
+    ASSERT_EQ(RunProgram(folder, "art/ann.txt ann.vmcharacter").exitCode, 0);
+    folder.WriteFile(Wide() + L"/in the way.png", "mine");
+    result = RunProgram(folder, "--unpack ann.vmcharacter " + Quoted(GetParam().bytes));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.output, "Unable to unpack the package.\n\"" + Shown() +
+                                 "\": exists and is not an empty folder\n");
+    EXPECT_FALSE(HoldsControls(result.output));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ShownNames,
+    ::testing::Values(
+        ShownName{.label = "Newline",
+                  .bytes = "two\nlines",
+                  .shown = "two\\nlines",
+                  .describable = false},
+        ShownName{.label = "CarriageReturn", .bytes = "over\rwrite", .shown = "over\\rwrite"},
+        ShownName{.label = "EscapeSequences",
+                  .bytes = "\x1b[31mred\x1b[0m\x1b]0;title\x07",
+                  .shown = "\\x1b[31mred\\x1b[0m\\x1b]0;title\\x07"},
+        ShownName{.label = "Tab", .bytes = "a\tb", .shown = "a\\tb"},
+        ShownName{.label = "Delete", .bytes = "a\x7f", .shown = "a\\x7f"},
+        ShownName{.label = "LineSeparator", .bytes = "a\xE2\x80\xA8z", .shown = "a\\u2028z"},
+        ShownName{.label = "RightToLeftOverride",
+                  .bytes = "invoice\xE2\x80\xAEgnp.exe",
+                  .shown = "invoice\\u202egnp.exe"},
+        ShownName{.label = "Backslash",
+                  .bytes = "two\\nlines",
+                  .shown = "two\\\\nlines",
+                  .entryShown = "two/nlines",
+                  .describable = false},
+        ShownName{.label = "NonAscii",
+                  .bytes = "Zo\xC3\xAB \xE6\x97\xA5\xE6\x9C\xAC",
+                  .shown = "Zo\xC3\xAB \xE6\x97\xA5\xE6\x9C\xAC"}),
     [](const auto& testInfo) { return std::string(testInfo.param.label); });

@@ -31,6 +31,19 @@ TEST(TerminalProgress, RewritesOneLineAndClearsItAtTheEnd) {
     std::fclose(terminal);
 }
 
+// The progress line is rewritten in place: a name that moved the cursor or ended the line would
+// leave its pieces on the terminal.
+TEST(TerminalProgress, ShowsNamesWithTheirControlsEscaped) {
+    std::FILE* terminal = std::tmpfile();
+    ASSERT_NE(terminal, nullptr);
+    {
+        CTerminalProgress progress(terminal, true, 80);
+        progress.Advance(0, 2, L"a\nb\x1b[2J\u202E.png");
+    }
+    EXPECT_EQ(Written(terminal), "\r\x1b[KPicture 1 of 2: a\\nb\\x1b[2J\\u202e.png\r\x1b[K");
+    std::fclose(terminal);
+}
+
 TEST(TerminalProgress, WritesNothingWithoutATerminalAndClearsWhenCutShort) {
     std::FILE* file = std::tmpfile();
     ASSERT_NE(file, nullptr);

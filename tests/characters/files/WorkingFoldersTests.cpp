@@ -4,6 +4,7 @@
 #include "support/ScratchFolder.h"
 
 #include <boost/filesystem/operations.hpp>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -670,6 +671,25 @@ TEST(WorkingFolderSweep, RemovesOnlyTheFoldersNobodyHolds) {
     lock.Release();
     RemoveAbandonedFolders(product, L"CharacterWizard");
     EXPECT_FALSE(Exists(held)) << "nobody holds it any more";
+}
+
+// Whoever creates a folder and then locks it must tell a sweep that took it in between (held, or
+// gone already) from a file system that takes no lock at all: the reason comes in errno.
+TEST(WorkingFolderSweep, AFailedLockSaysWhy) {
+    ScratchFolder scratch;
+    const std::wstring folder = scratch / L"held";
+    MakeFolder(folder);
+    CFolderLock holder;
+    ASSERT_TRUE(holder.TryLock(AT_FDCWD, ToUtf8(folder)));
+    CFolderLock other;
+    errno = 0;
+    EXPECT_FALSE(other.TryLock(AT_FDCWD, ToUtf8(folder)));
+    EXPECT_EQ(errno, EWOULDBLOCK);
+    errno = 0;
+    EXPECT_FALSE(other.TryLock(AT_FDCWD, ToUtf8(scratch / L"gone")));
+    EXPECT_EQ(errno, ENOENT);
+    holder.Release();
+    EXPECT_TRUE(other.TryLock(AT_FDCWD, ToUtf8(folder)));
 }
 
 // What the sweep is for: a process killed outright cannot remove its folder, and while it runs
